@@ -1,0 +1,44 @@
+// Side-by-side timing for the benchmark programs: both sides run alternately in one process,
+// the best of several rounds counts, and the ratio is printed next to its target.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace KelvoBench {
+
+inline double SecondsOf(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Pair {
+  double kelvo;
+  double reference;
+};
+
+// Runs the two sides alternately `rounds` times and keeps the best time of each.
+inline Pair BestOf(int rounds, const std::function<void()>& kelvo,
+                   const std::function<void()>& reference) {
+  Pair best{1e300, 1e300};
+  for (int i = 0; i < rounds; ++i) {
+    double k = SecondsOf(kelvo);
+    double r = SecondsOf(reference);
+    if (k < best.kelvo) best.kelvo = k;
+    if (r < best.reference) best.reference = r;
+  }
+  return best;
+}
+
+// Prints one result line; `ratio` is what the target bounds. Answers whether it was met.
+inline bool Report(const char* name, const char* what, double ratio, bool atMost, double target) {
+  bool met = atMost ? ratio <= target : ratio >= target;
+  std::printf("%-44s %-28s ratio %6.3f   target %s %.2f   %s\n", name, what, ratio,
+              atMost ? "<=" : ">=", target, met ? "met" : "MISSED");
+  std::fflush(stdout);
+  return met;
+}
+
+}  // namespace KelvoBench

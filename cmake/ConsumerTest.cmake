@@ -1,0 +1,27 @@
+# Installs the built project into an empty prefix, then configures, builds and runs the
+# consumer project against it, once through find_package and once through pkg-config.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run_step)
+  execute_process(COMMAND ${ARGV} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "step failed (${rc}): ${ARGV}")
+  endif()
+endfunction()
+
+run_step(${CMAKE_COMMAND} --install ${KELVO_BUILD_DIR} --prefix ${prefix})
+foreach(installed include/kelvo/kelvo.h lib/libkelvo.so lib/pkgconfig/kelvo.pc
+                  lib/cmake/Kelvo/KelvoConfig.cmake)
+  if(NOT EXISTS ${prefix}/${installed})
+    message(FATAL_ERROR "not installed: ${installed}")
+  endif()
+endforeach()
+
+run_step(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build
+  -DCMAKE_PREFIX_PATH=${prefix})
+run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run_step(${WORK_DIR}/build/kelvo_consumer)
+
+# The same program through pkg-config, as a Makefile user would build it.
+run_step(sh -c "PKG_CONFIG_PATH=${prefix}/lib/pkgconfig c++ -std=c++17 ${CONSUMER_SOURCE_DIR}/main.cpp \$(pkg-config --cflags --libs kelvo) -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/consumer_pc && ${WORK_DIR}/consumer_pc")

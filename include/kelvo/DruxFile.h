@@ -1,0 +1,49 @@
+// Files on sampler discs: the read-only file and the type filter that an extension or a
+// pattern list selects.
+#pragma once
+
+#include <cstdint>
+
+#include "kelvo/Export.h"
+#include "kelvo/File.h"
+
+namespace Kelvo {
+
+// The file types a pattern list or an extension selects on a sampler disc.
+struct KELVO_API DruxTypeFilter {
+  void Parse(const char* patterns);
+
+  bool program;
+  bool sample;
+  bool kindE;
+  bool kindD;
+};
+
+// A file on a sampler disc, read along its block chain straight into the caller's buffer.
+// Writing is refused. A copy reads on independently of its source.
+class KELVO_API DruxFile : public File {
+ public:
+  // An open, empty file.
+  DruxFile();
+  DruxFile(const DruxFile& other) = default;
+  DruxFile& operator=(const DruxFile& other) = default;
+  ~DruxFile() override;
+
+  long Read(long count, void* buffer) override;
+  long Write(long count, void* data) override;
+  long Seek(long offset, int origin) override;
+  long Tell() override;
+  bool Close() override;
+
+ private:
+  friend File* OpenDruxFile(const class FString& path);
+
+  int32_t m_partStart;
+  int32_t m_firstBlock;
+  int32_t m_size;
+  int32_t m_pos;
+  uint16_t m_curBlock;
+  int32_t m_drive;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,146 @@
+// The path value: one type that names files and folders on host drives and on sampler discs.
+// A text in any accepted syntax is parsed at once into drive, folders, file name and extension;
+// renderings build a fresh text on demand.
+#pragma once
+
+#include <cstdint>
+
+#include "kelvo/Export.h"
+#include "kelvo/FStat.h"
+
+namespace Kelvo {
+
+class File;
+class FileRef;
+class FSystem;
+class VInfo;
+
+// Path value. Not shared between threads: one thread uses a value at a time.
+//
+// Accepted syntaxes: internal (/C/Samples/Kick.wav), Windows (C:\Samples\Kick.wav), Mac
+// (HD:Samples:Kick.wav) and the two sampler short forms (DA:VOLUME\KICK, DRUXD:A:VOLUME:KICK).
+// Parsing never fails: an unusual text gives a defined, possibly odd, value. A text longer than
+// the working buffers (511 characters for Set after macro expansion and conversion, 1023 for
+// Set_OS) gives the empty path.
+//
+// Every text returned by GetPath, GetPath_OS and GetFile(bool) is allocated with malloc and
+// belongs to the caller, who releases it with free. Accessor texts belong to the value and stay
+// valid until it changes.
+class KELVO_API FString {
+ public:
+  FString(const char* text = nullptr);
+  FString(const FString& other);
+  FString& operator=(const FString& other);
+  virtual ~FString();
+
+  // Releases every component; the value becomes the empty path.
+  void Reset();
+
+  // Replaces the value by the parse of `text` in any accepted syntax (macros expanded first).
+  void Set(const char* text);
+  // Replaces the value by the parse of a host-syntax text.
+  void Set_OS(const char* text);
+
+  // Internal syntax; null when the result would be empty. The caller frees the text.
+  char* GetPath(bool withName, bool withExt) const;
+  // Host syntax; never null (the empty path renders as "\"). The caller frees the text.
+  char* GetPath_OS(bool withName, bool withExt) const;
+  // The file name, with "." and the extension when asked; null when empty. The caller frees it.
+  char* GetFile(bool withExt) const;
+
+  const char* GetDrive() const { return m_driveName; }
+  long GetDirCount() const { return m_dirCount; }
+  // Folder `index` (0 is the outermost); null outside 0 .. GetDirCount() - 1.
+  const char* GetDirectory(int index) const;
+  const char* GetFile() const { return m_fileName; }
+  const char* GetExtension() const { return m_extension; }
+  bool isAbsolute() const { return m_driveName != nullptr; }
+  bool isFile() const { return m_fileName != nullptr; }
+  bool hasExtension() const { return m_extension != nullptr; }
+  bool IsDruxPath() const { return (m_flags & kDruxPathFlag) != 0; }
+
+  // Editing. None of these changes the sampler mark.
+  void SetDrive(const char* drive);
+  void SetFile(const char* name, bool splitExt);
+  void SetExtension(const char* ext);
+  void SetSubDir(const char* folders);
+  void SetPath(const char* folders);
+  bool SetParentDir();
+  FString& operator+=(const char* text);
+  FString& AppendFStat(const FStat& record, bool splitExt);
+  bool IsWaveFile() const;
+  bool IsAIFFFile() const;
+
+  // Path macros: "#name#" in any path text is replaced by `replacement` before parsing. The
+  // table keeps the caller's pointers; both texts must stay alive while registered.
+  static bool AddMacro(const char* name, const char* replacement);
+  static bool RemMacro(const char* name);
+
+  // Opens the named file: a host stream with the stdio `mode`, or a read-only sampler file.
+  // The caller owns the result (File::Close or delete); null on failure.
+  File* Open(const char* mode) const;
+
+  // Status queries on the host rendering; sampler paths report failure.
+  // With a null record, Stat allocates one that the caller deletes; on failure nothing is
+  // allocated and a given record keeps its contents.
+  FStat* Stat(FStat* record) const;
+  bool Exists() const;
+  FTime2 GetCreationTime() const;
+  FTime2 GetAccessTime() const;
+  FTime2 GetModificationTime() const;
+  bool AccessRead() const;
+  bool AccessWrite() const;
+  bool AccessReadWrite() const;
+
+  // Starts listing the folder (a path naming a file lists its folder). `kind` bits: 0x1
+  // folders, 0x2 files, 0x4 whole tree; `patterns` is a ";"-separated list the caller keeps
+  // alive. The caller owns the cursor: the FindNext that answers false destroys it, a caller
+  // that stops early deletes it. Null when nothing matches; the record is then cleared.
+  FileRef* FindFirst(FStat* record, int kind, const char* patterns, bool) const;
+  // Process-wide switch: list a sampler disc's root as all volumes instead of partitions.
+  // Building or assigning any path value switches it off again.
+  static void IgnoreDruxPartitions();
+  static void EnableDruxPartitions();
+
+  // The registry of drives, and the record of this path's drive (null when none).
+  static FSystem* GetFileSystem();
+  const VInfo* GetVolumeInfo() const;
+
+  // Working directory, with a stack of at most 16 saved entries.
+  static bool GetCWD(FString& result);
+  static bool SetCWD(const FString& directory);
+  static bool PushCWD(const FString& directory);
+  static bool PopCWD();
+  // Completes a relative path with the current directory; false when that cannot be had or a
+  // ".." is left at the top (the path is then completed all the same).
+  bool MakeAbsolute();
+
+  static FSystem m_FSystem;
+  static int m_ignorePartitions;
+
+ private:
+  static constexpr uint32_t kDruxPathFlag = 0x1;
+
+  // The conversions rewrite Set's working text in place and answer false when the result would
+  // not fit it; Set then gives the empty path.
+  int CheckOld_Drux(const char* text);
+  bool DOS2UNIX(char* text);
+  bool MAC2UNIX(char* text);
+  bool DruxDOS2UNIX(char* text);
+  bool DruxMAC2UNIX(char* text);
+  bool ReplaceMacros(char* text);
+  bool CheckDirectory();
+  char* GetWin32Path(bool withName, bool withExt) const;
+  void SetWin32Path(const char* text);
+  // Splits a text already in internal syntax into the fields.
+  void Split(char* text);
+
+  char* m_driveName;
+  char** m_dirs;
+  int32_t m_dirCount;
+  char* m_fileName;
+  char* m_extension;
+  uint32_t m_flags;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,38 @@
+// The drive table of the host: which letters are folder drives, which are CD-ROM drives and
+// what disc they hold. Every change queues a device-change notice, delivered to the library's
+// listener only inside DispatchDeviceChanges.
+//
+// Letters are accepted in either case. Nothing throws; a bad letter, a missing folder or image,
+// or a letter in the wrong state is refused with false. Call from the thread that loaded the
+// library.
+#pragma once
+
+#include "kelvo/DriveType.h"
+#include "kelvo/Export.h"
+
+namespace Kelvo {
+namespace Host {
+
+// Makes `letter` a folder drive whose root is the host folder `folder`.
+KELVO_API bool MountFolder(char letter, const char* folder, DriveType type = DRIVE_FIXED,
+                           const char* label = "");
+// Empties the slot of a folder drive or a CD-ROM drive.
+KELVO_API bool Unmount(char letter);
+// Makes `letter` a CD-ROM drive: for disc images when `device` is null, else an optical drive.
+KELVO_API bool AddCDDrive(char letter, const char* device = nullptr);
+// Puts a disc image (plain 2048-byte sectors, or a .cue sheet) into an empty image drive.
+KELVO_API bool InsertDisc(char letter, const char* image);
+// Takes the disc out of a CD-ROM drive that holds one.
+KELVO_API bool EjectDisc(char letter);
+
+// Hands every waiting notice, in order, to the listener; answers how many were delivered.
+// Notices that find no listener are dropped.
+KELVO_API int DispatchDeviceChanges();
+// A descriptor that is readable while notices wait, for poll/select loops.
+KELVO_API int NotifyFd();
+// Queues any device-change broadcast: `event` 0x8000 arrival, 0x8004 removal; `deviceType` 2
+// for volumes; `unitMask` bit n for drive letter 'A' + n.
+KELVO_API void PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask);
+
+}  // namespace Host
+}  // namespace Kelvo

@@ -1,0 +1,40 @@
+// The volume record of a drive holding a sampler disc: the disc's partition headers, read once,
+// and the listing of a volume's directory.
+#pragma once
+
+#include "kelvo/FSDrux.h"
+#include "kelvo/VInfo.h"
+
+namespace Kelvo {
+
+class KELVO_API VDruxInfo : public VInfo {
+ public:
+  VDruxInfo(const VDruxInfo& other);
+  VDruxInfo& operator=(const VDruxInfo& other);
+
+  int GetNumDruxPartitions() override { return m_partCount; }
+  // Slot `index` (0..25) of the partition table, owned by the record; null outside.
+  FSDruxPart* GetPartition(int index) override;
+  // Writes up to `max` listed entries of the named volume into `entries`; answers how many,
+  // 0 when there is nothing to list, -1 when the directory cannot be read.
+  int GetVolEntries(int partition, char* volumeName, FSDruxEntry* entries, int max) override;
+  void EjectCD() override {}
+
+ protected:
+  friend class FSystem;
+  friend class VInfo;
+
+  VDruxInfo(int drive, DriveAccess access);
+  ~VDruxInfo() override = default;
+  // Reads the run of partition headers from sector 0.
+  void FirstInit();
+
+ private:
+  FSDruxPart m_parts[kDruxMaxPartitions];
+  int32_t m_partCount;
+};
+
+// Detection: the CD in drive number `drive` (0..25) is a sampler disc.
+bool IsDruxDisc(int drive);
+
+}  // namespace Kelvo

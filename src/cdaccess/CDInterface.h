@@ -1,0 +1,42 @@
+// The CD access component's interface, shared by the module (which implements it) and the
+// library (which loads the module and calls it through these virtual slots only).
+//
+// A drive is named either by its number (0 = A .. 25 = Z) or by its letter code (65 .. 90);
+// any other value fails. Every read answers nonzero on success; byte positions are signed
+// 32-bit, and a read that reaches past the end of the disc fails.
+#pragma once
+
+namespace Kelvo {
+
+class DiscSlots;
+
+class CDDrive {
+ public:
+  // Drops the drive's cached sectors.
+  virtual void ClearCache() = 0;
+
+ protected:
+  virtual ~CDDrive() = default;
+};
+
+class CDInterface {
+ public:
+  virtual ~CDInterface() = default;
+  // Exactly 2048 bytes of sector `sector` into `buffer`.
+  virtual int ReadCDSector(int drive, long sector, void* buffer, int flag) = 0;
+  // `size` (1 .. 8192) bytes from byte `offset`, across sectors.
+  virtual int ReadCDData(int drive, long offset, long size, void* buffer, int flag) = 0;
+  // The drive object of drive number `drive`, owned by the instance; null for a slot that is
+  // not a CD-ROM drive.
+  virtual CDDrive* GetDriveByIntIndex(int drive) = 0;
+  // The table of contents as an MMC READ TOC response (format 0) into a 1284-byte buffer the
+  // caller has zeroed: byte 3 the last track, byte 5 the first track's ADR/control byte.
+  virtual int ReadTOC(int drive, void* buffer) = 0;
+  // The drive table the instance reads; the library calls this once, before any read.
+  virtual void AttachDiscSlots(const DiscSlots* slots) = 0;
+};
+
+// The module's one export, "CreateCDInstance".
+using CreateCDInstanceFn = CDInterface* (*)();
+
+}  // namespace Kelvo

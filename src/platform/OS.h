@@ -1,0 +1,129 @@
+// The host layer's services, shaped like the Windows services the library was designed around.
+// This is the only way the rest of the library reaches the operating system; the POSIX build
+// implements it in posix/, a Win32 build forwards to the real services.
+//
+// Host-syntax texts: "X:\rest" names rest below drive X's folder; "\rest" below the current
+// drive's folder; anything else is relative to the current directory. A drive name that is not
+// one letter, an empty slot or a CD-ROM drive names nothing. ".." never climbs above a drive's
+// root. A text that does not fit the service's 1024-character buffer fails the call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "kelvo/DriveType.h"
+#include "kelvo/FStat.h"
+
+namespace Kelvo {
+namespace OS {
+
+constexpr size_t kMaxHostPath = 1024;
+
+// ---- files and status -------------------------------------------------------------------
+
+FILE* FOpen(const char* hostPath, const char* mode);
+
+struct Stat64 {
+  uint32_t mode;  // 0x4000 folder, 0x8000 regular file, 0x80 owner may write
+  int64_t ctime;  // birth time where the file system keeps one, else the change time
+  int64_t atime;
+  int64_t mtime;
+  int64_t size;
+};
+constexpr uint32_t kModeFolder = 0x4000;
+constexpr uint32_t kModeRegular = 0x8000;
+constexpr uint32_t kModeWrite = 0x80;
+
+// 0 on success, -1 on failure (like _stat64). A trailing "\" other than the root's is allowed.
+int Stat(const char* hostPath, Stat64* out);
+// 0 when the path exists (mode 0) or is accessible as asked, else -1 (like _access).
+int Access(const char* hostPath, int mode);
+// Local calendar time of `seconds`; false for a negative value or one beyond the host's range.
+bool LocalTime64(int64_t seconds, struct tm* out);
+
+// ---- listing (find-first/next over a snapshot) -----------------------------------------
+
+// `pattern` is a folder text followed by "*". Writes "." first, then "..", then the entries in
+// case-insensitive name order (ties in byte order). Each entry's attrib, three times, size and
+// name go into `out` (name without the trailing "/"). Symbolic links are never folders.
+// Answers a handle, or -1 when the folder cannot be listed.
+long FindFirst64(const char* pattern, FStat* out);
+// 0 and the next entry, or -1 at the end.
+int FindNext64(long handle, FStat* out);
+int FindClose(long handle);
+
+// ---- drives and volumes -----------------------------------------------------------------
+
+// Bit n set: slot 'A' + n is occupied.
+uint32_t GetLogicalDrives();
+// `root` is "X:\"; DRIVE_NO_ROOT_DIR for an empty slot or a bad text.
+DriveType GetDriveTypeA(const char* root);
+// The label into `name` (at most `nameSize` - 1 characters); false as the page of the drive
+// table says (missing folder, no disc, no ISO 9660 descriptor).
+bool GetVolumeInformationA(const char* root, char* name, size_t nameSize);
+// Bytes available to the caller.
+bool GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller);
+
+// ---- current directory ------------------------------------------------------------------
+
+// The current directory in host syntax (C:\home\me) into `buffer`; null when it does not fit
+// (errno ERANGE) or lies below no folder drive.
+char* GetCwd(char* buffer, size_t size);
+// 0 on success, -1 on failure.
+int ChDir(const char* hostPath);
+
+// ---- modules ----------------------------------------------------------------------------
+
+// The file name of the CD access module built for this host.
+const char* CDModuleName();
+// Looks beside the library itself first, then on the host's search path.
+void* LoadLibraryA(const char* name);
+void* GetProcAddress(void* module, const char* symbol);
+bool FreeLibrary(void* module);
+
+// ---- windows and device-change notices --------------------------------------------------
+
+constexpr unsigned kWmDeviceChange = 0x0219;
+constexpr unsigned kDbtDeviceArrival = 0x8000;
+constexpr unsigned kDbtDeviceRemoveComplete = 0x8004;
+constexpr unsigned kDbtDevtypVolume = 2;
+
+struct DevBroadcastHdr {
+  uint32_t dbch_size;
+  uint32_t dbch_devicetype;
+  uint32_t dbch_reserved;
+};
+struct DevBroadcastVolume {
+  uint32_t dbcv_size;
+  uint32_t dbcv_devicetype;
+  uint32_t dbcv_reserved;
+  uint32_t dbcv_unitmask;
+  uint16_t dbcv_flags;
+};
+
+using WindowHandle = void*;
+using WindowProc = intptr_t (*)(WindowHandle window, unsigned message, uintptr_t wParam,
+                                intptr_t lParam);
+
+struct WindowClassEx {
+  unsigned size;
+  unsigned style;
+  WindowProc procedure;
+  void* instance;
+  const char* className;
+};
+
+void* GetModuleHandleA(const char* name);
+// 0 when a class of that name is registered already or the record is bad.
+uint16_t RegisterClassExA(const WindowClassEx* windowClass);
+bool UnregisterClassA(uint16_t atom, void* instance);
+// The hidden receiver; null when the class is not registered.
+WindowHandle CreateWindowExA(uint16_t atom, void* instance);
+bool DestroyWindow(WindowHandle window);
+intptr_t DefWindowProcA(WindowHandle window, unsigned message, uintptr_t wParam,
+                        intptr_t lParam);
+
+}  // namespace OS
+}  // namespace Kelvo

@@ -20,6 +20,10 @@ class KELVO_API DruxFileRef : public FileRef {
   bool FindNext(FStat* record) override;
 
  private:
+  bool RawStep(FStat* record) override;
+  void ParseFolder(FString& path, const char* folderText) const override;
+  void ReleaseEnumeration() override;
+
   friend FileRef* CreateDruxFileRef(const FString& path, FStat* record, bool ignorePartitions,
                                     int kind, const char* patterns);
   friend bool NextDruxEntry(DruxFileRef* cursor, FStat* record);

@@ -10,6 +10,7 @@
 namespace Kelvo {
 
 class FileRef;
+class FString;
 
 // One node of the chain of nested cursors; owns its cursor, its text and the deeper nodes.
 struct KELVO_API FileRefList {
@@ -56,11 +57,24 @@ class KELVO_API FileRef {
   bool PopFileRef();
   FileRef* GetCurrent();
 
+  // The enumeration loop every cursor kind shares (descent, raw step, end of a folder), run on
+  // the top cursor. Answers true with the next matching entry; at the end it destroys the
+  // cursor and answers false.
+  bool StepEnumeration(FStat* record);
+
   const char* m_patterns;
   int32_t m_kind;
   bool m_open;
   FileRefList* m_nested;
   char* m_folder;
+
+ private:
+  // The next raw entry of this cursor's own folder into `record`; false at its end.
+  virtual bool RawStep(FStat* record) = 0;
+  // Parses this kind's folder text (host syntax or internal syntax) into `path`.
+  virtual void ParseFolder(FString& path, const char* folderText) const = 0;
+  // Releases this cursor's own enumeration resource and clears m_open.
+  virtual void ReleaseEnumeration() = 0;
 };
 
 // Cursor over one host folder, through the host's find functions.
@@ -73,6 +87,10 @@ class KELVO_API OSFileRef : public FileRef {
   bool FindNext(FStat* record) override;
 
  private:
+  bool RawStep(FStat* record) override;
+  void ParseFolder(FString& path, const char* folderText) const override;
+  void ReleaseEnumeration() override;
+
   long m_handle;
 };
 

@@ -34,7 +34,4 @@ class KELVO_API VDruxInfo : public VInfo {
   int32_t m_partCount;
 };
 
-// Detection: the CD in drive number `drive` (0..25) is a sampler disc.
-bool IsDruxDisc(int drive);
-
 }  // namespace Kelvo

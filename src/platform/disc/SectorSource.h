@@ -1,0 +1,49 @@
+// One interface for every place a disc's sectors come from: a plain image, a BIN/CUE image or
+// an optical drive. Everything above reads 2048-byte user-data sectors through it.
+//
+// Sources are hostile input: every position is 64-bit and checked against the disc's size
+// before it is read; a read past the end fails like any failed read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Kelvo {
+
+constexpr size_t kUserSectorSize = 2048;
+
+struct TocTrack {
+  uint8_t number;      // 1..99
+  uint8_t adrControl;  // ADR in the high nibble, control in the low one (0x14: data track)
+  uint32_t startLba;
+};
+
+struct Toc {
+  uint8_t firstTrack;
+  uint8_t lastTrack;
+  uint32_t leadOutLba;
+  TocTrack tracks[99];
+};
+
+class SectorSource {
+ public:
+  virtual ~SectorSource() = default;
+
+  // Number of 2048-byte user-data sectors on the disc.
+  virtual uint64_t SectorCount() const = 0;
+  // Reads `count` whole sectors from `first` into `out` (count * 2048 bytes).
+  virtual bool ReadSectors(uint64_t first, uint32_t count, void* out) = 0;
+  // Reads `size` bytes of user data from byte `offset` (which may lie inside a sector).
+  virtual bool ReadBytes(uint64_t offset, size_t size, void* out) = 0;
+  virtual bool ReadToc(Toc* out) = 0;
+
+  uint64_t ByteSize() const { return SectorCount() * kUserSectorSize; }
+
+  // Opens `path` as an optical drive when `isDevice`, else as an image: a cue sheet when the
+  // name ends in ".cue" (any case), else a plain image. Null when it cannot be opened or is
+  // malformed.
+  static std::unique_ptr<SectorSource> Open(const char* path, bool isDevice);
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,62 @@
+// Every system call the POSIX host layer makes goes through this table, so that a test can
+// replace one entry (make the Nth call fail with ENOSPC, EXDEV, EIO, EINTR...) without any
+// change to the code that calls it. Production code never calls these functions directly.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+
+namespace Kelvo {
+namespace Sys {
+
+struct Table {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*read)(int fd, void* buffer, size_t count);
+  ssize_t (*write)(int fd, const void* buffer, size_t count);
+  ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
+  ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
+  int (*fstat)(int fd, struct stat* out);
+  int (*fstatat)(int dirfd, const char* path, struct stat* out, int flags);
+  int (*statx)(int dirfd, const char* path, int flags, unsigned mask, struct statx* out);
+  int (*access)(const char* path, int mode);
+  int (*ioctl)(int fd, unsigned long request, void* argument);
+  DIR* (*opendir)(const char* path);
+  struct dirent* (*readdir)(DIR* dir);
+  int (*closedir)(DIR* dir);
+  int (*mkdir)(const char* path, mode_t mode);
+  int (*rmdir)(const char* path);
+  int (*unlink)(const char* path);
+  int (*renameat2)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                   unsigned flags);
+  ssize_t (*copy_file_range)(int fdIn, off_t* offIn, int fdOut, off_t* offOut, size_t count,
+                             unsigned flags);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*futimens)(int fd, const struct timespec times[2]);
+  int (*fsync)(int fd);
+  int (*statvfs)(const char* path, struct statvfs* out);
+  char* (*getcwd)(char* buffer, size_t size);
+  int (*chdir)(const char* path);
+  FILE* (*fopen)(const char* path, const char* mode);
+  struct tm* (*localtime_r)(const time_t* seconds, struct tm* out);
+  void* (*dlopen)(const char* file, int flags);
+  void* (*dlsym)(void* handle, const char* symbol);
+  int (*dlclose)(void* handle);
+};
+
+// The table in use. Tests may overwrite entries and must restore them (see
+// tests/support/SyscallPatch.h); everything else only reads it.
+Table& Calls();
+
+// The real calls, for restoring a patched entry.
+const Table& RealCalls();
+
+}  // namespace Sys
+}  // namespace Kelvo

@@ -1,0 +1,23 @@
+// The loader of the CD access module: loads it at library load (before the registry), makes
+// its one instance, and deletes and unloads it at library unload (after the registry).
+#pragma once
+
+#include "cdaccess/CDInterface.h"
+
+namespace Kelvo {
+
+struct CDInterfaceLoader {
+  CDInterfaceLoader();
+  ~CDInterfaceLoader();
+  CDInterfaceLoader(const CDInterfaceLoader&) = delete;
+  CDInterfaceLoader& operator=(const CDInterfaceLoader&) = delete;
+
+  CDInterface* m_cd;  // null when the module could not be had
+  void* m_module;
+};
+
+// Defined with the registry in one place (src/volumes/LibraryState.cpp), so that it is built
+// before the registry and torn down after it.
+extern CDInterfaceLoader CDIL;
+
+}  // namespace Kelvo

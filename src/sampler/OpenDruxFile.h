@@ -1,0 +1,12 @@
+// Opening a file on a sampler disc by its path; FString::Open hands every sampler path here.
+#pragma once
+
+#include "kelvo/File.h"
+#include "kelvo/FString.h"
+
+namespace Kelvo {
+
+// A new open DruxFile owned by the caller, or null.
+File* OpenDruxFile(const FString& path);
+
+}  // namespace Kelvo

@@ -14,31 +14,53 @@ class VInfo;
 class FString;
 
 // Event codes handed to callbacks.
-enum : int { kEventNewVolume = 1, kEventRemoveVolume = 2, kEventNewMedia = 3, kEventRemoveMedia = 4 };
+enum : int {
+  kEventNewVolume = 1,
+  kEventRemoveVolume = 2,
+  kEventNewMedia = 3,
+  kEventRemoveMedia = 4
+};
 
 // A registry callback: event code, the record's long name, short name (either may be null) and
 // media type. Runs on the thread that raised the event (the one dispatching device changes).
+// The texts belong to the record and are valid only during the call.
 using FSystemCallback = void (*)(int event, const char* longName, const char* shortName,
                                  DriveType mediaType);
 
-// Process-wide and unguarded: use it from the thread that loaded the library.
+// Process-wide and unguarded: use it from the thread that loaded the library. Records handed
+// out belong to the registry and stay valid until it drops or replaces the drive's record.
 class KELVO_API FSystem {
  public:
+  // Destroys the device-change listener, forgets the callbacks, destroys every record, pops
+  // the whole working-directory stack (back to the directory current at the first push) and
+  // releases the macro array (never the texts it points to).
   ~FSystem();
   FSystem(const FSystem&) = delete;
   FSystem& operator=(const FSystem&) = delete;
 
   int GetMaxDriveNum() const { return kDriveCount; }
-  // The record of drive number `drive` (0 = A), or null.
+  // The record of drive number `drive` (0 = A), or null: also for a number outside 0 .. 25.
   VInfo* GetVolumeInfo(int drive);
+  // The first record whose short name equals `name` without regard to case; null when none
+  // does or `name` is null.
   const VInfo* FindDrive(const char* name) const;
+  // The record of the drive with this letter (either case), whatever it holds; null for an
+  // empty slot.
   const VInfo* FindDruxDrive(char letter) const;
-  // Makes records for new letters and drops those of letters gone; calls no callback.
+  // Makes records for new letters and drops those of letters gone; records of letters still
+  // present are kept as they are. Calls no callback.
   void RescanDrives();
 
+  // The same function may be installed several times; it is then called once per
+  // installation. RemoveCallback removes the first installation; false when there is none.
+  // InstallCallback answers false (and installs nothing) for a null function or when memory
+  // runs out.
   bool InstallCallback(FSystemCallback callback);
   bool RemoveCallback(FSystemCallback callback);
 
+  // The volume and media events (1 .. 4); the device-change listener calls them. A drive
+  // number outside 0 .. 25 changes nothing; RemoveVolume and RemoveMedia on an empty slot do
+  // nothing and raise no event.
   void NewVolume(int drive, DriveAccess access);
   void NewMedia(int drive);
   void RemoveVolume(int drive);
@@ -46,17 +68,20 @@ class KELVO_API FSystem {
 
  protected:
   friend class FString;
-  friend struct LibraryState;
+  friend struct FSystemTestAccess;  // tests reach the working-directory stack of a registry
 
   struct Macro {
     const char* name;
     const char* replacement;
   };
 
+  // Scans the drives and creates the device-change listener (when no other registry holds it).
   FSystem();
   bool Initialize();
   void DestroyContents();
 
+  // The macro table keeps the caller's pointers. AddMacro answers false for a null name or
+  // when memory runs out; RemMacro false for a null name or one without a pair.
   bool AddMacro(const char* name, const char* replacement);
   int FindMacro(const char* name) const;
   bool RemMacro(const char* name);
@@ -70,7 +95,11 @@ class KELVO_API FSystem {
   bool SetCurrentWD(const FString& directory);
   bool PushCWD();
   bool PopCWD();
+  static bool IsDriveNumber(int drive) { return drive >= 0 && drive < kDriveCount; }
+  // Calls every installed callback, in installation order, with the record's data.
   void RaiseEvent(int event, const VInfo* record);
+  // Destroys the record of slot `drive` (if any) and puts a fresh one in its place.
+  void ReplaceRecord(int drive);
 
   VInfo** m_drives;
   char* m_savedDirs[kMaxSavedDirs];

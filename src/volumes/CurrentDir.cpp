@@ -1,0 +1,52 @@
+// The two wrappers of the host's current-directory services used by the working-directory
+// operations.
+#include "volumes/CurrentDir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/OS.h"
+
+namespace Kelvo {
+
+namespace {
+
+constexpr size_t kCwdStep = 512;
+constexpr size_t kChangeBufferSize = 1024;
+
+}  // namespace
+
+char* GetCurrentDirText() {
+  for (size_t size = kCwdStep;; size += kCwdStep) {
+    char* buffer = static_cast<char*>(std::malloc(size));
+    if (buffer == nullptr) return nullptr;
+    // One byte stays free for the "\" appended below.
+    errno = 0;
+    if (OS::GetCwd(buffer, size - 1) != nullptr) {
+      const size_t length = std::strlen(buffer);
+      buffer[length] = '\\';
+      buffer[length + 1] = '\0';
+      return buffer;
+    }
+    const bool tooSmall = errno == ERANGE;
+    std::free(buffer);
+    // Only a directory that did not fit is worth another try.
+    if (!tooSmall) return nullptr;
+  }
+}
+
+bool ChangeCurrentDir(const char* text) {
+  if (text == nullptr) return false;
+  const size_t length = std::strlen(text);
+  if (length >= kChangeBufferSize) return false;
+  char buffer[kChangeBufferSize];
+  std::memcpy(buffer, text, length + 1);
+  const char* firstBackslash = std::strchr(buffer, '\\');
+  if (length > 0 && buffer[length - 1] == '\\' && firstBackslash != buffer + length - 1) {
+    buffer[length - 1] = '\0';
+  }
+  return OS::ChDir(buffer) == 0;
+}
+
+}  // namespace Kelvo

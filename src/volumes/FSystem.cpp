@@ -1,0 +1,138 @@
+// The registry's life (build, rescan, teardown), its lookups and its callback list.
+#include "kelvo/FSystem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "kelvo/VInfo.h"
+#include "platform/OS.h"
+#include "volumes/DeviceChangeListener.h"
+
+namespace Kelvo {
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualNoCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (UpperAscii(*a) != UpperAscii(*b)) return false;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+FSystem::FSystem()
+    : m_drives(nullptr),
+      m_savedDirs{},
+      m_depth(0),
+      m_macroCount(0),
+      m_macros(nullptr),
+      m_callbacks(nullptr),
+      m_callbackCount(0) {
+  DestroyContents();
+  RescanDrives();
+  CreateDeviceChangeListener(this);
+}
+
+FSystem::~FSystem() {
+  DestroyDeviceChangeListener(this);
+  std::free(m_callbacks);
+  m_callbacks = nullptr;
+  m_callbackCount = 0;
+  DestroyContents();
+  std::free(m_macros);
+  m_macros = nullptr;
+  m_macroCount = 0;
+}
+
+bool FSystem::Initialize() {
+  DestroyContents();
+  RescanDrives();
+  return true;
+}
+
+void FSystem::DestroyContents() {
+  if (m_drives != nullptr) {
+    for (int n = 0; n < kDriveCount; ++n) delete m_drives[n];
+    delete[] m_drives;
+    m_drives = nullptr;
+  }
+  // Each pop changes back to the directory it saved, so a full unwinding ends in the directory
+  // that was current at the first push.
+  while (PopCWD()) {
+  }
+}
+
+void FSystem::RescanDrives() {
+  if (m_drives == nullptr) {
+    m_drives = new (std::nothrow) VInfo*[kDriveCount]();
+    if (m_drives == nullptr) return;
+  }
+  for (int n = 0; n < kDriveCount; ++n) {
+    const bool present = (OS::GetLogicalDrives() & (1u << n)) != 0;
+    if (present) {
+      if (m_drives[n] == nullptr) m_drives[n] = VInfo::Create(n);
+    } else {
+      delete m_drives[n];
+      m_drives[n] = nullptr;
+    }
+  }
+}
+
+VInfo* FSystem::GetVolumeInfo(int drive) {
+  if (m_drives == nullptr || !IsDriveNumber(drive)) return nullptr;
+  return m_drives[drive];
+}
+
+const VInfo* FSystem::FindDrive(const char* name) const {
+  if (m_drives == nullptr || name == nullptr) return nullptr;
+  for (int n = 0; n < kDriveCount; ++n) {
+    const VInfo* record = m_drives[n];
+    if (record == nullptr || record->ShortName() == nullptr) continue;
+    if (EqualNoCase(record->ShortName(), name)) return record;
+  }
+  return nullptr;
+}
+
+const VInfo* FSystem::FindDruxDrive(char letter) const {
+  if (m_drives == nullptr) return nullptr;
+  for (int n = 0; n < kDriveCount; ++n) {
+    const VInfo* record = m_drives[n];
+    if (record != nullptr && 'A' + record->DriveNumber() == UpperAscii(letter)) return record;
+  }
+  return nullptr;
+}
+
+bool FSystem::InstallCallback(FSystemCallback callback) {
+  // A null entry would be called by the next event.
+  if (callback == nullptr) return false;
+  void* grown = std::realloc(m_callbacks,
+                             sizeof(FSystemCallback) * (static_cast<size_t>(m_callbackCount) + 1));
+  if (grown == nullptr) return false;
+  m_callbacks = static_cast<FSystemCallback*>(grown);
+  m_callbacks[m_callbackCount] = callback;
+  ++m_callbackCount;
+  return true;
+}
+
+bool FSystem::RemoveCallback(FSystemCallback callback) {
+  for (int i = 0; i < m_callbackCount; ++i) {
+    if (m_callbacks[i] != callback) continue;
+    std::memmove(m_callbacks + i, m_callbacks + i + 1,
+                 sizeof(FSystemCallback) * static_cast<size_t>(m_callbackCount - i - 1));
+    --m_callbackCount;
+    return true;
+  }
+  return false;
+}
+
+void FSystem::RaiseEvent(int event, const VInfo* record) {
+  for (int i = 0; i < m_callbackCount; ++i) {
+    m_callbacks[i](event, record->LongName(), record->ShortName(), record->MediaType());
+  }
+}
+
+}  // namespace Kelvo

@@ -121,26 +121,35 @@ class KELVO_API FString {
  private:
   static constexpr uint32_t kDruxPathFlag = 0x1;
 
-  // The conversions rewrite Set's working text in place and answer false when the result would
-  // not fit it; Set then gives the empty path.
+  // Syntax code of a text: 0 internal, 1 Windows, 2 Mac, 4 internal sampler path, 5 and 6 the
+  // sampler short forms in DOS and Mac style.
   int CheckOld_Drux(const char* text);
-  bool DOS2UNIX(char* text);
+  // The conversions rewrite Set's working text in place. Those that can lengthen it answer
+  // false when the result would not fit; Set then gives the empty path.
+  void DOS2UNIX(char* text);
   bool MAC2UNIX(char* text);
   bool DruxDOS2UNIX(char* text);
   bool DruxMAC2UNIX(char* text);
+  // False when the expansion outgrows the working text or does not end.
   bool ReplaceMacros(char* text);
+  // Folds ".." folder names; false when one is left at the top.
   bool CheckDirectory();
   char* GetWin32Path(bool withName, bool withExt) const;
   void SetWin32Path(const char* text);
   // Splits a text already in internal syntax into the fields.
-  void Split(char* text);
+  void Split(const char* text);
+  // Sets file name and extension from the last component of a parsed text.
+  void SplitLastComponent(const char* component);
+  // Both renderings: internal syntax, or host syntax when `hostSyntax`.
+  char* Render(bool hostSyntax, bool withName, bool withExt) const;
+  void ReleaseDirs();
 
-  char* m_driveName;
-  char** m_dirs;
-  int32_t m_dirCount;
-  char* m_fileName;
-  char* m_extension;
-  uint32_t m_flags;
+  char* m_driveName = nullptr;
+  char** m_dirs = nullptr;
+  int32_t m_dirCount = 0;
+  char* m_fileName = nullptr;
+  char* m_extension = nullptr;
+  uint32_t m_flags = 0;
 };
 
 }  // namespace Kelvo

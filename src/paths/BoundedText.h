@@ -1,0 +1,45 @@
+// A fixed-capacity text being built by appending. Appending past the capacity writes nothing
+// and marks the text as overflowed, so a caller can refuse it instead of truncating.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+namespace Kelvo {
+
+template <size_t MaxLength>
+class BoundedText {
+ public:
+  BoundedText() { m_data[0] = '\0'; }
+
+  void Put(char c) { Append(&c, 1); }
+  void Append(const char* text) { Append(text, strlen(text)); }
+  void Append(const char* text, size_t length) {
+    if (m_overflow || length > MaxLength - m_length) {
+      m_overflow = true;
+      return;
+    }
+    memcpy(m_data + m_length, text, length);
+    m_length += length;
+    m_data[m_length] = '\0';
+  }
+
+  bool Overflowed() const { return m_overflow; }
+  size_t Length() const { return m_length; }
+  char* Data() { return m_data; }
+
+  // Copies the text from `offset` into `target`, which holds `targetMax` characters plus the NUL.
+  // False (target untouched) when it overflowed or does not fit.
+  bool CopyTo(char* target, size_t targetMax, size_t offset = 0) const {
+    if (m_overflow || offset > m_length || m_length - offset > targetMax) return false;
+    memcpy(target, m_data + offset, m_length - offset + 1);
+    return true;
+  }
+
+ private:
+  char m_data[MaxLength + 1];
+  size_t m_length = 0;
+  bool m_overflow = false;
+};
+
+}  // namespace Kelvo

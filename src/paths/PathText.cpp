@@ -1,0 +1,58 @@
+// Text routines of the path module (see PathText.h).
+#include "paths/PathText.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Kelvo {
+
+int CountComponents(const char* text) {
+  if (!text) return 0;
+  int count = 0;
+  for (const char* slash = strchr(text, '/'); slash; slash = strchr(slash + 1, '/')) ++count;
+  return count;
+}
+
+const char* TakeComponent(char*& target, const char* text) {
+  if (!text) return nullptr;
+  const char* slash = strchr(text, '/');
+  if (!slash) return nullptr;
+  target = DupText(text, static_cast<size_t>(slash - text));
+  return slash + 1;
+}
+
+void CollapseSlashes(char* text) {
+  char* out = text;
+  for (const char* in = text; *in; ++in) {
+    if (in[0] == '/' && in[1] == '/') continue;
+    *out++ = *in;
+  }
+  *out = '\0';
+}
+
+void ReplaceChar(char* text, char from, char to) {
+  for (char* p = strchr(text, from); p; p = strchr(p + 1, from)) *p = to;
+}
+
+char* DupText(const char* text, size_t length) {
+  char* copy = static_cast<char*>(CheckedMalloc(length + 1));
+  memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+char* DupText(const char* text) { return DupText(text, strlen(text)); }
+
+void* CheckedMalloc(size_t size) {
+  void* block = malloc(size ? size : 1);
+  if (!block) abort();
+  return block;
+}
+
+void* CheckedRealloc(void* block, size_t size) {
+  void* grown = realloc(block, size ? size : 1);
+  if (!grown) abort();
+  return grown;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,31 @@
+// Text routines of the path module: counting and taking "/"-closed components, collapsing
+// slash runs, and owned copies made with malloc (released with free).
+#pragma once
+
+#include <cstddef>
+
+namespace Kelvo {
+
+// Number of "/" in `text`; 0 for null.
+int CountComponents(const char* text);
+
+// When `text` holds a "/", stores in `target` an owned copy of the characters before it
+// (possibly empty) and answers the position after it. Otherwise answers null, storing nothing.
+const char* TakeComponent(char*& target, const char* text);
+
+// Drops in place every "/" directly followed by another "/". Backslashes are not touched.
+void CollapseSlashes(char* text);
+
+// Every `from` in `text` becomes `to`.
+void ReplaceChar(char* text, char from, char to);
+
+// An owned, NUL-terminated copy of the first `length` characters of `text`.
+char* DupText(const char* text, size_t length);
+char* DupText(const char* text);
+
+// malloc/realloc that stop the process when the heap is exhausted: writing through a null
+// pointer would be worse, and no caller can report the failure.
+void* CheckedMalloc(size_t size);
+void* CheckedRealloc(void* block, size_t size);
+
+}  // namespace Kelvo

@@ -1,0 +1,59 @@
+// Test helpers that write a described disc into a temporary file, as a plain image or as a
+// BIN/CUE pair, ready to be put into a CD-ROM drive (Kelvo::Host::InsertDisc).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discbuilder/DiscBuilder.h"
+#include "discbuilder/ImageWriter.h"
+
+namespace KelvoTest {
+
+enum class DiscForm {
+  Plain,    // 2048-byte sectors, "disc.img"
+  CueRaw,   // "disc.cue" + "disc.bin", TRACK 01 MODE1/2352
+  CuePlain  // "disc.cue" + "disc.bin", TRACK 01 MODE1/2048
+};
+
+// Every form, for tests that check all of them give the same bytes.
+extern const DiscForm kAllDiscForms[3];
+const char* DiscFormName(DiscForm form);
+
+// A disc image in a temporary folder of its own; the folder is removed with the object.
+class DiscImageFile {
+ public:
+  DiscImageFile(const std::vector<uint8_t>& bytes, DiscForm form = DiscForm::Plain,
+                const KelvoDisc::CueOptions& cue = {});
+  ~DiscImageFile();
+  DiscImageFile(const DiscImageFile&) = delete;
+  DiscImageFile& operator=(const DiscImageFile&) = delete;
+
+  // The file to insert: the plain image or the cue sheet.
+  const std::string& Path() const { return m_path; }
+  // The folder holding it (and the .bin of a cue sheet).
+  const std::string& Folder() const { return m_folder; }
+
+ private:
+  std::string m_folder;
+  std::string m_path;
+};
+
+// Builds `disc` and writes it in `form`.
+std::unique_ptr<DiscImageFile> WriteDisc(const KelvoDisc::Disc& disc,
+                                         DiscForm form = DiscForm::Plain);
+
+// A fresh temporary folder (under $TMPDIR or /tmp), for tests that write their own files.
+std::string MakeTempFolder(const char* prefix = "kelvo-disc");
+
+// A disc with one partition "A", one volume `volume` at table index 0 and the given files:
+// the common fixture. `files` of type 'S' unless set otherwise.
+KelvoDisc::Disc OneVolumeDisc(const char* volume, std::vector<KelvoDisc::File> files);
+
+// `size` bytes that differ from block to block and from file to file (seeded by `seed`), so a
+// read of the wrong block or file shows.
+std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
+
+}  // namespace KelvoTest

@@ -30,6 +30,7 @@ class KELVO_API FScan {
 
  private:
   void Release();
+  void TakeFrom(FScan& other) noexcept;
 
   FStat* m_stat;
   const FString* m_path;

@@ -48,12 +48,14 @@ class KELVO_API FileRef {
   bool Matches(FStat* record);
 
   // Replaces `name` by its path relative to the top cursor's folder. A path that would not
-  // fit `name` leaves it empty.
+  // fit `name` is refused whole: `name` is left empty and `attrib` 0, so the walk does not
+  // descend into it either.
   void BuildCompletePath(FStat* record);
 
  protected:
-  // Appends `ref` at the deep end of the chain, which takes ownership of it.
-  void PushFileRef(FileRef* ref, const char* subDir);
+  // Appends `ref` at the deep end of the chain, which takes ownership of it (and of the chain
+  // `ref` carries). False when no node can be had; `ref` is then deleted.
+  bool PushFileRef(FileRef* ref, const char* subDir);
   bool PopFileRef();
   FileRef* GetCurrent();
 

@@ -1,0 +1,18 @@
+// One node of the chain of nested cursors.
+#include <cstdlib>
+
+#include "kelvo/FileRef.h"
+#include "scan/EntryText.h"
+
+namespace Kelvo {
+
+FileRefList::FileRefList(FileRef* ref, const char* subDir)
+    : m_ref(ref), m_next(nullptr), m_subDir(DupText(subDir)) {}
+
+FileRefList::~FileRefList() {
+  std::free(m_subDir);
+  delete m_ref;
+  delete m_next;
+}
+
+}  // namespace Kelvo

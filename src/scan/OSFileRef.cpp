@@ -1,0 +1,69 @@
+// The host cursor: one host folder through the host's find-first/next, and the hooks through
+// which the shared enumeration loop walks host trees.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "kelvo/FString.h"
+#include "kelvo/FileRef.h"
+#include "platform/OS.h"
+#include "scan/EntryText.h"
+#include "scan/HostCursor.h"
+
+namespace Kelvo {
+
+namespace {
+constexpr size_t kFindPattern = 1024;
+}
+
+OSFileRef::OSFileRef(char* folder, long handle, int kind, const char* patterns)
+    : FileRef(folder, kind, patterns), m_handle(handle) {}
+
+OSFileRef::~OSFileRef() {
+  if (m_open) ReleaseEnumeration();
+}
+
+bool OSFileRef::FindNext(FStat* record) { return StepEnumeration(record); }
+
+bool OSFileRef::RawStep(FStat* record) {
+  if (OS::FindNext64(m_handle, record) != 0) return false;
+  MarkFolderName(record);
+  return true;
+}
+
+void OSFileRef::ParseFolder(FString& path, const char* folderText) const {
+  path.Set_OS(folderText);
+}
+
+void OSFileRef::ReleaseEnumeration() {
+  OS::FindClose(m_handle);
+  m_open = false;
+}
+
+FileRef* OpenHostCursor(char* folder, FStat* record, int kind, const char* patterns) {
+  const size_t length = folder != nullptr ? std::strlen(folder) : kFindPattern;
+  // The folder and its "*" must fit; a longer folder is not listed rather than cut short.
+  if (length + 1 >= kFindPattern) {
+    std::free(folder);
+    return nullptr;
+  }
+  char pattern[kFindPattern];
+  std::memcpy(pattern, folder, length);
+  pattern[length] = '*';
+  pattern[length + 1] = '\0';
+
+  const long handle = OS::FindFirst64(pattern, record);
+  if (handle == -1) {
+    std::free(folder);
+    return nullptr;
+  }
+  MarkFolderName(record);
+  FileRef* cursor = new (std::nothrow) OSFileRef(folder, handle, kind, patterns);
+  if (cursor == nullptr) {
+    OS::FindClose(handle);
+    std::free(folder);
+  }
+  return cursor;
+}
+
+}  // namespace Kelvo

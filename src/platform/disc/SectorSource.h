@@ -44,6 +44,13 @@ class SectorSource {
   // name ends in ".cue" (any case), else a plain image. Null when it cannot be opened or is
   // malformed.
   static std::unique_ptr<SectorSource> Open(const char* path, bool isDevice);
+
+ protected:
+  // Whether bytes [offset, offset + size) lie on the disc, without overflow.
+  bool Covers(uint64_t offset, uint64_t size) const;
+  // ReadBytes for sources that can only read whole sectors: whole sectors go straight into
+  // `out`, a partial first or last sector through a one-sector buffer.
+  bool ReadBytesBySectors(uint64_t offset, size_t size, void* out);
 };
 
 }  // namespace Kelvo

@@ -1,0 +1,90 @@
+// The CD access module's interface: argument checks, drive lookup and the module's one export.
+// Nothing may throw out of these calls, so each one catches at the boundary.
+#include "cdaccess/CDAccess.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace Kelvo {
+
+namespace {
+
+// Runs `read`, turning any exception (an allocation failing) into a failed read.
+template <typename Read>
+int Guarded(Read read) {
+  try {
+    return read() ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+int CDAccess::DriveNumber(int drive) {
+  if (drive >= 0 && drive < kDrives) return drive;
+  if (drive >= 'A' && drive <= 'Z') return drive - 'A';
+  return -1;
+}
+
+DiscDrive* CDAccess::DriveAt(int number) {
+  if (number < 0 || number >= kDrives) return nullptr;
+  if (!m_drives[number]) m_drives[number] = std::make_unique<DiscDrive>(number);
+  return m_drives[number].get();
+}
+
+DiscDrive* CDAccess::ReadyDrive(int drive) {
+  if (!m_slots) return nullptr;
+  DiscDrive* target = DriveAt(DriveNumber(drive));
+  return target && target->Sync(*m_slots) ? target : nullptr;
+}
+
+int CDAccess::ReadCDSector(int drive, long sector, void* buffer, int flag) {
+  if (!buffer || sector < 0) return 0;
+  return Guarded([&] {
+    DiscDrive* target = ReadyDrive(drive);
+    return target &&
+           target->ReadData(uint64_t(sector) * kUserSectorSize, kUserSectorSize, buffer, flag != 0);
+  });
+}
+
+int CDAccess::ReadCDData(int drive, long offset, long size, void* buffer, int flag) {
+  if (!buffer || offset < 0 || size < 1 || size > kMaxDataBytes) return 0;
+  return Guarded([&] {
+    DiscDrive* target = ReadyDrive(drive);
+    // Flag 0 marks file contents on their way to the caller: read them straight through, so
+    // that a long sequential read does not push the directory blocks out of the cache.
+    return target && target->ReadData(uint64_t(offset), size_t(size), buffer, flag != 0);
+  });
+}
+
+CDDrive* CDAccess::GetDriveByIntIndex(int drive) {
+  try {
+    int number = DriveNumber(drive);
+    DiscSlot slot;
+    std::memset(&slot, 0, sizeof slot);
+    if (number < 0 || !m_slots || !m_slots->Describe(number, &slot) || !slot.isCDDrive) {
+      return nullptr;
+    }
+    return DriveAt(number);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int CDAccess::ReadTOC(int drive, void* buffer) {
+  if (!buffer) return 0;
+  return Guarded([&] {
+    DiscDrive* target = ReadyDrive(drive);
+    return target && target->ReadToc(*static_cast<uint8_t(*)[kTocResponseBytes]>(buffer));
+  });
+}
+
+}  // namespace Kelvo
+
+// The module's one export: a new instance, deleted by its caller through the virtual
+// destructor.
+extern "C" __attribute__((visibility("default"))) Kelvo::CDInterface* CreateCDInstance() {
+  return new (std::nothrow) Kelvo::CDAccess();
+}

@@ -1,0 +1,38 @@
+// The CD access module's instance: 26 drives that read the discs of the drive table's CD-ROM
+// slots. Drives are named by number (0..25) or letter code (65..90); anything else fails.
+// Not thread-safe: the library calls it from one thread.
+#pragma once
+
+#include <memory>
+
+#include "cdaccess/CDInterface.h"
+#include "cdaccess/DiscDrive.h"
+
+namespace Kelvo {
+
+class CDAccess : public CDInterface {
+ public:
+  static constexpr int kDrives = 26;
+  // Largest ReadCDData request.
+  static constexpr long kMaxDataBytes = 8192;
+
+  int ReadCDSector(int drive, long sector, void* buffer, int flag) override;
+  int ReadCDData(int drive, long offset, long size, void* buffer, int flag) override;
+  CDDrive* GetDriveByIntIndex(int drive) override;
+  int ReadTOC(int drive, void* buffer) override;
+  void AttachDiscSlots(const DiscSlots* slots) override { m_slots = slots; }
+
+  // The drive number (0..25) of either form, or -1.
+  static int DriveNumber(int drive);
+
+ private:
+  // The drive object, made on first use; null for a value naming no drive.
+  DiscDrive* DriveAt(int number);
+  // The drive, synced with its slot, when it holds a readable disc; else null.
+  DiscDrive* ReadyDrive(int drive);
+
+  const DiscSlots* m_slots = nullptr;
+  std::unique_ptr<DiscDrive> m_drives[kDrives];
+};
+
+}  // namespace Kelvo

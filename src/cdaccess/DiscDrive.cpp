@@ -1,0 +1,82 @@
+// A drive of the CD access module: reopening on disc changes, cached reads, the TOC response.
+#include "cdaccess/DiscDrive.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Kelvo {
+
+bool DiscDrive::Sync(const DiscSlots& slots) {
+  unsigned generation = slots.Generation(m_number);
+  if (m_seen && generation == m_generation) return m_source != nullptr;
+  m_source.reset();
+  m_cache.Clear();
+  m_seen = true;
+  m_generation = generation;
+  DiscSlot slot;
+  std::memset(&slot, 0, sizeof slot);
+  if (!slots.Describe(m_number, &slot) || !slot.isCDDrive || !slot.hasDisc) return false;
+  slot.source[sizeof slot.source - 1] = '\0';  // the table's text is not trusted to end
+  m_source = SectorSource::Open(slot.source, slot.isDevice);
+  return m_source != nullptr;
+}
+
+bool DiscDrive::ReadData(uint64_t offset, size_t size, void* out, bool cached) {
+  if (!m_source) return false;
+  uint64_t total = m_source->ByteSize();
+  if (size > total || offset > total - size) return false;
+  if (!cached) return m_source->ReadBytes(offset, size, out);
+  uint8_t* to = static_cast<uint8_t*>(out);
+  while (size > 0) {
+    uint64_t block = offset / SectorCache::kBlockBytes;
+    uint64_t blockStart = block * SectorCache::kBlockBytes;
+    // The disc's last block may be partial.
+    size_t length = size_t(std::min<uint64_t>(SectorCache::kBlockBytes, total - blockStart));
+    const uint8_t* bytes = m_cache.Get(block, length, [&](uint8_t* into) {
+      return m_source->ReadBytes(blockStart, length, into);
+    });
+    if (!bytes) return false;
+    size_t within = size_t(offset - blockStart);
+    size_t part = std::min(size, length - within);
+    std::memcpy(to, bytes + within, part);
+    to += part;
+    offset += part;
+    size -= part;
+  }
+  return true;
+}
+
+bool DiscDrive::ReadToc(uint8_t (&response)[kTocResponseBytes]) {
+  Toc toc;
+  if (!m_source || !m_source->ReadToc(&toc) || toc.firstTrack < 1 ||
+      toc.lastTrack < toc.firstTrack || toc.lastTrack > 99) {
+    return false;
+  }
+  auto putDescriptor = [&](size_t at, uint8_t adrControl, uint8_t number, uint32_t lba) {
+    uint8_t* d = response + at;
+    d[0] = 0;
+    d[1] = adrControl;
+    d[2] = number;
+    d[3] = 0;
+    d[4] = uint8_t(lba >> 24);
+    d[5] = uint8_t(lba >> 16);
+    d[6] = uint8_t(lba >> 8);
+    d[7] = uint8_t(lba);
+  };
+  size_t count = size_t(toc.lastTrack - toc.firstTrack) + 1;
+  size_t length = 2 + 8 * (count + 1);  // the length field counts the bytes after itself
+  std::memset(response, 0, sizeof response);
+  response[0] = uint8_t(length >> 8);
+  response[1] = uint8_t(length);
+  response[2] = toc.firstTrack;
+  response[3] = toc.lastTrack;
+  for (size_t i = 0; i < count; ++i) {
+    const TocTrack& track = toc.tracks[i];
+    putDescriptor(4 + 8 * i, track.adrControl, track.number, track.startLba);
+  }
+  // The lead-out carries the control of the last track.
+  putDescriptor(4 + 8 * count, toc.tracks[count - 1].adrControl, 0xAA, toc.leadOutLba);
+  return true;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,46 @@
+// One CD-ROM drive of the CD access module: the disc source of its drive-table slot, reopened
+// whenever the slot's disc changes, and its block cache.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "cdaccess/CDInterface.h"
+#include "cdaccess/SectorCache.h"
+#include "platform/DiscSlots.h"
+#include "platform/disc/SectorSource.h"
+
+namespace Kelvo {
+
+// Size of the MMC READ TOC buffer the library hands over.
+constexpr size_t kTocResponseBytes = 1284;
+
+class DiscDrive : public CDDrive {
+ public:
+  explicit DiscDrive(int number) : m_number(number) {}
+  ~DiscDrive() override = default;
+
+  void ClearCache() override { m_cache.Clear(); }
+
+  // Brings the source in line with the slot: when the slot's generation differs from the one
+  // seen last (or on first use) the source is closed, the cache dropped and the slot's disc
+  // opened anew. Answers whether a disc can be read.
+  bool Sync(const DiscSlots& slots);
+
+  // `size` bytes from byte `offset`; false when any of them lies past the end of the disc.
+  // `cached` false reads straight through, leaving the cache as it is.
+  bool ReadData(uint64_t offset, size_t size, void* out, bool cached);
+  // The table of contents as an MMC READ TOC format 0 response.
+  bool ReadToc(uint8_t (&response)[kTocResponseBytes]);
+
+  size_t CachedBlocks() const { return m_cache.Size(); }
+
+ private:
+  int m_number;
+  bool m_seen = false;
+  unsigned m_generation = 0;
+  std::unique_ptr<SectorSource> m_source;
+  SectorCache m_cache;
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,162 @@
+// BIN/CUE images: sector addresses mapped through the cue sheet's tracks onto its files.
+#include "platform/disc/BinCueSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Kelvo {
+
+namespace {
+
+constexpr uint64_t kMaxCueSheetBytes = 64 * 1024;  // real sheets are a few hundred bytes
+constexpr uint32_t kRawDataOffset = 16;            // sync (12) + header (4)
+constexpr uint32_t kScratchSectors = 32;
+
+bool ReadWholeFile(const DiscFile& file, std::string* out) {
+  uint64_t size = 0;
+  if (!file.RegularFileSize(&size) || size > kMaxCueSheetBytes) return false;
+  out->assign(size_t(size), '\0');
+  return size == 0 || file.ReadAt(0, size_t(size), &(*out)[0]);
+}
+
+std::string FolderOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? std::string(path, size_t(slash - path) + 1) : std::string();
+}
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<SectorSource> BinCueSource::Open(const char* cuePath, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  DiscFile cueFile = DiscFile::Open(cuePath, false);
+  std::string text;
+  if (!cueFile.IsOpen() || !ReadWholeFile(cueFile, &text)) {
+    Fail(error, "cannot read the cue sheet");
+    return nullptr;
+  }
+  CueSheet sheet;
+  if (!ParseCueSheet(text, &sheet, error)) return nullptr;
+
+  std::unique_ptr<BinCueSource> source(new BinCueSource());
+  const std::string folder = FolderOf(cuePath);
+  for (const std::string& name : sheet.files) {
+    DiscFile file = DiscFile::Open((folder + name).c_str(), false);
+    uint64_t size = 0;
+    if (!file.IsOpen() || !file.RegularFileSize(&size)) {
+      Fail(error, "cannot open " + name);
+      return nullptr;
+    }
+    source->m_files.push_back(std::move(file));
+    source->m_fileSizes.push_back(size);
+  }
+  if (!source->Lay(sheet, error)) return nullptr;
+  return source;
+}
+
+// Places every track on the disc: the files follow one another, and inside a file each track
+// runs from its first index to the next track's.
+bool BinCueSource::Lay(const CueSheet& sheet, std::string* error) {
+  uint64_t fileStartLba = 0;
+  std::memset(&m_toc, 0, sizeof m_toc);
+  m_toc.firstTrack = sheet.tracks.front().number;
+  m_toc.lastTrack = sheet.tracks.back().number;
+  for (size_t f = 0; f < sheet.files.size(); ++f) {
+    std::vector<const CueTrack*> tracks;
+    for (const CueTrack& track : sheet.tracks) {
+      if (track.file == f) tracks.push_back(&track);
+    }
+    if (tracks.empty()) return Fail(error, "FILE without tracks: " + sheet.files[f]);
+    uint64_t byteBase = 0;
+    uint64_t frames = 0;  // frames of the file laid so far
+    for (size_t i = 0; i < tracks.size(); ++i) {
+      const CueTrack& track = *tracks[i];
+      uint32_t sectorSize = CueSectorSize(track.mode);
+      uint64_t begin = i == 0 ? 0 : track.firstFrame;
+      uint64_t count;
+      if (i + 1 < tracks.size()) {
+        count = tracks[i + 1]->firstFrame - begin;
+      } else {
+        if (byteBase > m_fileSizes[f]) return Fail(error, sheet.files[f] + " is too short");
+        count = (m_fileSizes[f] - byteBase) / sectorSize;
+      }
+      if (track.startFrame - begin > count) {
+        return Fail(error, "track " + std::to_string(track.number) + " starts past its file");
+      }
+      m_segments.push_back(Segment{fileStartLba + begin, count, f, byteBase, sectorSize,
+                                   track.mode != CueTrackMode::Audio});
+      TocTrack& entry = m_toc.tracks[track.number - m_toc.firstTrack];
+      entry.number = track.number;
+      entry.adrControl = uint8_t(0x10 | track.control);  // ADR 1: position data
+      entry.startLba = uint32_t(fileStartLba + track.startFrame);
+      byteBase += count * sectorSize;
+      frames = begin + count;
+    }
+    if (byteBase > m_fileSizes[f]) return Fail(error, sheet.files[f] + " is too short");
+    fileStartLba += frames;
+    if (fileStartLba > UINT32_MAX) return Fail(error, "the disc is too long");
+  }
+  m_sectorCount = fileStartLba;
+  m_toc.leadOutLba = uint32_t(fileStartLba);
+  return true;
+}
+
+const BinCueSource::Segment* BinCueSource::SegmentOf(uint64_t lba) const {
+  auto after = std::upper_bound(m_segments.begin(), m_segments.end(), lba,
+                                [](uint64_t at, const Segment& s) { return at < s.firstLba; });
+  if (after == m_segments.begin()) return nullptr;
+  const Segment& segment = *(after - 1);
+  return lba - segment.firstLba < segment.count ? &segment : nullptr;
+}
+
+bool BinCueSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
+  if (first > m_sectorCount || count > m_sectorCount - first) return false;
+  uint8_t* to = static_cast<uint8_t*>(out);
+  while (count > 0) {
+    const Segment* segment = SegmentOf(first);
+    // Audio sectors carry no user data.
+    if (!segment || !segment->data) return false;
+    uint64_t inSegment = first - segment->firstLba;
+    uint32_t run = uint32_t(std::min<uint64_t>(count, segment->count - inSegment));
+    uint64_t at = segment->byteBase + inSegment * segment->sectorSize;
+    const DiscFile& file = m_files[segment->file];
+    if (segment->sectorSize == kUserSectorSize) {
+      if (!file.ReadAt(at, size_t(run) * kUserSectorSize, to)) return false;
+      to += size_t(run) * kUserSectorSize;
+    } else {
+      m_scratch.resize(size_t(kScratchSectors) * segment->sectorSize);
+      for (uint32_t done = 0; done < run;) {
+        uint32_t chunk = std::min(run - done, kScratchSectors);
+        if (!file.ReadAt(at + uint64_t(done) * segment->sectorSize,
+                         size_t(chunk) * segment->sectorSize, m_scratch.data())) {
+          return false;
+        }
+        for (uint32_t s = 0; s < chunk; ++s) {
+          std::memcpy(to, m_scratch.data() + size_t(s) * segment->sectorSize + kRawDataOffset,
+                      kUserSectorSize);
+          to += kUserSectorSize;
+        }
+        done += chunk;
+      }
+    }
+    first += run;
+    count -= run;
+  }
+  return true;
+}
+
+bool BinCueSource::ReadBytes(uint64_t offset, size_t size, void* out) {
+  return ReadBytesBySectors(offset, size, out);
+}
+
+bool BinCueSource::ReadToc(Toc* out) {
+  *out = m_toc;
+  return true;
+}
+
+}  // namespace Kelvo

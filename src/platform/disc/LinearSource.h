@@ -1,0 +1,36 @@
+// A disc whose 2048-byte user-data sectors lie one after another from byte 0: a plain image
+// file, or an optical drive read through its block device.
+#pragma once
+
+#include "platform/disc/DiscFile.h"
+#include "platform/disc/SectorSource.h"
+
+namespace Kelvo {
+
+class LinearSource : public SectorSource {
+ public:
+  LinearSource(DiscFile file, uint64_t sectorCount, const Toc& toc)
+      : m_file(std::move(file)), m_sectorCount(sectorCount), m_toc(toc) {}
+
+  // A plain image: the size from fstat (a trailing partial sector is not a sector) and one
+  // data track. Null when it cannot be opened or is not a regular file.
+  static std::unique_ptr<SectorSource> OpenImage(const char* path);
+  // An optical drive: the size and the table of contents from the kernel's CD-ROM interface.
+  // Null when it cannot be opened or holds no readable disc.
+  static std::unique_ptr<SectorSource> OpenDrive(const char* path);
+
+  uint64_t SectorCount() const override { return m_sectorCount; }
+  bool ReadSectors(uint64_t first, uint32_t count, void* out) override;
+  bool ReadBytes(uint64_t offset, size_t size, void* out) override;
+  bool ReadToc(Toc* out) override;
+
+ private:
+  DiscFile m_file;
+  uint64_t m_sectorCount;
+  Toc m_toc;
+};
+
+// The table of contents of a disc of `sectors` sectors holding one data track.
+Toc SingleDataTrackToc(uint64_t sectors);
+
+}  // namespace Kelvo

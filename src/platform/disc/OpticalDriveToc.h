@@ -1,0 +1,13 @@
+// The table of contents of an optical drive's disc, from the Linux CD-ROM interface.
+#pragma once
+
+#include "platform/disc/DiscFile.h"
+#include "platform/disc/SectorSource.h"
+
+namespace Kelvo {
+
+// Reads the track range (CDROMREADTOCHDR), each track and the lead-out (CDROMREADTOCENTRY,
+// LBA form) into `out`. False when the drive holds no disc or answers something impossible.
+bool ReadOpticalDriveToc(const DiscFile& drive, Toc* out);
+
+}  // namespace Kelvo

@@ -2,11 +2,13 @@
 #include "platform/posix/Syscalls.h"
 
 #include <dlfcn.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace Kelvo {
 namespace Sys {
@@ -23,18 +25,19 @@ int RealRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char* n
                   unsigned flags) {
   return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
 }
+int RealEventfd(unsigned initial, int flags) { return ::eventfd(initial, flags); }
+int RealDladdr(const void* address, Dl_info* out) { return ::dladdr(address, out); }
 ssize_t RealCopyFileRange(int fdIn, off_t* offIn, int fdOut, off_t* offOut, size_t count,
                           unsigned flags) {
   return ::copy_file_range(fdIn, offIn, fdOut, offOut, count, flags);
 }
 
 const Table kReal = {
-    RealOpen,    ::close,     ::read,    ::write,    ::pread,   ::pwrite,
-    ::fstat,     ::fstatat,   RealStatx, ::access,   RealIoctl, ::opendir,
-    ::readdir,   ::closedir,  ::mkdir,   ::rmdir,    ::unlink,  RealRenameat2,
-    RealCopyFileRange,        ::fchmod,  ::futimens, ::fsync,   ::statvfs,
-    ::getcwd,    ::chdir,     ::fopen,   ::localtime_r,         ::dlopen,
-    ::dlsym,     ::dlclose,
+    RealOpen,  ::close,   ::read,      ::write,       ::pread,           ::pwrite,      ::fstat,
+    ::fstatat, RealStatx, ::access,    RealIoctl,     ::opendir,         ::readdir,     ::closedir,
+    ::mkdir,   ::rmdir,   ::unlink,    RealRenameat2, RealCopyFileRange, ::fchmod,      ::futimens,
+    ::fsync,   ::statvfs, ::getcwd,    ::chdir,       ::fopen,           ::localtime_r, ::dlopen,
+    ::dlsym,   ::dlclose, ::ftruncate, ::fdopen,      ::realpath,        RealEventfd,   RealDladdr,
 };
 
 }  // namespace

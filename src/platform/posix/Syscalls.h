@@ -4,6 +4,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -49,6 +50,12 @@ struct Table {
   void* (*dlopen)(const char* file, int flags);
   void* (*dlsym)(void* handle, const char* symbol);
   int (*dlclose)(void* handle);
+  // Added after the first draft; keep new entries at the end.
+  int (*ftruncate)(int fd, off_t length);
+  FILE* (*fdopen)(int fd, const char* mode);
+  char* (*realpath)(const char* path, char* resolved);
+  int (*eventfd)(unsigned initial, int flags);
+  int (*dladdr)(const void* address, Dl_info* out);
 };
 
 // The table in use. Tests may overwrite entries and must restore them (see

@@ -1,0 +1,143 @@
+// The file services: FOpen with the read-only rule, Stat, Access and LocalTime64.
+#include "platform/posix/FileStatus.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/HostPath.h"
+#include "platform/posix/Syscalls.h"
+
+namespace Kelvo {
+namespace Platform {
+namespace {
+
+uint32_t HostMode(mode_t mode) {
+  uint32_t bits = 0;
+  if (S_ISDIR(mode)) bits |= OS::kModeFolder;
+  if (S_ISREG(mode)) bits |= OS::kModeRegular;
+  if (mode & S_IWUSR) bits |= OS::kModeWrite;
+  return bits;
+}
+
+// The open flags of a stdio mode text; false for a text stdio would refuse.
+bool OpenFlags(const char* mode, int* flags) {
+  int access;
+  switch (mode[0]) {
+    case 'r':
+      access = 0;
+      *flags = 0;
+      break;
+    case 'w':
+      access = 1;
+      *flags = O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      access = 1;
+      *flags = O_CREAT | O_APPEND;
+      break;
+    default:
+      return false;
+  }
+  bool update = false;
+  for (const char* c = mode + 1; *c != '\0' && *c != ','; ++c) {
+    if (*c == '+') update = true;
+    if (*c == 'x') *flags |= O_EXCL;
+  }
+  if (update) {
+    *flags |= O_RDWR;
+  } else {
+    *flags |= access == 0 ? O_RDONLY : O_WRONLY;
+  }
+  *flags |= O_CLOEXEC;
+  return true;
+}
+
+}  // namespace
+
+bool StatusOf(const std::string& path, bool followLinks, OS::Stat64* out) {
+  struct statx status;
+  const int flags = AT_STATX_SYNC_AS_STAT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+  if (Sys::Calls().statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) !=
+      0) {
+    return false;
+  }
+  out->mode = HostMode(status.stx_mode);
+  out->ctime = (status.stx_mask & STATX_BTIME) ? status.stx_btime.tv_sec : status.stx_ctime.tv_sec;
+  out->atime = status.stx_atime.tv_sec;
+  out->mtime = status.stx_mtime.tv_sec;
+  out->size = static_cast<int64_t>(status.stx_size);
+  return true;
+}
+
+}  // namespace Platform
+
+FILE* OS::FOpen(const char* hostPath, const char* mode) {
+  int flags;
+  if (mode == nullptr || !Platform::OpenFlags(mode, &flags)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string path;
+  if (!Platform::ResolveHostPath(hostPath, &path)) return nullptr;
+  const Sys::Table& sys = Sys::Calls();
+  const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+  // Truncation waits until the read-only check has passed, so a refused open changes nothing.
+  const int fd = sys.open(path.c_str(), flags & ~O_TRUNC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  int error = 0;
+  if (sys.fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;  // a folder is no file, also for reading
+  } else if (writes && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+    error = EACCES;  // read-only whatever the privileges
+  } else if ((flags & O_TRUNC) && S_ISREG(status.st_mode) && sys.ftruncate(fd, 0) != 0) {
+    error = errno;
+  }
+  FILE* stream = error == 0 ? sys.fdopen(fd, mode) : nullptr;
+  if (stream == nullptr) {
+    if (error == 0) error = errno;
+    sys.close(fd);
+    errno = error;
+  }
+  return stream;
+}
+
+int OS::Stat(const char* hostPath, Stat64* out) {
+  std::string path;
+  if (out == nullptr || !Platform::ResolveHostPath(hostPath, &path)) return -1;
+  return Platform::StatusOf(path, true, out) ? 0 : -1;
+}
+
+int OS::Access(const char* hostPath, int mode) {
+  constexpr int kWrite = 2, kRead = 4;
+  if (mode & ~(kWrite | kRead)) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::string path;
+  if (!Platform::ResolveHostPath(hostPath, &path)) return -1;
+  Stat64 status;
+  if (!Platform::StatusOf(path, true, &status)) return -1;
+  if ((mode & kWrite) && !(status.mode & kModeWrite)) {
+    errno = EACCES;
+    return -1;
+  }
+  const int wanted = ((mode & kWrite) ? W_OK : 0) | ((mode & kRead) ? R_OK : 0);
+  return wanted == 0 ? 0 : Sys::Calls().access(path.c_str(), wanted);
+}
+
+bool OS::LocalTime64(int64_t seconds, struct tm* out) {
+  // The host run time converts up to the end of the year 3000.
+  constexpr int64_t kLastSecond = 32535215999;
+  if (out == nullptr || seconds < 0 || seconds > kLastSecond) return false;
+  const time_t value = static_cast<time_t>(seconds);
+  return Sys::Calls().localtime_r(&value, out) != nullptr;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,120 @@
+// Host-syntax translation: a pure function over a view of the drive table, and its use
+// against the live table and current directory.
+#include "platform/posix/HostPath.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/OS.h"
+#include "platform/posix/Syscalls.h"
+
+namespace Kelvo {
+namespace Platform {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsBelow(const std::string& folder, const std::string& path) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Applies the components of `text` to `parts`; ".." never pops below the start.
+void ApplyComponents(std::string_view text, std::vector<std::string_view>* parts) {
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && IsSeparator(text[at])) ++at;
+    size_t end = at;
+    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    const std::string_view part = text.substr(at, end - at);
+    if (part == "..") {
+      if (!parts->empty()) parts->pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts->push_back(part);
+    }
+    at = end;
+  }
+}
+
+bool Fail(int error) {
+  errno = error;
+  return false;
+}
+
+}  // namespace
+
+int CurrentDrive(const DriveFolders& drives, const std::string& cwd) {
+  int best = -1;
+  for (int n = 0; n < kDriveCount; ++n) {
+    const std::string& folder = drives[n];
+    if (folder.empty() || !IsBelow(folder, cwd)) continue;
+    if (best < 0 || folder.size() > drives[best].size()) best = n;
+  }
+  return best;
+}
+
+bool TranslateHostPath(const char* text, const DriveFolders& drives, const std::string& cwd,
+                       std::string* out) {
+  if (text == nullptr) return Fail(EINVAL);
+  const size_t length = strnlen(text, OS::kMaxHostPath);
+  if (length >= OS::kMaxHostPath) return Fail(ENAMETOOLONG);
+  if (length == 0) return Fail(ENOENT);
+  const std::string_view whole(text, length);
+
+  const size_t firstSeparator = whole.find_first_of("\\/");
+  const size_t colon = whole.find(':');
+  const bool hasDrive = colon != std::string_view::npos && colon < firstSeparator;
+
+  int drive;
+  std::string_view rest = whole;
+  std::vector<std::string_view> parts;
+  if (hasDrive) {
+    if (colon != 1) return Fail(ENOENT);  // "DRUX_D:" and the like name no host drive
+    drive = DriveNumber(whole[0]);
+    if (drive < 0 || drives[drive].empty()) return Fail(ENOENT);
+    rest = whole.substr(2);
+  } else {
+    drive = CurrentDrive(drives, cwd);
+    if (drive < 0) return Fail(ENOENT);
+    if (firstSeparator != 0) {
+      // Relative: start from the current directory's components below the drive's folder.
+      const std::string& folder = drives[drive];
+      ApplyComponents(std::string_view(cwd).substr(folder == "/" ? 0 : folder.size()), &parts);
+    }
+  }
+  ApplyComponents(rest, &parts);
+
+  std::string result = drives[drive];
+  for (const std::string_view part : parts) {
+    if (result.back() != '/') result += '/';
+    result.append(part.data(), part.size());
+  }
+  if (!parts.empty() && IsSeparator(whole.back())) result += '/';
+  *out = std::move(result);
+  return true;
+}
+
+bool CurrentDirectory(std::string* out) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    if (Sys::Calls().getcwd(buffer.data(), buffer.size()) != nullptr) {
+      out->assign(buffer.data());
+      return true;
+    }
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool ResolveHostPath(const char* text, std::string* out) {
+  std::string cwd;
+  // Without a current directory only texts that name their drive can be translated.
+  if (!CurrentDirectory(&cwd)) cwd.clear();
+  return TranslateHostPath(text, DriveTable::Instance().Folders(), cwd, out);
+}
+
+}  // namespace Platform
+}  // namespace Kelvo

@@ -1,0 +1,33 @@
+// Host-syntax texts ("X:\rest", "\rest", relative) turned into POSIX paths inside the folder
+// of the drive they name. ".." stops at that folder's root, so no text reaches outside it.
+#pragma once
+
+#include <string>
+
+#include "platform/posix/DriveTable.h"
+
+namespace Kelvo {
+namespace Platform {
+
+// The folder drive whose folder is the longest prefix of `cwd` (whole components; the lower
+// letter on a tie); -1 when there is none.
+int CurrentDrive(const DriveFolders& drives, const std::string& cwd);
+
+// Pure translation of `text` against `drives` and the absolute current directory `cwd`.
+// "X:\rest" (or "X:rest") is rest below drive X's folder, "\rest" below the current drive's,
+// anything else below `cwd`; "\" and "/" both separate, repeated separators count once, and a
+// trailing separator is kept (so "file\" names no folder). False, with errno set, when the
+// text is null, empty or 1024 characters or longer (ENAMETOOLONG), names a drive that is not
+// one letter, an empty slot or a CD-ROM drive, or needs a current drive there is none of
+// (ENOENT).
+bool TranslateHostPath(const char* text, const DriveFolders& drives, const std::string& cwd,
+                       std::string* out);
+
+// The process's current directory, however long; false (errno set) when it cannot be had.
+bool CurrentDirectory(std::string* out);
+
+// TranslateHostPath against the live drive table and current directory.
+bool ResolveHostPath(const char* text, std::string* out);
+
+}  // namespace Platform
+}  // namespace Kelvo

@@ -99,6 +99,7 @@ void FString::SetWin32Path(const char* text) {
   memcpy(work, text, length + 1);
   ReplaceChar(work, '\\', '/');
   CollapseSlashes(work);
+  const char* colon = strchr(work, ':');
   if (work[1] == ':') {
     work[1] = work[0];
     work[0] = '/';
@@ -109,6 +110,11 @@ void FString::SetWin32Path(const char* text) {
       memmove(work + 3, work + 2, converted - 1);
       work[2] = '/';
     }
+  } else if (colon && colon[1] == '/' && strchr(work, '/') == colon + 1) {
+    // A longer drive name with a root (DRUX_D:\A\PIANO, as GetPath_OS renders a sampler path)
+    // becomes /DRUX_D/A/PIANO; left to Set it would gain an empty folder name.
+    memmove(work + 1, work, static_cast<size_t>(colon - work));
+    work[0] = '/';
   } else if (work[0] == '/') {
     memmove(work, work + 1, strlen(work));
   }

@@ -27,6 +27,7 @@ class KELVO_API DruxFileRef : public FileRef {
   friend FileRef* CreateDruxFileRef(const FString& path, FStat* record, bool ignorePartitions,
                                     int kind, const char* patterns);
   friend bool NextDruxEntry(DruxFileRef* cursor, FStat* record);
+  friend struct DruxListingStart;
 
   int32_t m_drive;
   int32_t m_partIndex;

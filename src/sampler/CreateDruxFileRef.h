@@ -1,8 +1,8 @@
 // Starting a listing on a sampler disc; FString::FindFirst hands every sampler path here.
 #pragma once
 
-#include "kelvo/FileRef.h"
 #include "kelvo/FString.h"
+#include "kelvo/FileRef.h"
 
 namespace Kelvo {
 

@@ -1,8 +1,8 @@
 // Opening a file on a sampler disc by its path; FString::Open hands every sampler path here.
 #pragma once
 
-#include "kelvo/File.h"
 #include "kelvo/FString.h"
+#include "kelvo/File.h"
 
 namespace Kelvo {
 

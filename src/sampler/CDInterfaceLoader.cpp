@@ -1,0 +1,30 @@
+// Loading and unloading of the CD access module and its one instance.
+#include "sampler/CDInterfaceLoader.h"
+
+#include "platform/DiscSlots.h"
+#include "platform/OS.h"
+
+namespace Kelvo {
+
+CDInterfaceLoader::CDInterfaceLoader() : m_cd(nullptr), m_module(nullptr) {
+  m_module = OS::LoadLibraryA(OS::CDModuleName());
+  if (m_module == nullptr) return;
+  auto create =
+      reinterpret_cast<CreateCDInstanceFn>(OS::GetProcAddress(m_module, "CreateCDInstance"));
+  if (create != nullptr) m_cd = create();
+  if (m_cd == nullptr) {
+    OS::FreeLibrary(m_module);
+    m_module = nullptr;
+    return;
+  }
+  m_cd->AttachDiscSlots(OS::DriveTableDiscSlots());
+}
+
+CDInterfaceLoader::~CDInterfaceLoader() {
+  delete m_cd;
+  m_cd = nullptr;
+  if (m_module != nullptr) OS::FreeLibrary(m_module);
+  m_module = nullptr;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,136 @@
+// Starting a listing on a sampler disc: the root (partitions, or every volume while partitions
+// are ignored), a partition's volumes, or a volume's samples and programs.
+#include "sampler/CreateDruxFileRef.h"
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "kelvo/DruxFile.h"
+#include "kelvo/DruxFileRef.h"
+#include "sampler/DruxDisc.h"
+#include "sampler/DruxListing.h"
+#include "sampler/DruxWalk.h"
+
+namespace Kelvo {
+
+namespace {
+
+int32_t TypeMaskOf(const char* patterns) {
+  DruxTypeFilter filter;
+  filter.Parse(patterns);
+  return (filter.program ? kDruxMaskProgram : 0) | (filter.sample ? kDruxMaskSample : 0) |
+         (filter.kindE ? kDruxMaskKindE : 0) | (filter.kindD ? kDruxMaskKindD : 0);
+}
+
+int32_t SectorAfter(int64_t start, const uint8_t* header) {
+  return static_cast<int32_t>(start + int64_t(kDruxSectorsPerBlock) *
+                                          DruxLayout::LoadU16(header + DruxLayout::kPartSize));
+}
+
+}  // namespace
+
+// The listing's first entry, per level. Each answers false when there is none.
+struct DruxListingStart {
+  static bool Root(DruxFileRef* cursor, FStat* record) {
+    cursor->m_partIndex = 0;
+    cursor->m_partSector = SectorAfter(0, cursor->m_buffer);
+    cursor->m_volIndex = -1;
+    cursor->m_entryIndex = -1;
+    cursor->m_flatten = 0;
+    cursor->m_typeMask = 0;
+    ReportPartition(record, 0);
+    return true;
+  }
+
+  static bool FlattenedRoot(DruxFileRef* cursor, FStat* record) {
+    cursor->m_partIndex = 0;
+    cursor->m_partSector = SectorAfter(0, cursor->m_buffer);
+    cursor->m_volIndex = -1;
+    cursor->m_entryIndex = -1;
+    cursor->m_flatten = 1;
+    cursor->m_typeMask = 0;
+    // The volume listing's own step finds the first volume, crossing partitions as needed.
+    return NextDruxEntry(cursor, record);
+  }
+
+  static bool Partition(DruxFileRef* cursor, FStat* record, int64_t start) {
+    const int volume = NextListedVolume(cursor->m_buffer, -1);
+    if (volume < 0) return false;
+    ReportVolume(record, VolumeEntryAt(cursor->m_buffer, volume), cursor->m_partIndex, false);
+    cursor->m_partSector = static_cast<int32_t>(start);
+    cursor->m_volIndex = volume;
+    cursor->m_entryIndex = -1;
+    cursor->m_flatten = 0;
+    return true;
+  }
+
+  static bool Volume(DruxFileRef* cursor, FStat* record, int64_t start, const char* volumeName,
+                     int32_t typeMask) {
+    const int volume = FindVolume(cursor->m_buffer, volumeName, true);
+    // A pattern list that selects no file type lists nothing in a volume.
+    if (volume < 0 || (typeMask & (kDruxMaskProgram | kDruxMaskSample)) == 0) return false;
+    cursor->m_partSector = static_cast<int32_t>(start);
+    cursor->m_volIndex = volume;
+    cursor->m_flatten = 0;
+    cursor->m_typeMask = typeMask;
+    record->attrib = 0;
+    const uint16_t directoryBlock =
+        DruxLayout::LoadU16(VolumeEntryAt(cursor->m_buffer, volume) + DruxLayout::kVolDirBlock);
+    if (!DruxDisc(cursor->m_drive)
+             .ReadBytes(DruxDisc::BlockByte(start, directoryBlock), kDruxBlockSize,
+                        cursor->m_buffer)) {
+      return false;
+    }
+    const int entry = NextListedFile(cursor->m_buffer, -1, typeMask);
+    if (entry < 0) return false;
+    ReportFile(record, DirEntryAt(cursor->m_buffer, entry), typeMask);
+    cursor->m_entryIndex = entry;
+    return true;
+  }
+};
+
+FileRef* CreateDruxFileRef(const FString& path, FStat* record, bool ignorePartitions, int kind,
+                           const char* patterns) {
+  if (record == nullptr) return nullptr;
+  ClearName(record);
+  int drive = 0;
+  if (!DruxDriveNumber(path, &drive)) return nullptr;
+  const int32_t typeMask = TypeMaskOf(patterns);
+  const int partition = DruxPartitionNumber(path);
+
+  char* folder = path.GetPath(false, false);
+  if (folder == nullptr) return nullptr;
+  std::unique_ptr<DruxFileRef> cursor(new (std::nothrow) DruxFileRef(folder, kind, patterns));
+  if (!cursor) {
+    std::free(folder);
+    return nullptr;
+  }
+  if (cursor->m_buffer == nullptr) return nullptr;
+  cursor->m_drive = drive;
+  const DruxDisc disc(drive);
+  if (!disc.ReadSector(0, cursor->m_buffer)) return nullptr;
+
+  bool found = false;
+  if (partition < 0) {
+    found = ignorePartitions ? DruxListingStart::FlattenedRoot(cursor.get(), record)
+                             : DruxListingStart::Root(cursor.get(), record);
+  } else {
+    int64_t start = 0;
+    if (!WalkToPartition(disc, partition, cursor->m_buffer, &start)) return nullptr;
+    cursor->m_partIndex = partition;
+    const char* volumeName = path.GetDirectory(1);
+    if (volumeName == nullptr || volumeName[0] == '\0') {
+      found = DruxListingStart::Partition(cursor.get(), record, start);
+    } else {
+      found = DruxListingStart::Volume(cursor.get(), record, start, volumeName, typeMask);
+    }
+  }
+  if (!found) {
+    ClearName(record);
+    return nullptr;
+  }
+  return cursor.release();
+}
+
+}  // namespace Kelvo

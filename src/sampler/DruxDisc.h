@@ -1,0 +1,37 @@
+// The one reader through which the sampler code reaches a disc: sectors and byte ranges of one
+// drive, read through the CD access module, with every position computed in 64 bits and
+// checked against the module's signed 32-bit interface before it is asked for.
+#pragma once
+
+#include <cstdint>
+
+namespace Kelvo {
+
+class DruxDisc {
+ public:
+  // `drive` is passed to the module as given: the drive number (0 = A .. 25 = Z) or its
+  // letter code ('A' .. 'Z').
+  explicit DruxDisc(int drive) : m_drive(drive) {}
+
+  // Whether the CD access module was loaded.
+  static bool Available();
+
+  // Sector `sector` (2048 bytes) into `out`; false when it lies beyond 2^31 bytes, the module
+  // is missing or the read fails.
+  bool ReadSector(int64_t sector, void* out) const;
+  // `size` bytes (1 .. 8192) from byte `offset` into `out`; `flag` as the module takes it.
+  bool ReadBytes(int64_t offset, int64_t size, void* out, int flag = 1) const;
+  // The table of contents into a 1284-byte buffer, which this zeroes first.
+  bool ReadToc(uint8_t* out) const;
+
+  // Byte position of byte `inside` of block `block` of the partition starting at sector
+  // `partStart`.
+  static int64_t BlockByte(int64_t partStart, int64_t block, int64_t inside = 0);
+
+ private:
+  int m_drive;
+};
+
+constexpr int kTocBufferSize = 1284;
+
+}  // namespace Kelvo

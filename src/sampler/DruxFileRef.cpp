@@ -1,0 +1,94 @@
+// The sampler directory cursor: its raw step over partitions, volumes and files, and the hooks
+// through which the shared enumeration loop drives it.
+#include "kelvo/DruxFileRef.h"
+
+#include <new>
+
+#include "kelvo/FString.h"
+#include "sampler/DruxDisc.h"
+#include "sampler/DruxListing.h"
+#include "sampler/DruxWalk.h"
+
+namespace Kelvo {
+
+DruxFileRef::DruxFileRef(char* folder, int kind, const char* patterns)
+    : FileRef(folder, kind, patterns),
+      m_drive(0),
+      m_partIndex(0),
+      m_partSector(0),
+      m_volIndex(-1),
+      m_entryIndex(-1),
+      m_flatten(0),
+      m_buffer(new (std::nothrow) uint8_t[kDruxBlockSize]),
+      m_typeMask(0) {}
+
+DruxFileRef::~DruxFileRef() {
+  m_open = false;
+  delete[] m_buffer;
+}
+
+bool DruxFileRef::FindNext(FStat* record) { return StepEnumeration(record); }
+
+bool DruxFileRef::RawStep(FStat* record) { return NextDruxEntry(this, record); }
+
+void DruxFileRef::ParseFolder(FString& path, const char* folderText) const { path.Set(folderText); }
+
+void DruxFileRef::ReleaseEnumeration() { m_open = false; }
+
+namespace {
+
+// Reads the partition header at `*sector` into `buffer` and moves `*sector` past that
+// partition. False when it cannot be read or its size is 0 (the run is over).
+bool ReadNextHeader(const DruxDisc& disc, int32_t* sector, uint8_t* buffer) {
+  if (!disc.ReadSector(*sector, buffer)) return false;
+  const uint16_t size = DruxLayout::LoadU16(buffer + DruxLayout::kPartSize);
+  if (size == 0) return false;
+  *sector += kDruxSectorsPerBlock * int32_t(size);
+  return true;
+}
+
+}  // namespace
+
+bool NextDruxEntry(DruxFileRef* cursor, FStat* record) {
+  ClearName(record);
+  uint8_t* buffer = cursor->m_buffer;
+  if (buffer == nullptr) return false;
+  const DruxDisc disc(cursor->m_drive);
+
+  if (cursor->m_entryIndex != -1) {
+    const int entry = NextListedFile(buffer, cursor->m_entryIndex, cursor->m_typeMask);
+    if (entry < 0) return false;
+    ReportFile(record, DirEntryAt(buffer, entry), cursor->m_typeMask);
+    cursor->m_entryIndex = entry;
+    return true;
+  }
+
+  if (cursor->m_volIndex == -1 && !cursor->m_flatten) {
+    // A disc names at most 26 partitions, A to Z.
+    if (cursor->m_partIndex + 1 >= kDruxMaxPartitions) return false;
+    if (!ReadNextHeader(disc, &cursor->m_partSector, buffer)) return false;
+    ++cursor->m_partIndex;
+    ReportPartition(record, cursor->m_partIndex);
+    return true;
+  }
+
+  for (;;) {
+    const int volume = NextListedVolume(buffer, cursor->m_volIndex);
+    if (volume >= 0) {
+      ReportVolume(record, VolumeEntryAt(buffer, volume), cursor->m_partIndex,
+                   cursor->m_flatten != 0);
+      cursor->m_volIndex = volume;
+      return true;
+    }
+    if (!cursor->m_flatten || cursor->m_partIndex + 1 >= kDruxMaxPartitions) return false;
+    ++cursor->m_partIndex;
+    if (!ReadNextHeader(disc, &cursor->m_partSector, buffer)) return false;
+    cursor->m_volIndex = -1;
+  }
+}
+
+void FString::IgnoreDruxPartitions() { m_ignorePartitions = 1; }
+
+void FString::EnableDruxPartitions() { m_ignorePartitions = 0; }
+
+}  // namespace Kelvo

@@ -1,0 +1,78 @@
+// Choosing and reporting the entries of sampler listings.
+#include "sampler/DruxListing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "kelvo/FSDrux.h"
+#include "sampler/DruxName.h"
+#include "sampler/DruxWalk.h"
+
+namespace Kelvo {
+
+namespace {
+
+constexpr uint32_t kFolderAttrib = kAttribFolder | kAttribReadOnly;
+
+bool IsListedProgram(uint8_t type, int32_t typeMask) {
+  return (typeMask & kDruxMaskProgram) != 0 && IsProgramType(type);
+}
+
+// Folders carry attributes and zero times and size; the caller has written the name.
+void MarkFolder(FStat* record) {
+  record->attrib = kFolderAttrib;
+  record->time_create = FTime2(0);
+  record->time_access = FTime2(0);
+  record->time_write = FTime2(0);
+  record->size = 0;
+}
+
+char PartitionLetter(int index) { return static_cast<char>('A' + index); }
+
+}  // namespace
+
+int NextListedVolume(const uint8_t* header, int after) {
+  for (int i = after + 1; i < kSearchedVolumeSlots; ++i) {
+    const uint8_t* entry = VolumeEntryAt(header, i);
+    if (entry[DruxLayout::kVolInUse] == 0) continue;
+    if (DecodedName(entry + DruxLayout::kVolName).text[0] == '\0') continue;
+    return i;
+  }
+  return -1;
+}
+
+int NextListedFile(const uint8_t* directory, int after, int32_t typeMask) {
+  for (int j = after + 1; j < kDruxDirEntries; ++j) {
+    const uint8_t type = DirEntryAt(directory, j)[DruxLayout::kEntType];
+    if (type == 0) return -1;
+    if (IsListedProgram(type, typeMask)) return j;
+    if ((typeMask & kDruxMaskSample) != 0 && IsSampleType(type)) return j;
+  }
+  return -1;
+}
+
+void ReportPartition(FStat* record, int index) {
+  std::snprintf(record->name, sizeof record->name, "%c/", PartitionLetter(index));
+  MarkFolder(record);
+}
+
+void ReportVolume(FStat* record, const uint8_t* volumeEntry, int partition, bool flattened) {
+  const DruxNameText name = DecodedName(volumeEntry + DruxLayout::kVolName);
+  if (flattened) {
+    std::snprintf(record->name, sizeof record->name, "%c/%s/", PartitionLetter(partition),
+                  name.text);
+  } else {
+    std::snprintf(record->name, sizeof record->name, "%s/", name.text);
+  }
+  MarkFolder(record);
+}
+
+void ReportFile(FStat* record, const uint8_t* dirEntry, int32_t typeMask) {
+  const DruxNameText name = DecodedName(dirEntry + DruxLayout::kEntName);
+  const char extension = IsListedProgram(dirEntry[DruxLayout::kEntType], typeMask) ? 'P' : 'S';
+  std::snprintf(record->name, sizeof record->name, "%s.%c", name.text, extension);
+}
+
+void ClearName(FStat* record) { std::memset(record->name, 0, sizeof record->name); }
+
+}  // namespace Kelvo

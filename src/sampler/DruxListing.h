@@ -1,0 +1,29 @@
+// The steps of a sampler listing that the first entry and every later one share: which volume
+// or file comes next, and how an entry is written into the caller's record.
+#pragma once
+
+#include <cstdint>
+
+#include "kelvo/FStat.h"
+
+namespace Kelvo {
+
+// The first volume table entry after `after` (up to entry 98) that holds a volume with a name:
+// in use, and not all spaces (a blank name names no folder a path could reach). -1 when none.
+int NextListedVolume(const uint8_t* header, int after);
+
+// The first directory entry after `after` whose type `typeMask` asks for (programs first,
+// then samples); a type byte of 0 ends the directory. -1 when none.
+int NextListedFile(const uint8_t* directory, int after, int32_t typeMask);
+
+// Partition `index` as the folder "A/".
+void ReportPartition(FStat* record, int index);
+// A volume as "VOLUME/", or, with `flattened`, as "A/VOLUME/" with its partition's letter.
+void ReportVolume(FStat* record, const uint8_t* volumeEntry, int partition, bool flattened);
+// A file as "NAME.S" or "NAME.P"; only the name is written.
+void ReportFile(FStat* record, const uint8_t* dirEntry, int32_t typeMask);
+
+// Empties the record's name, as every step does first.
+void ClearName(FStat* record);
+
+}  // namespace Kelvo

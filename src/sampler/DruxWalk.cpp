@@ -1,0 +1,66 @@
+// Path components of sampler paths, the partition run and the volume search.
+#include "sampler/DruxWalk.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "sampler/DruxName.h"
+
+namespace Kelvo {
+
+namespace {
+constexpr size_t kDriveLetterIndex = 5;  // D in DRUX_D
+constexpr int kDriveCount = 26;
+}  // namespace
+
+bool DruxDriveNumber(const FString& path, int* drive) {
+  const char* name = path.GetDrive();
+  if (name == nullptr || std::strlen(name) <= kDriveLetterIndex) return false;
+  const unsigned char c = static_cast<unsigned char>(name[kDriveLetterIndex]);
+  int number = -1;
+  if (std::isdigit(c)) {
+    number = c - '0';
+  } else if (std::isalpha(c)) {
+    const int upper = std::toupper(c);
+    if (upper == 'A' || upper == 'B') return false;
+    number = upper - 'A';
+  }
+  if (number < 0 || number >= kDriveCount) return false;
+  *drive = number;
+  return true;
+}
+
+int DruxPartitionNumber(const FString& path) {
+  const char* folder = path.GetDirectory(0);
+  if (folder == nullptr || folder[0] == '\0') return -1;
+  const int number = std::toupper(static_cast<unsigned char>(folder[0])) - 'A';
+  return number < 0 ? -1 : number;
+}
+
+bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64_t* start) {
+  if (partition < 0 || partition >= kDruxMaxPartitions) return false;
+  int64_t sector = 0;
+  if (!disc.ReadSector(sector, header)) return false;
+  for (int k = 0; k < partition; ++k) {
+    const uint16_t size = DruxLayout::LoadU16(header + DruxLayout::kPartSize);
+    if (size == 0) return false;
+    sector += int64_t(kDruxSectorsPerBlock) * size;
+    if (!disc.ReadSector(sector, header)) return false;
+  }
+  *start = sector;
+  return true;
+}
+
+int FindVolume(const uint8_t* header, const char* name, bool inUseOnly) {
+  for (int i = 0; i < kSearchedVolumeSlots; ++i) {
+    const uint8_t* entry = VolumeEntryAt(header, i);
+    if (inUseOnly && entry[DruxLayout::kVolInUse] == 0) continue;
+    if (DruxNameEquals(DecodedName(entry + DruxLayout::kVolName).text, name)) return i;
+  }
+  return -1;
+}
+
+bool IsSampleType(uint8_t type) { return type == 'S' || type == 's' || type == 0xF3; }
+bool IsProgramType(uint8_t type) { return type == 'P' || type == 'p' || type == 0xF0; }
+
+}  // namespace Kelvo

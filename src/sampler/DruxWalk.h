@@ -1,0 +1,55 @@
+// Steps shared by opening and listing places on a sampler disc: the drive and partition a path
+// names, the walk along the run of partition headers, the volume search and the file types.
+#pragma once
+
+#include <cstdint>
+
+#include "kelvo/FSDrux.h"
+#include "kelvo/FString.h"
+#include "sampler/DruxDisc.h"
+
+namespace Kelvo {
+
+// The drive number (0 = A .. 25 = Z) of a sampler path: character 5 of its drive component
+// (DRUX_D), a letter in either case or a digit. False for A and B (never read: they are
+// floppy drives), a component shorter than six characters, or a character naming no drive.
+bool DruxDriveNumber(const FString& path, int* drive);
+
+// The partition number its first folder names (its first letter, in either case, minus 'A'),
+// or -1 when the path has no first folder or its first character lies before 'A'.
+int DruxPartitionNumber(const FString& path);
+
+// Reads the header of partition `partition` (0 for A) into `header` (2048 bytes) and its start
+// sector into `*start`. False for a partition beyond the run (a header of size 0 before it),
+// beyond the 26 a disc can name, or a failed read.
+bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64_t* start);
+
+// The first of volume table entries 0 .. 98 of the raw header whose decoded name equals
+// `name`; with `inUseOnly`, entries whose in-use byte is 0 are passed over. -1 when none.
+int FindVolume(const uint8_t* header, const char* name, bool inUseOnly);
+
+// Raw volume table entry `index` (0 .. 99) of a header image.
+inline const uint8_t* VolumeEntryAt(const uint8_t* header, int index) {
+  return header + DruxLayout::kPartVolumeTable + size_t(index) * DruxLayout::kVolumeEntrySize;
+}
+// Raw directory entry `index` (0 .. 340) of a directory block.
+inline const uint8_t* DirEntryAt(const uint8_t* block, int index) {
+  return block + size_t(index) * DruxLayout::kDirEntrySize;
+}
+
+// Volume table entries 0 .. 98 are looked at by path and by listing; entry 99 never is.
+constexpr int kSearchedVolumeSlots = kDruxVolumeSlots - 1;
+
+// File types of a directory entry's type byte.
+bool IsSampleType(uint8_t type);
+bool IsProgramType(uint8_t type);
+
+// Bits of the type mask a listing keeps from its pattern list.
+enum : int32_t {
+  kDruxMaskProgram = 0x2,
+  kDruxMaskSample = 0x4,
+  kDruxMaskKindE = 0x8,
+  kDruxMaskKindD = 0x10,
+};
+
+}  // namespace Kelvo

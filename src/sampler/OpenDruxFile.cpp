@@ -1,0 +1,81 @@
+// Opening a sampler file by its path: partition header, volume table, volume directory.
+#include "sampler/OpenDruxFile.h"
+
+#include <memory>
+#include <new>
+
+#include "kelvo/DruxFile.h"
+#include "sampler/DruxName.h"
+#include "sampler/DruxWalk.h"
+
+namespace Kelvo {
+
+namespace {
+
+constexpr uint8_t kMaxValidity = 17;
+constexpr uint8_t kLastNonFileType = 32;
+
+bool PassesFilter(const DruxTypeFilter& filter, uint8_t type) {
+  if (filter.sample && !IsSampleType(type)) return false;
+  if (filter.program && !IsProgramType(type)) return false;
+  return true;
+}
+
+// The directory entry of the named file, or -1.
+int FindFile(const uint8_t* directory, const char* name, const DruxTypeFilter& filter) {
+  using namespace DruxLayout;
+  for (int j = 0; j < kDruxDirEntries; ++j) {
+    const uint8_t* entry = DirEntryAt(directory, j);
+    const uint8_t type = entry[kEntType];
+    if (type == 0) return -1;
+    const uint8_t validity = entry[kEntValidity];
+    if (validity == 0 || validity > kMaxValidity || type <= kLastNonFileType) continue;
+    if (!PassesFilter(filter, type)) continue;
+    if (DruxNameEquals(DecodedName(entry + kEntName).text, name)) return j;
+  }
+  return -1;
+}
+
+}  // namespace
+
+File* OpenDruxFile(const FString& path) {
+  int drive = 0;
+  if (!DruxDriveNumber(path, &drive)) return nullptr;
+  const int partition = DruxPartitionNumber(path);
+  const char* volumeName = path.GetDirectory(1);
+  const char* fileName = path.GetFile();
+  if (partition < 0 || volumeName == nullptr || volumeName[0] == '\0' || fileName == nullptr ||
+      fileName[0] == '\0') {
+    return nullptr;
+  }
+  DruxTypeFilter filter;
+  filter.Parse(path.GetExtension());
+
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kDruxBlockSize]);
+  if (!buffer) return nullptr;
+  const DruxDisc disc(drive);
+  int64_t start = 0;
+  if (!WalkToPartition(disc, partition, buffer.get(), &start)) return nullptr;
+  const uint16_t partBlocks = DruxLayout::LoadU16(buffer.get() + DruxLayout::kPartSize);
+  const int volume = FindVolume(buffer.get(), volumeName, false);
+  if (volume < 0) return nullptr;
+  const uint16_t directoryBlock =
+      DruxLayout::LoadU16(VolumeEntryAt(buffer.get(), volume) + DruxLayout::kVolDirBlock);
+  if (!disc.ReadBytes(DruxDisc::BlockByte(start, directoryBlock), kDruxBlockSize, buffer.get())) {
+    return nullptr;
+  }
+  const int entry = FindFile(buffer.get(), fileName, filter);
+  if (entry < 0) return nullptr;
+
+  DruxFile* file = new (std::nothrow) DruxFile();
+  if (file == nullptr) return nullptr;
+  const uint8_t* found = DirEntryAt(buffer.get(), entry);
+  file->m_partStart = static_cast<int32_t>(start);
+  file->m_firstBlock = DruxLayout::LoadU16(found + DruxLayout::kEntFirstBlock);
+  file->m_size = static_cast<int32_t>(DruxLayout::LoadU24(found + DruxLayout::kEntSize));
+  file->m_drive = drive;
+  file->m_partBlocks = partBlocks;
+  return file;
+}
+
+}  // namespace Kelvo

@@ -3,6 +3,7 @@
 #include "kelvo/DruxFileRef.h"
 
 #include <new>
+#include <string>
 
 #include "kelvo/FString.h"
 #include "sampler/DruxDisc.h"

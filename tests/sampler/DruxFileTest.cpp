@@ -1,0 +1,236 @@
+// Opening sampler files by path, and reading and seeking along their block chains.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelvo/DruxFile.h"
+#include "kelvo/FString.h"
+#include "sampler/SamplerDrive.h"
+
+using namespace Kelvo;
+using KelvoTest::OpenOnDisc;
+using KelvoTest::PatternBytes;
+using KelvoTest::ReadAll;
+using KelvoTest::SamplerDrive;
+
+namespace {
+
+struct Contents {
+  std::vector<uint8_t> kick = PatternBytes(20000, 1);
+  std::vector<uint8_t> piano = PatternBytes(30000, 2);
+  std::vector<uint8_t> twelve = PatternBytes(100, 3);
+  std::vector<uint8_t> xkind = PatternBytes(500, 4);
+  std::vector<uint8_t> exact = PatternBytes(8192, 5);
+  std::vector<uint8_t> snare = PatternBytes(300, 6);
+  std::vector<uint8_t> hat = PatternBytes(9000, 7);
+};
+
+KelvoDisc::Disc ReaderDisc(const Contents& c) {
+  KelvoDisc::Disc disc;
+  KelvoDisc::Partition a;
+  a.volumes.push_back(KelvoDisc::Volume(
+      "VOLUME",
+      {KelvoDisc::File("KICK", 'S', c.kick), KelvoDisc::File("PIANO", 'P', c.piano),
+       KelvoDisc::File("ABCDEFGHIJKL", 0xF3, c.twelve), KelvoDisc::File("XKIND", 'X', c.xkind),
+       KelvoDisc::File("EXACT", 's', c.exact), KelvoDisc::File("EMPTY", 'S', {}),
+       KelvoDisc::File("BADVALID", 'S', c.snare, 18)},
+      0));
+  a.volumes.push_back(KelvoDisc::Volume("LAST", {KelvoDisc::File("SNARE", 'S', c.snare)}, 99));
+  KelvoDisc::Partition b;
+  b.volumes.push_back(KelvoDisc::Volume("OTHER", {KelvoDisc::File("HAT", 'P', c.hat)}, 0));
+  disc.partitions = {a, b};
+  return disc;
+}
+
+class DruxFileTest : public ::testing::Test {
+ protected:
+  Contents contents;
+  SamplerDrive drive{ReaderDisc(contents)};
+
+  std::unique_ptr<File, void (*)(File*)> Open(const std::string& rest) {
+    return {OpenOnDisc(drive.Path(rest)), [](File* f) { delete f; }};
+  }
+};
+
+}  // namespace
+
+TEST_F(DruxFileTest, OpensByPath) {
+  struct Case {
+    const char* rest;
+    const std::vector<uint8_t>* expected;  // null: does not open
+  } cases[] = {
+      {"A/VOLUME/KICK.S", &contents.kick},
+      {"A/VOLUME/KICK.P", nullptr},
+      {"A/VOLUME/KICK", &contents.kick},
+      {"A/VOLUME/KICK.E", &contents.kick},
+      {"a/volume/kick.s", &contents.kick},
+      {"A/VOLUME/PIANO.P", &contents.piano},
+      {"A/VOLUME/PIANO.S", nullptr},
+      {"A/VOLUME/ABCDEFGHIJKL.S", &contents.twelve},
+      {"A/VOLUME/ABCDEFGHIJKLMN.S", &contents.twelve},  // compared over 12 characters
+      {"A/VOLUME/ABCDEFGHIJK.S", nullptr},
+      {"A/VOLUME/XKIND", &contents.xkind},  // no extension: any type above 32
+      {"A/VOLUME/XKIND.D", &contents.xkind},
+      {"A/VOLUME/XKIND.S", nullptr},
+      {"A/VOLUME/EXACT.S", &contents.exact},
+      {"A/VOLUME/BADVALID.S", nullptr},  // validity byte above 17
+      {"A/VOLUME/MISSING.S", nullptr},
+      {"A/LAST/SNARE.S", nullptr},  // volume table entry 99 is never searched
+      {"A/NOVOLUME/KICK.S", nullptr},
+      {"B/OTHER/HAT.P", &contents.hat},
+      {"B/OTHER/HAT.S", nullptr},
+      {"C/OTHER/HAT.P", nullptr},                  // beyond the last partition
+      {"A/VOLUME/DEEPER/KICK.S", &contents.kick},  // folders after the second are ignored
+      {"A/KICK.S", nullptr},                       // no volume folder
+      {"A/VOLUME/", nullptr},                      // no file name
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rest);
+    File* file = OpenOnDisc(drive.Path(c.rest));
+    if (c.expected == nullptr) {
+      EXPECT_EQ(file, nullptr);
+      delete file;
+      continue;
+    }
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadAll(file), *c.expected);
+  }
+}
+
+TEST_F(DruxFileTest, DrivesAAndBAndBadDriveNamesOpenNothing) {
+  for (const char* path : {"/DRUX_A/A/VOLUME/KICK.S", "/DRUX_B/A/VOLUME/KICK.S",
+                           "/DRUX_/A/VOLUME/KICK.S", "/DRUX_#/A/VOLUME/KICK.S"}) {
+    SCOPED_TRACE(path);
+    File* file = OpenOnDisc(path);
+    EXPECT_EQ(file, nullptr);
+    delete file;
+  }
+}
+
+TEST_F(DruxFileTest, ReadsInPiecesAcrossBlocks) {
+  auto file = Open("A/VOLUME/KICK.S");
+  ASSERT_TRUE(file);
+  std::vector<uint8_t> buffer(10000);
+  EXPECT_EQ(file->Read(10000, buffer.data()), 10000);
+  EXPECT_EQ(file->Tell(), 10000);
+  EXPECT_EQ(0, std::memcmp(buffer.data(), contents.kick.data(), 10000));
+  EXPECT_EQ(file->Read(10000, buffer.data()), 10000);
+  EXPECT_EQ(0, std::memcmp(buffer.data(), contents.kick.data() + 10000, 10000));
+  EXPECT_EQ(file->Read(10000, buffer.data()), 0);
+  EXPECT_EQ(file->Tell(), 20000);
+}
+
+TEST_F(DruxFileTest, EveryPieceSizeReadsTheSameBytes) {
+  for (long piece : {1L, 7L, 2048L, 8191L, 8192L, 8193L, 16384L, 40000L}) {
+    SCOPED_TRACE(piece);
+    File* file = OpenOnDisc(drive.Path("A/VOLUME/PIANO.P"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadAll(file, piece), contents.piano);
+  }
+}
+
+TEST_F(DruxFileTest, SeeksToBlocksAndBack) {
+  auto file = Open("A/VOLUME/PIANO.P");
+  ASSERT_TRUE(file);
+  const std::vector<uint8_t>& piano = contents.piano;
+  struct Step {
+    long offset;
+    int origin;
+    long position;  // Seek's answer
+    long read;      // bytes then read (4 asked)
+  } steps[] = {
+      {8192, 0, 8192, 4},   {16384, 0, 16384, 4}, {100, 0, 100, 4},   {20000, 0, 20000, 4},
+      {-5, 0, 0, 4},        {30100, 0, 30000, 0}, {0, 2, 30000, 0},   {-4, 2, 29996, 4},
+      {-8000, 1, 22000, 4}, {3, 7, 22004, 4},     {-100000, 1, 0, 4}, {8190, 0, 8190, 4},
+  };
+  std::vector<uint8_t> buffer(4);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.offset) + " from " + std::to_string(s.origin));
+    EXPECT_EQ(file->Seek(s.offset, s.origin), s.position);
+    ASSERT_EQ(file->Read(4, buffer.data()), s.read);
+    if (s.read > 0) {
+      EXPECT_EQ(0, std::memcmp(buffer.data(), piano.data() + s.position, 4));
+    }
+  }
+}
+
+TEST_F(DruxFileTest, ReadAfterSeekWalksTheChainFromTheFirstBlock) {
+  auto file = Open("A/VOLUME/PIANO.P");
+  ASSERT_TRUE(file);
+  std::vector<uint8_t> buffer(100);
+  ASSERT_EQ(file->Read(100, buffer.data()), 100);
+  ASSERT_EQ(file->Seek(20000, 0), 20000);
+  ASSERT_EQ(file->Read(100, buffer.data()), 100);
+  EXPECT_EQ(0, std::memcmp(buffer.data(), contents.piano.data() + 20000, 100));
+}
+
+TEST_F(DruxFileTest, FileOfOneFullBlockAndEmptyFile) {
+  auto exact = Open("A/VOLUME/EXACT.S");
+  ASSERT_TRUE(exact);
+  std::vector<uint8_t> buffer(9000);
+  EXPECT_EQ(exact->Read(9000, buffer.data()), 8192);
+  EXPECT_EQ(exact->Read(9000, buffer.data()), 0);
+  // Back into the block after the read that ended at its boundary.
+  EXPECT_EQ(exact->Seek(8000, 0), 8000);
+  EXPECT_EQ(exact->Read(9000, buffer.data()), 192);
+  EXPECT_EQ(0, std::memcmp(buffer.data(), contents.exact.data() + 8000, 192));
+
+  auto empty = Open("A/VOLUME/EMPTY.S");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->Read(10, buffer.data()), 0);
+  EXPECT_EQ(empty->Seek(5, 0), 0);
+}
+
+TEST_F(DruxFileTest, WriteAndBadArgumentsTransferNothing) {
+  auto file = Open("A/VOLUME/KICK.S");
+  ASSERT_TRUE(file);
+  char data[10] = {};
+  EXPECT_EQ(file->Write(10, data), 0);
+  EXPECT_EQ(file->Read(0, data), 0);
+  EXPECT_EQ(file->Read(-3, data), 0);
+  EXPECT_EQ(file->Read(10, nullptr), 0);
+  EXPECT_EQ(file->Tell(), 0);
+}
+
+TEST_F(DruxFileTest, CopyReadsOnIndependently) {
+  File* opened = OpenOnDisc(drive.Path("A/VOLUME/KICK.S"));
+  ASSERT_NE(opened, nullptr);
+  auto* file = static_cast<DruxFile*>(opened);
+  std::vector<uint8_t> buffer(9000);
+  ASSERT_EQ(file->Read(9000, buffer.data()), 9000);
+  DruxFile copy(*file);
+  ASSERT_EQ(copy.Read(9000, buffer.data()), 9000);
+  EXPECT_EQ(0, std::memcmp(buffer.data(), contents.kick.data() + 9000, 9000));
+  EXPECT_EQ(file->Tell(), 9000);
+  EXPECT_TRUE(file->Close());
+}
+
+TEST(DruxFile, DefaultConstructedIsAnOpenEmptyFile) {
+  DruxFile file;
+  char buffer[8];
+  EXPECT_EQ(file.Read(8, buffer), 0);
+  EXPECT_EQ(file.Tell(), 0);
+  EXPECT_EQ(file.Seek(5, 0), 0);
+  EXPECT_EQ(file.Write(8, buffer), 0);
+}
+
+TEST(DruxFileBinCue, ReadsTheSameBytesInEveryForm) {
+  Contents contents;
+  const KelvoDisc::Disc disc = ReaderDisc(contents);
+  for (KelvoTest::DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    SamplerDrive drive(disc, form);
+    for (const auto& [rest, expected] :
+         {std::pair<const char*, const std::vector<uint8_t>*>{"A/VOLUME/PIANO.P", &contents.piano},
+          {"B/OTHER/HAT.P", &contents.hat}}) {
+      SCOPED_TRACE(rest);
+      File* file = OpenOnDisc(drive.Path(rest));
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(ReadAll(file, 3000), *expected);
+    }
+  }
+}

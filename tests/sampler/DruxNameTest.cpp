@@ -1,0 +1,122 @@
+// Name decoding, the type filter of pattern lists, and the partition header's validity test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kelvo/DruxFile.h"
+#include "kelvo/FSDrux.h"
+
+using namespace Kelvo;
+
+namespace {
+
+std::string Field(const char* name) { return std::string(name, kDruxNameLength); }
+
+}  // namespace
+
+TEST(DecodeDruxName, Cases) {
+  struct Case {
+    const char* what;
+    unsigned char bytes[kDruxNameLength];
+    const char* expected;  // the whole 12-byte field after decoding
+  } cases[] = {
+      {"padded name", {29, 11, 23, 26, 22, 15, 10, 1, 10, 10, 10, 10}, "SAMPLE 1\0\0\0\0"},
+      {"twelve characters", {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, "ABCDEFGHIJKL"},
+      {"symbols", {37, 38, 39, 40, 0, 9, 10, 10, 10, 10, 10, 10}, "#+-.09\0\0\0\0\0\0"},
+      {"all spaces", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, "\0\0\0\0\0\0\0\0\0\0\0\0"},
+      {"bytes outside the alphabet",
+       {41, 255, 11, 128, 10, 10, 10, 10, 10, 10, 10, 41},
+       "??A?       ?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char name[kDruxNameLength];
+    std::memcpy(name, c.bytes, sizeof name);
+    DecodeDruxName(name);
+    EXPECT_EQ(Field(name), Field(c.expected));
+  }
+}
+
+TEST(DecodeDruxName, AlphabetHasFortyOneCharacters) {
+  EXPECT_EQ(std::strlen(kDruxAlphabet), 41u);
+  EXPECT_EQ(kDruxAlphabet[10], ' ');
+  EXPECT_EQ(kDruxAlphabet[11], 'A');
+  EXPECT_EQ(kDruxAlphabet[40], '.');
+}
+
+TEST(DruxTypeFilter, Parse) {
+  struct Case {
+    const char* patterns;
+    bool program, sample, kindE, kindD;
+  } cases[] = {
+      {"*.S", false, true, false, false},
+      {"*.s;*.P", true, true, false, false},
+      {"*", true, true, true, true},
+      {"S", false, true, false, false},
+      {"p", true, false, false, false},
+      {"E;d", false, false, true, true},
+      {"*.*", false, false, false, false},
+      {"*.wav", false, false, false, false},
+      {"kick.e", false, false, true, false},
+      {"a.b.S", false, false, false, false},  // the character after the first dot counts
+      {"", false, false, false, false},
+      {";;*.S;", false, true, false, false},
+      {"*.", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.patterns);
+    DruxTypeFilter filter{true, true, true, true};
+    filter.Parse(c.patterns);
+    EXPECT_EQ(filter.program, c.program);
+    EXPECT_EQ(filter.sample, c.sample);
+    EXPECT_EQ(filter.kindE, c.kindE);
+    EXPECT_EQ(filter.kindD, c.kindD);
+  }
+}
+
+TEST(DruxTypeFilter, NullSelectsNothing) {
+  DruxTypeFilter filter{true, true, true, true};
+  filter.Parse(nullptr);
+  EXPECT_FALSE(filter.program || filter.sample || filter.kindE || filter.kindD);
+}
+
+TEST(DruxTypeFilter, ElementLongerThanNinetyNineIsRefused) {
+  const std::string atLimit = std::string(96, 'x') + ".S";   // 98 characters
+  const std::string tooLong = std::string(98, 'x') + ".S";   // 100 characters
+  const std::string justOver = std::string(97, 'x') + ".S";  // 99 characters
+  DruxTypeFilter filter;
+  filter.Parse(atLimit.c_str());
+  EXPECT_TRUE(filter.sample);
+  filter.Parse(justOver.c_str());
+  EXPECT_TRUE(filter.sample);
+  filter.Parse(tooLong.c_str());
+  EXPECT_FALSE(filter.sample);
+  // The elements around a refused one still count.
+  filter.Parse((tooLong + ";*.P").c_str());
+  EXPECT_TRUE(filter.program);
+  EXPECT_FALSE(filter.sample);
+}
+
+TEST(FSDruxPart, ConstructedZeroAndPassCheck) {
+  FSDruxPart part;
+  EXPECT_EQ(part.startSector, 0);
+  for (uint8_t byte : part.header) ASSERT_EQ(byte, 0);
+  EXPECT_FALSE(part.PassCheck());
+  const uint16_t words[3] = {0, 3333, 6666};
+  std::memcpy(part.header + 2, words, sizeof words);  // little-endian host
+  EXPECT_TRUE(part.PassCheck());
+  part.header[6] ^= 1;
+  EXPECT_FALSE(part.PassCheck());
+}
+
+TEST(FSDruxPart, VolumeOutsideTableIsZero) {
+  FSDruxPart part;
+  std::memset(part.header, 0x5A, sizeof part.header);
+  EXPECT_EQ(part.Volume(99).bytes[0], 0x5A);
+  for (int index : {-1, 100}) {
+    SCOPED_TRACE(index);
+    const FSDruxPartEntry entry = part.Volume(index);
+    for (uint8_t byte : entry.bytes) ASSERT_EQ(byte, 0);
+  }
+}

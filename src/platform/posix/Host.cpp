@@ -101,7 +101,10 @@ bool Host::InsertDisc(char letter, const char* image) {
   if (!slot.device.empty() || !slot.image.empty()) return false;
   // Kept as a canonical path, so a later change of directory cannot change the disc.
   const std::string source = Canonical(image, IsFile);
-  if (source.empty() || SectorSource::Open(source.c_str(), false) == nullptr) return false;
+  if (source.empty()) return false;
+  // A file without one whole sector is no disc, whatever the reader makes of it.
+  const std::unique_ptr<SectorSource> disc = SectorSource::Open(source.c_str(), false);
+  if (disc == nullptr || disc->SectorCount() == 0) return false;
   table.SetImage(drive, source);
   Announce(OS::kDbtDeviceArrival, drive, kFlagMedia);
   return true;

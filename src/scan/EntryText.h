@@ -1,5 +1,4 @@
-// Small bounded text helpers shared by the cursors and the scan: owned copies of texts and the
-// entry-name conventions of the enumeration records.
+// The entry-name conventions of the enumeration records, shared by the cursors and the scan.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +7,6 @@
 #include "kelvo/FStat.h"
 
 namespace Kelvo {
-
-// A malloc'd copy of `text` (null for null), released with free.
-char* DupText(const char* text);
 
 // The record after a failed or refused step: no attributes, all name characters 0.
 inline void ClearEntry(FStat* record) {

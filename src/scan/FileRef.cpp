@@ -20,9 +20,8 @@ FileRef::~FileRef() {
 
 bool FileRef::PushFileRef(FileRef* ref, const char* subDir) {
   FileRefList* node = new (std::nothrow) FileRefList(ref, subDir);
-  if (node == nullptr || node->m_subDir == nullptr) {
-    if (node == nullptr) delete ref;
-    delete node;
+  if (node == nullptr) {
+    delete ref;
     return false;
   }
   // A pushed cursor that walked into its own subfolders already hands its chain over, so the

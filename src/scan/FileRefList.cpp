@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "kelvo/FileRef.h"
-#include "scan/EntryText.h"
+#include "paths/PathText.h"
 
 namespace Kelvo {
 

@@ -1,0 +1,290 @@
+// Host folder listings through FindFirst/FindNext and FScan: kinds, patterns, order, relative
+// names, changes during a walk, early stops and names too long to hold.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/HostTree.h"
+#include "kelvo/FScan.h"
+#include "kelvo/FString.h"
+#include "kelvo/FileRef.h"
+
+namespace {
+
+using KelvoTest::HostTree;
+using KelvoTest::OpenDescriptors;
+using Names = std::vector<std::string>;
+
+// a.wav b.aif Empty/ Kits/{Drums/{kick.wav snare.aif} hat.wav} README .hidden.wav
+class HostScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.File("a.wav", 10);
+    tree.File("b.aif", 20);
+    tree.File("README", 1);
+    tree.File(".hidden.wav");
+    tree.Folder("Empty");
+    tree.File("Kits/Drums/kick.wav", 30);
+    tree.File("Kits/Drums/snare.aif", 40);
+    tree.File("Kits/hat.wav", 50);
+  }
+
+  Kelvo::FString Path(const std::string& relative = "") const {
+    return Kelvo::FString(tree.Drive(relative).c_str());
+  }
+
+  // Every name an FScan gives.
+  Names Scan(const std::string& folder, int kind, const char* patterns) const {
+    Kelvo::FString path = Path(folder);
+    Kelvo::FScan scan(path, nullptr, kind, patterns);
+    Names names;
+    while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
+    return names;
+  }
+
+  // Every name FindFirst and FindNext give, without the scan's relative names.
+  Names Cursor(const std::string& folder, int kind, const char* patterns) const {
+    Kelvo::FStat record;
+    Names names;
+    Kelvo::FileRef* cursor = Path(folder).FindFirst(&record, kind, patterns, false);
+    if (cursor == nullptr) return names;
+    do names.push_back(record.name);
+    while (cursor->FindNext(&record));
+    return names;
+  }
+
+  HostTree tree;
+};
+
+TEST_F(HostScan, KindsAndPatternsThroughTheScan) {
+  struct Case {
+    int kind;
+    const char* patterns;
+    Names expected;
+  } cases[] = {
+      {7,
+       "*",
+       {".hidden.wav", "a.wav", "b.aif", "Empty/", "Kits/", "Kits/Drums/", "Kits/Drums/kick.wav",
+        "Kits/Drums/snare.aif", "Kits/hat.wav", "README"}},
+      {1, "*", {"Empty/", "Kits/"}},
+      {2, "*", {".hidden.wav", "a.wav", "b.aif", "README"}},
+      {2, "*.wav", {".hidden.wav", "a.wav"}},
+      {3, "*.AIF;README", {"b.aif", "README"}},
+      {5, "*", {"Empty/", "Kits/", "Kits/Drums/"}},
+      {6, "*.wav", {".hidden.wav", "a.wav", "Kits/Drums/kick.wav", "Kits/hat.wav"}},
+      {6, "*.aif", {"b.aif", "Kits/Drums/snare.aif"}},
+      {7, "Kits;*.aif", {"b.aif", "Kits/", "Kits/Drums/snare.aif"}},
+      {7, "", {"Empty/", "Kits/", "Kits/Drums/", "README"}},
+      {7, "*.mp3", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " '" + c.patterns + "'");
+    EXPECT_EQ(c.expected, Scan("", c.kind, c.patterns));
+  }
+}
+
+TEST_F(HostScan, CursorReportsBareNames) {
+  EXPECT_EQ((Names{".hidden.wav", "a.wav", "kick.wav", "hat.wav"}), Cursor("", 6, "*.wav"));
+  EXPECT_EQ((Names{"Empty/", "Kits/", "Drums/"}), Cursor("", 5, "*"));
+  EXPECT_EQ((Names{"Drums/", "hat.wav"}), Cursor("Kits/", 3, "*"));
+}
+
+TEST_F(HostScan, PathNamingAFileListsItsFolder) {
+  EXPECT_EQ((Names{"Drums/", "hat.wav"}), Cursor("Kits/hat.wav", 3, "*"));
+  EXPECT_EQ((Names{"kick.wav", "snare.aif"}), Scan("Kits/Drums/kick.wav", 2, "*"));
+}
+
+TEST_F(HostScan, EntriesCarryTheirStatus) {
+  Kelvo::FString path = Path();
+  Kelvo::FScan scan(path, nullptr, 7, "*");
+  int seen = 0;
+  while (Kelvo::FStat* entry = scan.Next()) {
+    const std::string name = entry->name;
+    SCOPED_TRACE(name);
+    const bool folder = name.back() == '/';
+    EXPECT_EQ(folder, entry->IsDir());
+    if (!folder) {
+      struct stat status {};
+      ASSERT_EQ(0, ::stat(tree.Host(name).c_str(), &status));
+      EXPECT_EQ(int64_t(status.st_size), entry->size);
+      EXPECT_EQ(int64_t(status.st_mtime), entry->time_write.value);
+    }
+    ++seen;
+  }
+  EXPECT_EQ(10, seen);
+}
+
+TEST_F(HostScan, NothingToListGivesNullAndAClearedRecord) {
+  struct Case {
+    const char* folder;
+    int kind;
+    const char* patterns;
+  } cases[] = {
+      {"Missing/", 7, "*"}, {"Empty/", 7, "*"},    {"", 7, nullptr},
+      {"", 2, "*.mp3"},     {"Kits/", 6, "*.mp3"},
+  };
+  const int descriptors = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.kind));
+    Kelvo::FStat record;
+    record.attrib = 0x10;
+    std::strcpy(record.name, "stale/");
+    EXPECT_EQ(nullptr, Path(c.folder).FindFirst(&record, c.kind, c.patterns, true));
+    EXPECT_EQ(0u, record.attrib);
+    EXPECT_EQ(std::string(sizeof record.name, '\0'), std::string(record.name, sizeof record.name));
+
+    Kelvo::FString path = Path(c.folder);
+    Kelvo::FScan scan(path, &record, c.kind, c.patterns);
+    EXPECT_EQ(nullptr, scan.Next());
+    EXPECT_EQ(nullptr, scan.Next());
+  }
+  EXPECT_EQ(descriptors, OpenDescriptors());
+}
+
+TEST_F(HostScan, ScanWithAGivenRecordFillsThatRecord) {
+  Kelvo::FStat record;
+  Kelvo::FString path = Path("Kits/");
+  Kelvo::FScan scan(path, &record, 2, "*");
+  EXPECT_EQ(&record, scan.Next());
+  EXPECT_STREQ("hat.wav", record.name);
+  EXPECT_EQ(nullptr, scan.Next());
+  EXPECT_EQ(nullptr, scan.Next());
+}
+
+// A reported folder that goes away before the next step is skipped quietly.
+TEST_F(HostScan, FolderChangedDuringTheWalkIsSkipped) {
+  struct Case {
+    const char* what;
+    void (*change)(const HostTree&);
+  } cases[] = {
+      {"deleted", [](const HostTree& t) { t.Remove("Kits"); }},
+      {"renamed", [](const HostTree& t) { t.Rename("Kits", "Moved"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostTree local;
+    local.File("a.wav");
+    local.File("Kits/Drums/kick.wav");
+    local.File("Kits/hat.wav");
+    local.File("z.wav");
+    Kelvo::FString path(local.Drive().c_str());
+    Kelvo::FScan scan(path, nullptr, 7, "*");
+    Names names;
+    while (Kelvo::FStat* entry = scan.Next()) {
+      names.push_back(entry->name);
+      if (names.back() == "Kits/") c.change(local);
+    }
+    EXPECT_EQ((Names{"a.wav", "Kits/", "z.wav"}), names);
+  }
+}
+
+// Stopping early releases every cursor of the chain with its listing (LSan sees lost objects).
+TEST_F(HostScan, EarlyStopReleasesEveryCursor) {
+  const int descriptors = OpenDescriptors();
+  for (int steps = 1; steps <= 10; ++steps) {
+    SCOPED_TRACE(steps);
+    {
+      Kelvo::FString path = Path();
+      Kelvo::FScan scan(path, nullptr, 7, "*");
+      for (int i = 0; i < steps; ++i) ASSERT_NE(nullptr, scan.Next());
+    }
+    {
+      Kelvo::FStat record;
+      Kelvo::FileRef* cursor = Path().FindFirst(&record, 7, "*", false);
+      ASSERT_NE(nullptr, cursor);
+      for (int i = 1; i < steps; ++i) ASSERT_TRUE(cursor->FindNext(&record));
+      delete cursor;
+    }
+    EXPECT_EQ(descriptors, OpenDescriptors());
+  }
+}
+
+TEST_F(HostScan, MovedScanCarriesOnAndTheSourceIsOver) {
+  Kelvo::FString path = Path();
+  Kelvo::FScan first(path, nullptr, 7, "*");
+  ASSERT_NE(nullptr, first.Next());
+  ASSERT_NE(nullptr, first.Next());
+  ASSERT_NE(nullptr, first.Next());
+  ASSERT_NE(nullptr, first.Next());
+  ASSERT_NE(nullptr, first.Next());
+  Kelvo::FStat* entry = first.Next();
+  ASSERT_NE(nullptr, entry);
+  EXPECT_STREQ("Kits/Drums/", entry->name);
+
+  Kelvo::FScan second(std::move(first));
+  EXPECT_EQ(nullptr, first.Next());
+  entry = second.Next();
+  ASSERT_NE(nullptr, entry);
+  EXPECT_STREQ("Kits/Drums/kick.wav", entry->name);
+
+  // Assigning over a running scan releases that scan's cursor and record.
+  Kelvo::FString kits = Path("Kits/");
+  Kelvo::FScan third(kits, nullptr, 3, "*");
+  ASSERT_NE(nullptr, third.Next());
+  third = std::move(second);
+  EXPECT_EQ(nullptr, second.Next());
+  Names rest;
+  while ((entry = third.Next()) != nullptr) rest.push_back(entry->name);
+  EXPECT_EQ((Names{"Kits/Drums/snare.aif", "Kits/hat.wav", "README"}), rest);
+}
+
+// Folders the walk cannot name exactly are not listed; no entry is ever reported under a name
+// cut short, and nothing outside the scanned folder comes back. A decoy at the root of the
+// current drive catches a descent whose folder text was dropped.
+TEST_F(HostScan, LongNamesAreRefusedNeverCut) {
+  HostTree local;
+  const std::string part(120, 'd');
+  std::string deep;
+  std::vector<std::string> levels;
+  for (int level = 0; level < 9; ++level) {
+    levels.push_back(part + std::to_string(level) + "/");
+    deep += levels.back();
+    local.File(deep + "f.wav");
+  }
+  // The current drive is the one whose folder holds the current directory.
+  HostTree decoys;
+  for (const std::string& level : levels) decoys.File(level + "wrong.wav");
+  local.File(std::string(250, 'n') + ".wav");
+
+  char previous[4096];
+  ASSERT_NE(nullptr, ::getcwd(previous, sizeof previous));
+  ASSERT_EQ(0, ::chdir(decoys.Host().c_str()));
+  Kelvo::FString path(local.Drive().c_str());
+  Kelvo::FScan scan(path, nullptr, 7, "*");
+  Names names;
+  while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
+  ASSERT_EQ(0, ::chdir(previous));
+
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(std::string::npos, name.find("wrong"));
+    EXPECT_TRUE(local.HostExists(name));
+  }
+  // The shallow levels are there, the long file name whole; the deepest are refused.
+  ASSERT_GE(names.size(), 8u);
+  EXPECT_EQ(part + "0/", names[0]);
+  EXPECT_EQ(part + "0/" + part + "1/", names[1]);
+  EXPECT_EQ(std::string(250, 'n') + ".wav", names.back());
+  EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), deep + "f.wav"));
+
+  // A folder whose rendering does not fit the listing's buffer is not listed at all.
+  const std::string wide(200, 'w');
+  Kelvo::FString far(local.Drive().c_str());
+  std::string relative;
+  for (int i = 0; i < 6; ++i) {
+    relative += wide + "/";
+    far += (wide + "/").c_str();
+  }
+  local.File(relative + "x.wav");
+  Kelvo::FStat record;
+  EXPECT_EQ(nullptr, far.FindFirst(&record, 7, "*", false));
+  EXPECT_STREQ("", record.name);
+}
+
+}  // namespace

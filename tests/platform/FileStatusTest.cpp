@@ -1,0 +1,225 @@
+// File services through host-syntax texts: status of files, folders and roots, 64-bit sizes
+// and times, the read-only rule of FOpen (which holds for root as well), Access, LocalTime64,
+// and a failing system call reported as a failed call.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/OS.h"
+#include "support/SyscallPatch.h"
+#include "support/TempDrive.h"
+
+namespace Kelvo {
+namespace {
+
+using KelvoTest::SyscallPatch;
+using KelvoTest::TempDrive;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class FileStatusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.WriteFile("Kits/kick.wav", "RIFF....");
+    drive.WriteFile("locked.wav", "keep me");
+    ASSERT_EQ(chmod(drive.Path("locked.wav").c_str(), 0444), 0);
+  }
+  TempDrive drive;
+};
+
+TEST_F(FileStatusTest, StatMapsKindsAndTheOwnerWriteBit) {
+  ASSERT_EQ(chmod(drive.Path("Kits").c_str(), 0555), 0);
+  struct Case {
+    std::string text;
+    int result;
+    uint32_t mode;
+    int64_t size;
+  };
+  const Case cases[] = {
+      {drive.Host("Kits\\kick.wav"), 0, OS::kModeRegular | OS::kModeWrite, 8},
+      {drive.Host("KITS\\kick.wav"), -1, 0, 0},  // the host's names keep their case
+      {drive.Host("locked.wav"), 0, OS::kModeRegular, 7},
+      {drive.Host("Kits"), 0, OS::kModeFolder, -1},
+      {drive.Host("Kits\\"), 0, OS::kModeFolder, -1},
+      {drive.Host(), 0, OS::kModeFolder | OS::kModeWrite, -1},
+      {drive.Host("Kits\\kick.wav\\"), -1, 0, 0},  // a file is no folder
+      {drive.Host("missing.wav"), -1, 0, 0},
+      {drive.Host("..\\..\\..\\Kits\\kick.wav"), 0, OS::kModeRegular | OS::kModeWrite, 8},
+      {"DRUX_D:\\A\\VOLUME\\KICK.S", -1, 0, 0},
+      {"/DRUX_D/A/VOLUME/KICK.S", -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    OS::Stat64 status{};
+    status.size = -7;
+    ASSERT_EQ(OS::Stat(c.text.c_str(), &status), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(status.size, -7);  // a failure leaves the record alone
+      continue;
+    }
+    EXPECT_EQ(status.mode, c.mode);
+    if (c.size >= 0) {
+      EXPECT_EQ(status.size, c.size);
+    }
+  }
+}
+
+TEST_F(FileStatusTest, TimesAndSizesKeepTheirFullWidth) {
+  const std::string path = drive.Path("big.bin");
+  const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  const off_t fiveGiB = off_t{5} << 30;
+  ASSERT_EQ(ftruncate(fd, fiveGiB), 0);  // sparse: no blocks are written
+  close(fd);
+  const int64_t in2100 = 4102444800;  // 2100-01-01, past the 32-bit end of time
+  const struct timespec times[2] = {{in2100 - 60, 0}, {in2100, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+  OS::Stat64 status;
+  ASSERT_EQ(OS::Stat(drive.Host("big.bin").c_str(), &status), 0);
+  EXPECT_EQ(status.size, int64_t{5} << 30);
+  EXPECT_EQ(status.mtime, in2100);
+  EXPECT_EQ(status.atime, in2100 - 60);
+  // Creation is the birth time where there is one, else the change time: recent either way.
+  EXPECT_LE(status.ctime, static_cast<int64_t>(time(nullptr)));
+  EXPECT_GT(status.ctime, static_cast<int64_t>(time(nullptr)) - 3600);
+}
+
+TEST_F(FileStatusTest, ReadOnlyFilesOpenForReadingOnlyWhoeverAsks) {
+  struct Case {
+    const char* mode;
+    bool writes;
+  };
+  const Case cases[] = {{"r", false},  {"rb", false}, {"w", true},   {"wb", true},
+                        {"a", true},   {"ab", true},  {"r+", true},  {"r+b", true},
+                        {"w+b", true}, {"a+", true},  {"rb+", true}, {"wx", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    FILE* locked = OS::FOpen(drive.Host("locked.wav").c_str(), c.mode);
+    if (c.writes) {
+      EXPECT_EQ(locked, nullptr);
+      EXPECT_EQ(errno, std::string(c.mode) == "wx" ? EEXIST : EACCES);
+    } else {
+      ASSERT_NE(locked, nullptr);
+      char buffer[16] = {};
+      EXPECT_EQ(fread(buffer, 1, sizeof buffer, locked), 7u);
+      fclose(locked);
+    }
+    EXPECT_EQ(Contents(drive.Path("locked.wav")), "keep me");  // never emptied
+
+    FILE* open = OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), c.mode);
+    if (std::string(c.mode) == "wx") {
+      EXPECT_EQ(open, nullptr);  // exists
+    } else {
+      ASSERT_NE(open, nullptr);
+      fclose(open);
+    }
+  }
+}
+
+TEST_F(FileStatusTest, FOpenCreatesTruncatesAndRefusesWhatIsNoFile) {
+  FILE* made = OS::FOpen(drive.Host("Kits\\new.wav").c_str(), "wb");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(fwrite("abc", 1, 3, made), 3u);
+  EXPECT_EQ(fclose(made), 0);
+  EXPECT_EQ(Contents(drive.Path("Kits/new.wav")), "abc");
+  FILE* again = OS::FOpen(drive.Host("Kits\\new.wav").c_str(), "w");
+  ASSERT_NE(again, nullptr);
+  fclose(again);
+  EXPECT_EQ(Contents(drive.Path("Kits/new.wav")), "");
+
+  EXPECT_EQ(OS::FOpen(drive.Host("missing.wav").c_str(), "rb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(OS::FOpen(drive.Host("Kits").c_str(), "rb"), nullptr);  // a folder
+  EXPECT_EQ(OS::FOpen(drive.Host("Kits").c_str(), "wb"), nullptr);
+  EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), "z"), nullptr);
+  EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), nullptr), nullptr);
+  EXPECT_EQ(OS::FOpen("DRUX_D:\\A\\V\\K.S", "rb"), nullptr);
+}
+
+TEST_F(FileStatusTest, FOpenFailureLeavesTheFileWholeAndNoDescriptor) {
+  auto fault = SyscallPatch<&Sys::Table::ftruncate>::Fail(1, EIO);
+  EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), "wb"), nullptr);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_TRUE(fault.Fired());
+  EXPECT_EQ(Contents(drive.Path("Kits/kick.wav")), "RIFF....");
+  // The descriptor opened on the way was closed: the next one the process gets is the same.
+  const int probe = open("/dev/null", O_RDONLY);
+  EXPECT_GE(probe, 0);
+  auto fdopenFault = SyscallPatch<&Sys::Table::fdopen>::Fail(1, ENOMEM);
+  EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), "rb"), nullptr);
+  close(probe);
+  const int next = open("/dev/null", O_RDONLY);
+  EXPECT_EQ(next, probe);
+  close(next);
+}
+
+TEST_F(FileStatusTest, AccessAsksForExistenceReadAndWrite) {
+  struct Case {
+    std::string text;
+    int mode;
+    int result;
+  };
+  const Case cases[] = {
+      {drive.Host("Kits\\kick.wav"), 0, 0},
+      {drive.Host("Kits\\kick.wav"), 2, 0},
+      {drive.Host("Kits\\kick.wav"), 4, 0},
+      {drive.Host("Kits\\kick.wav"), 6, 0},
+      {drive.Host("locked.wav"), 0, 0},
+      {drive.Host("locked.wav"), 4, 0},
+      {drive.Host("locked.wav"), 2, -1},
+      {drive.Host("locked.wav"), 6, -1},
+      {drive.Host("Kits"), 0, 0},
+      {drive.Host("Kits\\"), 6, 0},
+      {drive.Host("missing.wav"), 0, -1},
+      {drive.Host("Kits\\kick.wav"), 1, -1},
+      {"DRUX_D:\\A\\VOLUME\\KICK.S", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " mode " + std::to_string(c.mode));
+    EXPECT_EQ(OS::Access(c.text.c_str(), c.mode), c.result);
+  }
+}
+
+TEST_F(FileStatusTest, FailingStatusCallIsAFailedStat) {
+  auto fault = SyscallPatch<&Sys::Table::statx>::Fail(1, EIO);
+  OS::Stat64 status;
+  EXPECT_EQ(OS::Stat(drive.Host("Kits\\kick.wav").c_str(), &status), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(OS::Stat(drive.Host("Kits\\kick.wav").c_str(), &status), 0);  // only the first
+  EXPECT_EQ(fault.Calls(), 2);
+}
+
+TEST(LocalTime64Test, ConvertsTheHostsRange) {
+  struct tm out {};
+  ASSERT_TRUE(OS::LocalTime64(0, &out));  // the tests run with TZ=UTC
+  EXPECT_EQ(out.tm_year, 70);
+  EXPECT_EQ(out.tm_mday, 1);
+  EXPECT_EQ(out.tm_hour, 0);
+  ASSERT_TRUE(OS::LocalTime64(4102444800, &out));
+  EXPECT_EQ(out.tm_year + 1900, 2100);
+  ASSERT_TRUE(OS::LocalTime64(32535215999, &out));  // the last second of the year 3000
+  EXPECT_EQ(out.tm_year + 1900, 3000);
+  EXPECT_EQ(out.tm_mon, 11);
+  EXPECT_EQ(out.tm_mday, 31);
+  EXPECT_FALSE(OS::LocalTime64(32535216000, &out));
+  EXPECT_FALSE(OS::LocalTime64(-1, &out));
+  EXPECT_FALSE(OS::LocalTime64(INT64_MIN, &out));
+  EXPECT_FALSE(OS::LocalTime64(0, nullptr));
+}
+
+}  // namespace
+}  // namespace Kelvo

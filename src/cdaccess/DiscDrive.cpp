@@ -6,6 +6,8 @@
 
 namespace Kelvo {
 
+void DiscDrive::ClearCache() { m_cache.Clear(); }
+
 bool DiscDrive::Sync(const DiscSlots& slots) {
   unsigned generation = slots.Generation(m_number);
   if (m_seen && generation == m_generation) return m_source != nullptr;

@@ -20,7 +20,7 @@ class DiscDrive : public CDDrive {
   explicit DiscDrive(int number) : m_number(number) {}
   ~DiscDrive() override = default;
 
-  void ClearCache() override { m_cache.Clear(); }
+  void ClearCache() override;
 
   // Brings the source in line with the slot: when the slot's generation differs from the one
   // seen last (or on first use) the source is closed, the cache dropped and the slot's disc

@@ -1,0 +1,241 @@
+// The CD access module as the library meets it: loaded with dlopen, one instance from
+// "CreateCDInstance", reading the discs of a drive table through its virtual slots only.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "cdaccess/CDInterface.h"
+#include "cdaccess/DiscDrive.h"
+#include "cdaccess/FakeDiscSlots.h"
+#include "kelvo/Host.h"
+#include "platform/DiscSlots.h"
+#include "support/DiscImages.h"
+
+namespace {
+
+using Kelvo::CDInterface;
+using KelvoTest::DiscForm;
+using KelvoTest::DiscImageFile;
+using KelvoTest::PatternBytes;
+
+constexpr size_t kSector = 2048;
+constexpr int kDrive = 3;  // D
+
+std::string ModulePath() {
+  char self[PATH_MAX] = {};
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path = length > 0 ? std::string(self, size_t(length)) : std::string();
+  return path.substr(0, path.find_last_of('/') + 1) + "libkelvocd.so";
+}
+
+class CDModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m_module, nullptr) << dlerror();
+    auto create = reinterpret_cast<Kelvo::CreateCDInstanceFn>(dlsym(m_module, "CreateCDInstance"));
+    ASSERT_NE(create, nullptr);
+    m_cd.reset(create());
+    ASSERT_TRUE(m_cd);
+    m_slots.SetCDDrive(kDrive);
+    m_cd->AttachDiscSlots(&m_slots);
+  }
+  void TearDown() override {
+    m_cd.reset();
+    if (m_module) dlclose(m_module);
+  }
+
+  // The drive object's cache, seen through the module's own type.
+  size_t CachedBlocks(int drive) {
+    return static_cast<Kelvo::DiscDrive*>(m_cd->GetDriveByIntIndex(drive))->CachedBlocks();
+  }
+
+  void* m_module = nullptr;
+  std::unique_ptr<CDInterface> m_cd;
+  KelvoTest::FakeDiscSlots m_slots;
+};
+
+TEST_F(CDModule, ReadsTheSameBytesFromEveryFormAndThroughBothDriveNames) {
+  const std::vector<uint8_t> disc = PatternBytes(40 * kSector, 1);
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form);
+    m_slots.Insert(kDrive, file.Path());
+    for (int name : {kDrive, 'A' + kDrive}) {
+      SCOPED_TRACE(name);
+      for (int flag : {0, 1}) {
+        std::vector<uint8_t> sector(kSector);
+        ASSERT_NE(m_cd->ReadCDSector(name, 17, sector.data(), flag), 0);
+        EXPECT_TRUE(std::equal(sector.begin(), sector.end(), disc.begin() + 17 * kSector));
+        struct Range {
+          long offset;
+          long size;
+        } ranges[] = {{0, 1}, {2047, 2}, {8192, 8192}, {5000, 8192}, {long(disc.size()) - 3, 3}};
+        for (const Range& r : ranges) {
+          SCOPED_TRACE(r.offset);
+          std::vector<uint8_t> got(size_t(r.size));
+          ASSERT_NE(m_cd->ReadCDData(name, r.offset, r.size, got.data(), flag), 0);
+          EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + r.offset));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CDModule, TableOfContentsIsAnMmcFormat0Response) {
+  DiscImageFile file(PatternBytes(40 * kSector, 2), DiscForm::CueRaw,
+                     KelvoDisc::CueOptions{KelvoDisc::CueMode::Mode1Raw, "", "DCP", 10});
+  m_slots.Insert(kDrive, file.Path());
+  uint8_t toc[1284] = {};
+  ASSERT_NE(m_cd->ReadTOC('D', toc), 0);
+  const uint8_t expected[] = {
+      0, 26,   1,    2,               // length (2 + 3 descriptors of 8), first and last track
+      0, 0x16, 1,    0, 0, 0, 0, 0,   // track 1: data, copy permitted, LBA 0
+      0, 0x10, 2,    0, 0, 0, 0, 40,  // track 2: audio at LBA 40
+      0, 0x10, 0xAA, 0, 0, 0, 0, 50   // lead-out
+  };
+  EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), toc));
+  EXPECT_EQ(toc[sizeof expected], 0);
+
+  DiscImageFile plain(PatternBytes(7 * kSector, 3), DiscForm::Plain);
+  m_slots.Insert(kDrive, plain.Path());
+  ASSERT_NE(m_cd->ReadTOC(kDrive, toc), 0);
+  EXPECT_EQ(toc[3], 1);
+  EXPECT_EQ(toc[5], 0x14);
+  EXPECT_EQ(toc[14], 0xAA);
+  EXPECT_EQ(toc[19], 7);
+}
+
+TEST_F(CDModule, ValuesNamingNoDriveFail) {
+  DiscImageFile file(PatternBytes(8 * kSector, 4), DiscForm::Plain);
+  for (int drive = 0; drive < 26; ++drive) {
+    m_slots.SetCDDrive(drive);
+    m_slots.Insert(drive, file.Path());
+  }
+  std::vector<uint8_t> buffer(kSector);
+  uint8_t toc[1284] = {};
+  for (int value : {-1, 26, 64, 91, 'a' + kDrive, 1000, INT_MIN}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(m_cd->ReadCDSector(value, 0, buffer.data(), 1), 0);
+    EXPECT_EQ(m_cd->ReadCDData(value, 0, 16, buffer.data(), 0), 0);
+    EXPECT_EQ(m_cd->ReadTOC(value, toc), 0);
+    EXPECT_EQ(m_cd->GetDriveByIntIndex(value), nullptr);
+  }
+  for (int value : {0, 25, int('A'), int('Z')}) {
+    SCOPED_TRACE(value);
+    EXPECT_NE(m_cd->ReadCDSector(value, 0, buffer.data(), 1), 0);
+  }
+}
+
+TEST_F(CDModule, DrivesWithoutDiscOrNotCDRomFail) {
+  std::vector<uint8_t> buffer(kSector);
+  EXPECT_NE(m_cd->GetDriveByIntIndex(kDrive), nullptr);  // a CD-ROM drive, empty
+  EXPECT_EQ(m_cd->ReadCDSector(kDrive, 0, buffer.data(), 1), 0);
+  EXPECT_EQ(m_cd->GetDriveByIntIndex(kDrive + 1), nullptr);  // not a CD-ROM drive
+  EXPECT_EQ(m_cd->ReadCDSector(kDrive + 1, 0, buffer.data(), 1), 0);
+  m_slots.Insert(kDrive, "/nonexistent/disc.img");
+  EXPECT_EQ(m_cd->ReadCDSector(kDrive, 0, buffer.data(), 1), 0);
+}
+
+TEST_F(CDModule, ReadsOffTheDiscFail) {
+  const long sectors = 8;
+  DiscImageFile file(PatternBytes(size_t(sectors) * kSector, 5), DiscForm::CueRaw);
+  m_slots.Insert(kDrive, file.Path());
+  std::vector<uint8_t> buffer(8193);
+  const long end = sectors * long(kSector);
+  for (int flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    EXPECT_EQ(m_cd->ReadCDSector(kDrive, sectors, buffer.data(), flag), 0);
+    EXPECT_EQ(m_cd->ReadCDSector(kDrive, -1, buffer.data(), flag), 0);
+    EXPECT_EQ(m_cd->ReadCDSector(kDrive, LONG_MAX, buffer.data(), flag), 0);
+    EXPECT_EQ(m_cd->ReadCDData(kDrive, end, 1, buffer.data(), flag), 0);
+    EXPECT_EQ(m_cd->ReadCDData(kDrive, end - 100, 101, buffer.data(), flag), 0);
+    EXPECT_EQ(m_cd->ReadCDData(kDrive, -1, 10, buffer.data(), flag), 0);
+    EXPECT_EQ(m_cd->ReadCDData(kDrive, 0, 0, buffer.data(), flag), 0);
+    EXPECT_EQ(m_cd->ReadCDData(kDrive, 0, 8193, buffer.data(), flag), 0);
+    EXPECT_EQ(m_cd->ReadCDData(kDrive, 0, -5, buffer.data(), flag), 0);
+    EXPECT_EQ(m_cd->ReadCDData(kDrive, 0, 10, nullptr, flag), 0);
+    EXPECT_NE(m_cd->ReadCDData(kDrive, end - 100, 100, buffer.data(), flag), 0);
+  }
+}
+
+TEST_F(CDModule, CacheStaysWithinItsBoundAndIsDropped) {
+  const size_t blocks = 200;
+  const std::vector<uint8_t> disc = PatternBytes(blocks * 8192, 6);
+  DiscImageFile file(disc, DiscForm::Plain);
+  m_slots.Insert(kDrive, file.Path());
+  std::vector<uint8_t> got(8192);
+  // File contents (flag 0) go straight through.
+  for (size_t b = 0; b < blocks; ++b) {
+    ASSERT_NE(m_cd->ReadCDData(kDrive, long(b * 8192), 8192, got.data(), 0), 0);
+  }
+  EXPECT_EQ(CachedBlocks(kDrive), 0u);
+  for (int round = 0; round < 2; ++round) {
+    for (size_t b = 0; b < blocks; ++b) {
+      ASSERT_NE(m_cd->ReadCDData(kDrive, long(b * 8192 + 100), 16, got.data(), 1), 0);
+      ASSERT_TRUE(std::equal(got.begin(), got.begin() + 16, disc.begin() + b * 8192 + 100));
+      ASSERT_LE(CachedBlocks(kDrive), Kelvo::SectorCache::kCapacity);
+    }
+  }
+  EXPECT_EQ(CachedBlocks(kDrive), Kelvo::SectorCache::kCapacity);
+  m_cd->GetDriveByIntIndex(kDrive)->ClearCache();
+  EXPECT_EQ(CachedBlocks(kDrive), 0u);
+
+  // A changed disc is read anew, and its cache starts empty.
+  ASSERT_NE(m_cd->ReadCDData(kDrive, 0, 16, got.data(), 1), 0);
+  const std::vector<uint8_t> other = PatternBytes(blocks * 8192, 7);
+  DiscImageFile otherFile(other, DiscForm::CueRaw);
+  m_slots.Eject(kDrive);
+  EXPECT_EQ(m_cd->ReadCDData(kDrive, 0, 16, got.data(), 1), 0);
+  EXPECT_EQ(CachedBlocks(kDrive), 0u);
+  m_slots.Insert(kDrive, otherFile.Path());
+  ASSERT_NE(m_cd->ReadCDData(kDrive, 0, 16, got.data(), 1), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 16, other.begin()));
+  EXPECT_EQ(CachedBlocks(kDrive), 1u);
+}
+
+// The module reading the library's own drive table, changed through the Host API.
+TEST_F(CDModule, FollowsTheHostDriveTable) {
+  m_cd->AttachDiscSlots(Kelvo::OS::DriveTableDiscSlots());
+  char letter = 0;
+  for (char c = 'Z'; c >= 'E' && !letter; --c) {
+    if (Kelvo::Host::AddCDDrive(c)) letter = c;
+  }
+  ASSERT_NE(letter, 0) << "no free drive letter";
+  const int drive = letter - 'A';
+  const std::vector<uint8_t> first = PatternBytes(16 * kSector, 8);
+  const std::vector<uint8_t> second = PatternBytes(16 * kSector, 9);
+  DiscImageFile firstFile(first, DiscForm::Plain);
+  DiscImageFile secondFile(second, DiscForm::CuePlain);
+  std::vector<uint8_t> got(kSector);
+
+  EXPECT_NE(m_cd->GetDriveByIntIndex(drive), nullptr);
+  EXPECT_EQ(m_cd->ReadCDSector(letter, 0, got.data(), 1), 0);
+  ASSERT_TRUE(Kelvo::Host::InsertDisc(letter, firstFile.Path().c_str()));
+  ASSERT_NE(m_cd->ReadCDSector(letter, 5, got.data(), 1), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), first.begin() + 5 * kSector));
+  ASSERT_TRUE(Kelvo::Host::EjectDisc(letter));
+  EXPECT_EQ(m_cd->ReadCDSector(letter, 5, got.data(), 1), 0);
+  ASSERT_TRUE(Kelvo::Host::InsertDisc(letter, secondFile.Path().c_str()));
+  ASSERT_NE(m_cd->ReadCDSector(drive, 5, got.data(), 1), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), second.begin() + 5 * kSector));
+
+  EXPECT_TRUE(Kelvo::Host::Unmount(letter));
+  EXPECT_EQ(m_cd->ReadCDSector(drive, 5, got.data(), 1), 0);
+  Kelvo::Host::DispatchDeviceChanges();
+}
+
+TEST(CDModuleLoad, ExportsCreateCDInstanceOnly) {
+  void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  EXPECT_NE(dlsym(module, "CreateCDInstance"), nullptr);
+  // Internal types stay hidden.
+  EXPECT_EQ(dlsym(module, "_ZN5Kelvo8CDAccess11DriveNumberEi"), nullptr);
+  dlclose(module);
+}
+
+}  // namespace

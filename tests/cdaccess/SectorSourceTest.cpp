@@ -1,0 +1,266 @@
+// Sector sources: plain images and both BIN/CUE forms of one disc read the same bytes, keep
+// every read on the disc, survive interrupted and short reads, and refuse hostile sheets.
+#include <gtest/gtest.h>
+#include <linux/cdrom.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/disc/BinCueSource.h"
+#include "platform/disc/LinearSource.h"
+#include "platform/disc/SectorSource.h"
+#include "support/DiscImages.h"
+#include "support/SyscallPatch.h"
+
+namespace {
+
+using Kelvo::SectorSource;
+using Kelvo::Toc;
+using KelvoTest::DiscForm;
+using KelvoTest::DiscImageFile;
+using KelvoTest::PatternBytes;
+
+constexpr size_t kSector = 2048;
+constexpr uint64_t kSectors = 37;
+
+std::unique_ptr<SectorSource> OpenImage(const DiscImageFile& file) {
+  return SectorSource::Open(file.Path().c_str(), false);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(SectorSource, EveryFormReadsTheSameSectorsAndRanges) {
+  const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 1);
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form);
+    auto source = OpenImage(file);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->SectorCount(), kSectors);
+    std::vector<uint8_t> all(disc.size());
+    ASSERT_TRUE(source->ReadSectors(0, kSectors, all.data()));
+    EXPECT_EQ(all, disc);
+
+    struct Range {
+      uint64_t offset;
+      size_t size;
+    } ranges[] = {
+        {0, 1}, {2047, 2}, {5000, 8192}, {3 * kSector, 3 * kSector}, {disc.size() - 1, 1}};
+    for (const Range& r : ranges) {
+      SCOPED_TRACE(r.offset);
+      std::vector<uint8_t> got(r.size);
+      ASSERT_TRUE(source->ReadBytes(r.offset, r.size, got.data()));
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + r.offset));
+    }
+  }
+}
+
+TEST(SectorSource, ReadsPastTheEndFail) {
+  const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 2);
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form);
+    auto source = OpenImage(file);
+    ASSERT_TRUE(source);
+    std::vector<uint8_t> buffer(4 * kSector);
+    EXPECT_FALSE(source->ReadSectors(kSectors, 1, buffer.data()));
+    EXPECT_FALSE(source->ReadSectors(kSectors - 1, 2, buffer.data()));
+    EXPECT_FALSE(source->ReadSectors(UINT64_MAX, 2, buffer.data()));
+    EXPECT_FALSE(source->ReadBytes(disc.size(), 1, buffer.data()));
+    EXPECT_FALSE(source->ReadBytes(disc.size() - 10, 11, buffer.data()));
+    EXPECT_FALSE(source->ReadBytes(UINT64_MAX - 4, 8, buffer.data()));
+  }
+}
+
+TEST(SectorSource, TrailingPartialSectorIsNoSector) {
+  std::vector<uint8_t> bytes = PatternBytes(5 * kSector + 100, 3);
+  DiscImageFile file(bytes, DiscForm::Plain);
+  auto source = OpenImage(file);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->SectorCount(), 5u);
+  uint8_t byte;
+  EXPECT_FALSE(source->ReadBytes(5 * kSector, 1, &byte));
+}
+
+TEST(SectorSource, TableOfContentsFollowsTheTracks) {
+  const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 4);
+  Toc toc;
+  {
+    DiscImageFile plain(disc, DiscForm::Plain);
+    auto source = OpenImage(plain);
+    ASSERT_TRUE(source && source->ReadToc(&toc));
+    EXPECT_EQ(toc.firstTrack, 1);
+    EXPECT_EQ(toc.lastTrack, 1);
+    EXPECT_EQ(toc.tracks[0].adrControl, 0x14);
+    EXPECT_EQ(toc.tracks[0].startLba, 0u);
+    EXPECT_EQ(toc.leadOutLba, kSectors);
+  }
+  KelvoDisc::CueOptions options;
+  options.dataFlags = "DCP";
+  options.audioSectors = 10;
+  DiscImageFile cue(disc, DiscForm::CueRaw, options);
+  auto source = OpenImage(cue);
+  ASSERT_TRUE(source && source->ReadToc(&toc));
+  EXPECT_EQ(toc.lastTrack, 2);
+  EXPECT_EQ(toc.tracks[0].adrControl, 0x16);
+  EXPECT_EQ(toc.tracks[1].number, 2);
+  EXPECT_EQ(toc.tracks[1].adrControl, 0x10);
+  EXPECT_EQ(toc.tracks[1].startLba, kSectors);
+  EXPECT_EQ(toc.leadOutLba, kSectors + 10);
+  // Audio sectors are on the disc but hold no user data.
+  std::vector<uint8_t> buffer(kSector);
+  EXPECT_TRUE(source->ReadSectors(kSectors - 1, 1, buffer.data()));
+  EXPECT_FALSE(source->ReadSectors(kSectors, 1, buffer.data()));
+}
+
+TEST(SectorSource, TruncatedBinEndsTheDiscEarly) {
+  const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 5);
+  DiscImageFile file(disc, DiscForm::CueRaw);
+  std::filesystem::resize_file(file.Folder() + "/disc.bin", 3 * 2352 + 1000);
+  auto source = OpenImage(file);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->SectorCount(), 3u);
+  std::vector<uint8_t> buffer(kSector);
+  ASSERT_TRUE(source->ReadSectors(2, 1, buffer.data()));
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), disc.begin() + 2 * kSector));
+  EXPECT_FALSE(source->ReadSectors(3, 1, buffer.data()));
+}
+
+TEST(SectorSource, RefusesWhatIsNoDisc) {
+  std::string folder = KelvoTest::MakeTempFolder();
+  std::filesystem::create_directory(folder + "/inner");
+  WriteText(folder + "/outside.bin", std::string(4 * 2352, '\0'));
+  WriteText(folder + "/inner/climb.cue",
+            "FILE \"../outside.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+  WriteText(folder + "/inner/missing.cue",
+            "FILE \"nothing.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+  WriteText(folder + "/short.cue",
+            "FILE \"outside.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    INDEX 01 00:10:00\n");
+  WriteText(folder + "/huge.cue", std::string(70 * 1024, ' '));
+  struct Case {
+    std::string path;
+    bool isDevice;
+  } cases[] = {{folder + "/inner/climb.cue", false},
+               {folder + "/inner/missing.cue", false},
+               {folder + "/short.cue", false},
+               {folder + "/huge.cue", false},
+               {folder + "/inner", false},
+               {folder + "/nothing.img", false},
+               {"", false},
+               {folder + "/outside.bin", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(SectorSource::Open(c.path.c_str(), c.isDevice));
+  }
+  std::string error;
+  EXPECT_FALSE(Kelvo::BinCueSource::Open((folder + "/short.cue").c_str(), &error));
+  EXPECT_NE(error.find("too short"), std::string::npos) << error;
+  std::filesystem::remove_all(folder);
+}
+
+// pread that hands out at most 100 bytes a call: sources must go on reading.
+ssize_t ShortPread(int fd, void* buffer, size_t count, off_t offset) {
+  return Kelvo::Sys::RealCalls().pread(fd, buffer, std::min<size_t>(count, 100), offset);
+}
+
+TEST(SectorSource, InterruptedAndShortReadsAreRetried) {
+  const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 6);
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form);
+    auto source = OpenImage(file);
+    ASSERT_TRUE(source);
+    std::vector<uint8_t> got(3 * kSector + 7);
+    {
+      auto interrupted = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EINTR, 2);
+      ASSERT_TRUE(source->ReadBytes(kSector + 1, got.size(), got.data()));
+      EXPECT_TRUE(interrupted.Fired());
+    }
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + kSector + 1));
+    {
+      KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread> shortReads(&ShortPread);
+      std::fill(got.begin(), got.end(), 0);
+      ASSERT_TRUE(source->ReadBytes(kSector + 1, got.size(), got.data()));
+    }
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + kSector + 1));
+    {
+      auto failing = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EIO);
+      EXPECT_FALSE(source->ReadBytes(0, 10, got.data()));
+    }
+  }
+}
+
+// A drive's kernel CD-ROM interface, answering for a disc of two tracks.
+int FakeCdromIoctl(int, unsigned long request, void* argument) {
+  if (request == CDROMREADTOCHDR) {
+    auto* header = static_cast<cdrom_tochdr*>(argument);
+    header->cdth_trk0 = 1;
+    header->cdth_trk1 = 2;
+    return 0;
+  }
+  if (request == CDROMREADTOCENTRY) {
+    auto* entry = static_cast<cdrom_tocentry*>(argument);
+    if (entry->cdte_format != CDROM_LBA) return -1;
+    entry->cdte_adr = 1;
+    if (entry->cdte_track == 1) {
+      entry->cdte_ctrl = 4;
+      entry->cdte_addr.lba = 0;
+    } else if (entry->cdte_track == 2) {
+      entry->cdte_ctrl = 0;
+      entry->cdte_addr.lba = 20;
+    } else if (entry->cdte_track == CDROM_LEADOUT) {
+      entry->cdte_ctrl = 0;
+      entry->cdte_addr.lba = 30;
+    } else {
+      return -1;
+    }
+    return 0;
+  }
+  errno = ENOTTY;
+  return -1;
+}
+
+TEST(SectorSource, OpticalDriveTakesSizeAndTocFromTheKernel) {
+  // A regular file stands in for the block device; the CD-ROM requests are answered here.
+  const std::vector<uint8_t> disc = PatternBytes(30 * kSector, 7);
+  DiscImageFile file(disc, DiscForm::Plain);
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::ioctl> drive(&FakeCdromIoctl);
+  auto source = SectorSource::Open(file.Path().c_str(), true);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->SectorCount(), 30u);
+  Toc toc;
+  ASSERT_TRUE(source->ReadToc(&toc));
+  EXPECT_EQ(toc.lastTrack, 2);
+  EXPECT_EQ(toc.tracks[0].adrControl, 0x14);
+  EXPECT_EQ(toc.tracks[1].adrControl, 0x10);
+  EXPECT_EQ(toc.tracks[1].startLba, 20u);
+  std::vector<uint8_t> got(kSector);
+  ASSERT_TRUE(source->ReadSectors(29, 1, got.data()));
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + 29 * kSector));
+}
+
+TEST(SectorSource, OpticalDriveWithoutDiscIsRefused) {
+  DiscImageFile file(PatternBytes(kSector, 8), DiscForm::Plain);
+  auto noMedium = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::ioctl>::Fail(1, ENOMEDIUM, 100);
+  EXPECT_FALSE(SectorSource::Open(file.Path().c_str(), true));
+}
+
+TEST(SectorSource, RealOpticalDrive) {
+  if (access("/dev/sr0", R_OK) != 0) GTEST_SKIP() << "no optical drive (/dev/sr0) on this host";
+  auto source = SectorSource::Open("/dev/sr0", true);
+  if (!source) GTEST_SKIP() << "/dev/sr0 holds no readable disc";
+  Toc toc;
+  ASSERT_TRUE(source->ReadToc(&toc));
+  EXPECT_GE(toc.lastTrack, toc.firstTrack);
+  std::vector<uint8_t> sector(kSector);
+  if (source->SectorCount() > 0) {
+    EXPECT_TRUE(source->ReadSectors(0, 1, sector.data()));
+  }
+  EXPECT_FALSE(source->ReadSectors(source->SectorCount(), 1, sector.data()));
+}
+
+}  // namespace

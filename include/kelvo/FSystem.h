@@ -60,7 +60,7 @@ class KELVO_API FSystem {
 
   // The volume and media events (1 .. 4); the device-change listener calls them. A drive
   // number outside 0 .. 25 changes nothing; RemoveVolume and RemoveMedia on an empty slot do
-  // nothing and raise no event.
+  // nothing and raise no event, and so does NewMedia on an empty slot.
   void NewVolume(int drive, DriveAccess access);
   void NewMedia(int drive);
   void RemoveVolume(int drive);

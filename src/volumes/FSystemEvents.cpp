@@ -30,11 +30,11 @@ void FSystem::NewVolume(int drive, DriveAccess) {
 
 void FSystem::NewMedia(int drive) {
   if (m_drives == nullptr || !IsDriveNumber(drive)) return;
-  bool refresh = true;
   VInfo* record = m_drives[drive];
-  if (record == nullptr) {
-    refresh = false;
-  } else if (record->IsDrux()) {
+  // A medium arrives in a drive the registry knows; an unknown drive comes through NewVolume.
+  if (record == nullptr) return;
+  bool refresh = true;
+  if (record->IsDrux()) {
     if (IsDruxDisc(drive)) {
       static_cast<VDruxInfo*>(record)->FirstInit();
     } else {

@@ -17,6 +17,10 @@ class CDDrive {
 
  protected:
   virtual ~CDDrive() = default;
+
+ public:
+  // Blocks of 8192 bytes the drive's cache holds now; never more than its fixed bound (64).
+  virtual unsigned long CachedBlocks() const = 0;
 };
 
 class CDInterface {

@@ -33,7 +33,7 @@ class DiscDrive : public CDDrive {
   // The table of contents as an MMC READ TOC format 0 response.
   bool ReadToc(uint8_t (&response)[kTocResponseBytes]);
 
-  size_t CachedBlocks() const { return m_cache.Size(); }
+  unsigned long CachedBlocks() const override { return m_cache.Size(); }
 
  private:
   int m_number;

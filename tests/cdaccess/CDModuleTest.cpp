@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cdaccess/CDInterface.h"
-#include "cdaccess/DiscDrive.h"
 #include "cdaccess/FakeDiscSlots.h"
+#include "cdaccess/SectorCache.h"
 #include "kelvo/Host.h"
 #include "platform/DiscSlots.h"
 #include "support/DiscImages.h"
@@ -49,10 +49,7 @@ class CDModule : public ::testing::Test {
     if (m_module) dlclose(m_module);
   }
 
-  // The drive object's cache, seen through the module's own type.
-  size_t CachedBlocks(int drive) {
-    return static_cast<Kelvo::DiscDrive*>(m_cd->GetDriveByIntIndex(drive))->CachedBlocks();
-  }
+  unsigned long CachedBlocks(int drive) { return m_cd->GetDriveByIntIndex(drive)->CachedBlocks(); }
 
   void* m_module = nullptr;
   std::unique_ptr<CDInterface> m_cd;

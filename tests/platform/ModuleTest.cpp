@@ -23,7 +23,7 @@ TEST(ModuleTest, LoadsTheCDModuleFromBesideTheLibrary) {
 
 TEST(ModuleTest, WithoutItsOwnFolderOnlyTheSearchPathIsTried) {
   // The module is not on the host's search path: found only beside the library.
-  auto noFolder = KelvoTest::SyscallPatch<&Sys::Table::dladdr>::Fail(1, ENOENT);
+  auto noFolder = KelvoTest::SyscallPatch<&Sys::Table::dladdr>::Fail(1, ENOENT, 1, 0);
   EXPECT_EQ(OS::LoadLibraryA(OS::CDModuleName()), nullptr);
   EXPECT_TRUE(noFolder.Fired());
 }

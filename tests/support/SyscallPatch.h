@@ -9,8 +9,8 @@
 //   KelvoTest::SyscallPatch<&Kelvo::Sys::Table::ioctl> patch(&MyIoctl);
 //
 // The entry is restored when the object goes. One patch per entry at a time (a second one on
-// the same entry fails the test). A failing call answers -1 (or null for pointer results) with
-// errno set.
+// the same entry fails the test). A failing call sets errno and answers -1 (null for pointer
+// results; any value that Fail is given).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ struct Signature<R (*)(A...)> {
       if constexpr (std::is_pointer_v<R>) {
         return nullptr;
       } else {
-        return static_cast<R>(-1);
+        return static_cast<R>(state.result);
       }
     }
     return state.previous(arguments...);
@@ -58,10 +58,11 @@ class SyscallPatch {
   // Replaces the entry with `replacement`.
   explicit SyscallPatch(Fn replacement) { Install(replacement); }
 
-  // Calls number `first` .. `first + count - 1` (counting from 1) fail with `error`; all
-  // others go to the entry that was in place before.
-  static SyscallPatch Fail(int first, int error, int count = 1) {
-    return SyscallPatch(FaultTag{}, first, error, count);
+  // Calls number `first` .. `first + count - 1` (counting from 1) fail with `error`,
+  // answering `result` (null for pointer results); all others go to the entry that was in
+  // place before. Pass result 0 for calls that fail with 0, such as dladdr.
+  static SyscallPatch Fail(int first, int error, int count = 1, long result = -1) {
+    return SyscallPatch(FaultTag{}, first, error, count, result);
   }
 
   ~SyscallPatch() {
@@ -82,6 +83,7 @@ class SyscallPatch {
     int first = 0;
     int count = 0;
     int error = 0;
+    long result = -1;
     int fired = 0;
   };
   static Data& State() {
@@ -91,11 +93,12 @@ class SyscallPatch {
 
  private:
   struct FaultTag {};
-  SyscallPatch(FaultTag, int first, int error, int count) {
+  SyscallPatch(FaultTag, int first, int error, int count, long result) {
     Install(&detail::Signature<Fn>::template Hook<Entry>);
     State().first = first;
     State().count = count;
     State().error = error;
+    State().result = result;
   }
 
   void Install(Fn replacement) {

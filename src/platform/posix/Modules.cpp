@@ -14,7 +14,7 @@ namespace {
 
 // The folder of the file that holds this code (the library, or a program linking it).
 std::string OwnFolder() {
-  Dl_info info;
+  Dl_info info{};
   if (Sys::Calls().dladdr(reinterpret_cast<const void*>(&OS::LoadLibraryA), &info) == 0 ||
       info.dli_fname == nullptr) {
     return std::string();

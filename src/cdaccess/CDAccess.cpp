@@ -41,7 +41,8 @@ DiscDrive* CDAccess::ReadyDrive(int drive) {
 }
 
 int CDAccess::ReadCDSector(int drive, long sector, void* buffer, int flag) {
-  if (!buffer || sector < 0) return 0;
+  // A sector number whose byte position does not fit 64 bits cannot be on any disc.
+  if (!buffer || sector < 0 || uint64_t(sector) > UINT64_MAX / kUserSectorSize) return 0;
   return Guarded([&] {
     DiscDrive* target = ReadyDrive(drive);
     return target &&

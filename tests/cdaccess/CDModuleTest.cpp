@@ -149,6 +149,8 @@ TEST_F(CDModule, ReadsOffTheDiscFail) {
     EXPECT_EQ(m_cd->ReadCDSector(kDrive, sectors, buffer.data(), flag), 0);
     EXPECT_EQ(m_cd->ReadCDSector(kDrive, -1, buffer.data(), flag), 0);
     EXPECT_EQ(m_cd->ReadCDSector(kDrive, LONG_MAX, buffer.data(), flag), 0);
+    // A sector whose byte position would wrap round to the start of the disc.
+    EXPECT_EQ(m_cd->ReadCDSector(kDrive, long(uint64_t(1) << 53), buffer.data(), flag), 0);
     EXPECT_EQ(m_cd->ReadCDData(kDrive, end, 1, buffer.data(), flag), 0);
     EXPECT_EQ(m_cd->ReadCDData(kDrive, end - 100, 101, buffer.data(), flag), 0);
     EXPECT_EQ(m_cd->ReadCDData(kDrive, -1, 10, buffer.data(), flag), 0);

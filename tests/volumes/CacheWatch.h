@@ -46,6 +46,7 @@ class CacheWatch : public CDInterface {
       m_owner->m_cleared.push_back(m_number);
       m_real->ClearCache();
     }
+    unsigned long CachedBlocks() const override { return m_real->CachedBlocks(); }
 
    private:
     CacheWatch* m_owner;

@@ -157,6 +157,9 @@ TEST_F(SamplerDiscEventsTest, EjectingASamplerDiscClearsTheCacheBeforeTheCallbac
   CDSlot slot;
   ASSERT_TRUE(Host::InsertDisc(slot.Letter(), image->Path().c_str()));
   DrainNotices();
+  CDDrive* drive = CDIL.m_cd->GetDriveByIntIndex(slot.Number());
+  ASSERT_NE(drive, nullptr);
+  EXPECT_GT(drive->CachedBlocks(), 0u) << "reading the partitions fills the cache";
   CacheWatch watch;
   g_watch = &watch;
   g_clearedWhenHeard.clear();
@@ -168,6 +171,7 @@ TEST_F(SamplerDiscEventsTest, EjectingASamplerDiscClearsTheCacheBeforeTheCallbac
   ASSERT_EQ(log.Codes(), std::vector<int>{kEventRemoveMedia});
   EXPECT_EQ(watch.Cleared(), std::vector<int>{slot.Number()});
   EXPECT_EQ(g_clearedWhenHeard, std::vector<size_t>{1});
+  EXPECT_EQ(drive->CachedBlocks(), 0u);
   g_watch = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/posix/OpticalDrive.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -72,7 +73,14 @@ void DriveTable::SetCDDrive(int drive, const std::string& device) {
   slot.kind = SlotKind::CDDrive;
   slot.type = DRIVE_CDROM;
   slot.device = device;
+  slot.devicePresent = !device.empty() && OpticalDiscPresent(device);
   slot.generation = generation + 1;
+}
+
+void DriveTable::SetDevicePresent(int drive, bool present) {
+  if (m_slots[drive].devicePresent == present) return;
+  m_slots[drive].devicePresent = present;
+  ++m_slots[drive].generation;
 }
 
 void DriveTable::SetImage(int drive, const std::string& image) {
@@ -97,7 +105,7 @@ bool DriveTable::Describe(int drive, DiscSlot* out) const {
   out->generation = slot.generation;
   const std::string& source = out->isDevice ? slot.device : slot.image;
   // Sources longer than the record are refused when they enter the table.
-  if (out->hasDisc && source.size() < sizeof out->source) {
+  if ((out->hasDisc || out->isDevice) && source.size() < sizeof out->source) {
     std::memcpy(out->source, source.data(), source.size());
   }
   return true;

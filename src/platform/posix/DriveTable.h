@@ -19,13 +19,16 @@ enum class SlotKind { Empty, Folder, CDDrive };
 struct DriveSlot {
   SlotKind kind = SlotKind::Empty;
   DriveType type = DRIVE_NO_ROOT_DIR;
-  std::string folder;  // folder drive: absolute and canonical, no trailing "/" but for "/"
-  std::string label;   // folder drive: its label
-  std::string device;  // CD-ROM drive: the optical device, empty for a drive of disc images
-  std::string image;   // CD-ROM image drive: the disc image inside, empty when none
+  std::string folder;          // folder drive: absolute and canonical, no trailing "/" but for "/"
+  std::string label;           // folder drive: its label
+  std::string device;          // CD-ROM drive: the optical device, empty for a drive of disc images
+  std::string image;           // CD-ROM image drive: the disc image inside, empty when none
+  bool devicePresent = false;  // optical drive: it held a disc when last asked
   unsigned generation = 0;
 
-  bool HasDisc() const { return kind == SlotKind::CDDrive && (!device.empty() || !image.empty()); }
+  bool HasDisc() const {
+    return kind == SlotKind::CDDrive && (device.empty() ? !image.empty() : devicePresent);
+  }
 };
 
 // Folder of every folder drive, empty for the other slots: the view host-syntax translation
@@ -44,8 +47,8 @@ class DriveTable final : public DiscSlots {
   void SetCDDrive(int drive, const std::string& device);
   // Replaces the disc of an image drive (empty: none) and moves its generation on.
   void SetImage(int drive, const std::string& image);
-  // Marks a change of the disc in an optical drive.
-  void DiscChanged(int drive) { ++m_slots[drive].generation; }
+  // Records whether an optical drive holds a disc; a change moves the generation on.
+  void SetDevicePresent(int drive, bool present);
   void Clear(int drive);
 
   bool Describe(int drive, DiscSlot* out) const override;

@@ -2,7 +2,6 @@
 // slot's state and announced with one device-change notice.
 #include "kelvo/Host.h"
 
-#include <linux/cdrom.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -14,6 +13,7 @@
 #include "platform/disc/SectorSource.h"
 #include "platform/posix/DriveTable.h"
 #include "platform/posix/NoticeQueue.h"
+#include "platform/posix/OpticalDrive.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -116,14 +116,8 @@ bool Host::EjectDisc(char letter) {
   DriveTable& table = DriveTable::Instance();
   const Platform::DriveSlot& slot = table.Slot(drive);
   if (!slot.device.empty()) {
-    // An optical drive: ask it to open its tray.
-    const Sys::Table& sys = Sys::Calls();
-    const int fd = sys.open(slot.device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const bool ejected = sys.ioctl(fd, CDROMEJECT, nullptr) == 0;
-    sys.close(fd);
-    if (!ejected) return false;
-    table.DiscChanged(drive);
+    if (!slot.devicePresent || !Platform::EjectOpticalDisc(slot.device)) return false;
+    table.SetDevicePresent(drive, false);
   } else if (!slot.image.empty()) {
     table.SetImage(drive, std::string());
   } else {
@@ -133,7 +127,20 @@ bool Host::EjectDisc(char letter) {
   return true;
 }
 
-int Host::DispatchDeviceChanges() { return Platform::NoticeQueue::Instance().Dispatch(); }
+int Host::DispatchDeviceChanges() {
+  // Discs put into or taken out of optical drives by hand are noticed here, as the host's
+  // own broadcasts would announce them.
+  DriveTable& table = DriveTable::Instance();
+  for (int drive = 0; drive < Platform::kDriveCount; ++drive) {
+    const Platform::DriveSlot& slot = table.Slot(drive);
+    if (slot.kind != SlotKind::CDDrive || slot.device.empty()) continue;
+    const bool present = Platform::OpticalDiscPresent(slot.device);
+    if (present == slot.devicePresent) continue;
+    table.SetDevicePresent(drive, present);
+    Announce(present ? OS::kDbtDeviceArrival : OS::kDbtDeviceRemoveComplete, drive, kFlagMedia);
+  }
+  return Platform::NoticeQueue::Instance().Dispatch();
+}
 
 int Host::NotifyFd() { return Platform::NoticeQueue::Instance().Fd(); }
 

@@ -1,0 +1,37 @@
+// Disc presence and ejection for optical drives, through the patchable system-call table.
+#include "platform/posix/OpticalDrive.h"
+
+#include <fcntl.h>
+#include <linux/cdrom.h>
+
+#include <climits>
+#include <cstdint>
+
+#include "platform/posix/Syscalls.h"
+
+namespace Kelvo {
+namespace Platform {
+namespace {
+
+// The ioctl's answer on the opened drive, or -1.
+int Ask(const std::string& device, unsigned long request, void* argument) {
+  const Sys::Table& sys = Sys::Calls();
+  // O_NONBLOCK: an empty drive must open all the same.
+  const int fd = sys.open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int answer = sys.ioctl(fd, request, argument);
+  sys.close(fd);
+  return answer;
+}
+
+}  // namespace
+
+bool OpticalDiscPresent(const std::string& device) {
+  void* currentSlot = reinterpret_cast<void*>(static_cast<intptr_t>(CDSL_CURRENT));
+  return Ask(device, CDROM_DRIVE_STATUS, currentSlot) == CDS_DISC_OK;
+}
+
+bool EjectOpticalDisc(const std::string& device) { return Ask(device, CDROMEJECT, nullptr) == 0; }
+
+}  // namespace Platform
+}  // namespace Kelvo

@@ -3,6 +3,7 @@
 // renderings build a fresh text on demand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kelvo/Export.h"
@@ -136,10 +137,10 @@ class KELVO_API FString {
   bool CheckDirectory();
   char* GetWin32Path(bool withName, bool withExt) const;
   void SetWin32Path(const char* text);
-  // Splits a text already in internal syntax into the fields.
-  void Split(const char* text);
+  // Splits a text already in internal syntax, at most 511 characters, into the fields.
+  void Split(const char* text, size_t length);
   // Sets file name and extension from the last component of a parsed text.
-  void SplitLastComponent(const char* component);
+  void SplitLastComponent(const char* component, size_t length);
   // Both renderings: internal syntax, or host syntax when `hostSyntax`.
   char* Render(bool hostSyntax, bool withName, bool withExt) const;
   void ReleaseDirs();

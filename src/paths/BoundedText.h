@@ -12,7 +12,14 @@ class BoundedText {
  public:
   BoundedText() { m_data[0] = '\0'; }
 
-  void Put(char c) { Append(&c, 1); }
+  void Put(char c) {
+    if (m_length >= MaxLength) {
+      m_overflow = true;
+      return;
+    }
+    m_data[m_length++] = c;
+    m_data[m_length] = '\0';
+  }
   void Append(const char* text) { Append(text, strlen(text)); }
   void Append(const char* text, size_t length) {
     if (m_overflow || length > MaxLength - m_length) {
@@ -28,11 +35,11 @@ class BoundedText {
   size_t Length() const { return m_length; }
   char* Data() { return m_data; }
 
-  // Copies the text from `offset` into `target`, which holds `targetMax` characters plus the NUL.
-  // False (target untouched) when it overflowed or does not fit.
-  bool CopyTo(char* target, size_t targetMax, size_t offset = 0) const {
-    if (m_overflow || offset > m_length || m_length - offset > targetMax) return false;
-    memcpy(target, m_data + offset, m_length - offset + 1);
+  // Copies the text into `target`, which holds `targetMax` characters plus the NUL. False
+  // (target untouched) when it overflowed or does not fit.
+  bool CopyTo(char* target, size_t targetMax) const {
+    if (m_overflow || m_length > targetMax) return false;
+    memcpy(target, m_data, m_length + 1);
     return true;
   }
 

@@ -36,20 +36,26 @@ FString& FString::operator=(const FString& other) {
 FString::~FString() { Reset(); }
 
 void FString::ReleaseDirs() {
+  if (!m_dirs) return;
   for (int32_t i = 0; i < m_dirCount; ++i) free(m_dirs[i]);
   free(m_dirs);
   m_dirs = nullptr;
   m_dirCount = 0;
 }
 
+// Releases the text in `field` and clears it; most fields of a value are empty, so the common
+// case costs no call.
+static void Release(char*& field) {
+  if (!field) return;
+  free(field);
+  field = nullptr;
+}
+
 void FString::Reset() {
-  free(m_driveName);
-  m_driveName = nullptr;
+  Release(m_driveName);
   ReleaseDirs();
-  free(m_fileName);
-  m_fileName = nullptr;
-  free(m_extension);
-  m_extension = nullptr;
+  Release(m_fileName);
+  Release(m_extension);
   m_flags &= ~kDruxPathFlag;
 }
 

@@ -84,7 +84,7 @@ void FString::Set(const char* text) {
   // A text that macros or conversion reduce to nothing names nothing.
   if (!converted || !work[0]) return;
   if (drux) m_flags |= kDruxPathFlag;
-  Split(work);
+  Split(work, strlen(work));
   CheckDirectory();
 }
 
@@ -97,8 +97,7 @@ void FString::SetWin32Path(const char* text) {
   if (length > kConversionTextMax) return;
   char work[kConversionTextMax + 1];
   memcpy(work, text, length + 1);
-  ReplaceChar(work, '\\', '/');
-  CollapseSlashes(work);
+  UnifySeparators(work);
   const char* colon = strchr(work, ':');
   if (work[1] == ':') {
     work[1] = work[0];
@@ -129,48 +128,64 @@ void FString::DOS2UNIX(char* text) {
   } else if (text[0] == '/' || text[0] == '\\') {
     memmove(text, text + 1, strlen(text));
   }
+  // Only "/" runs collapse, so a doubled "\\" survives as an empty folder name.
   CollapseSlashes(text);
   ReplaceChar(text, '\\', '/');
 }
 
-void FString::Split(const char* text) {
-  const size_t length = strlen(text);
+void FString::Split(const char* text, size_t length) {
+  if (length == 0 || length > kSetTextMax) return;
+  const char* const end = text + length;
   // Decided before anything is consumed: a trailing "/" names a folder.
-  const bool namesFolder = length > 0 && text[length - 1] == '/';
+  const bool namesFolder = end[-1] == '/';
   const char* rest = text;
   if (*rest == '/') {
     ++rest;
-    const char* next = TakeComponent(m_driveName, rest);
-    if (!next) {
+    const char* close = static_cast<const char*>(memchr(rest, '/', end - rest));
+    if (!close) {
       // An unclosed first component (/C) is the drive alone.
-      if (*rest) m_driveName = DupText(rest);
+      if (rest < end) m_driveName = DupText(rest, end - rest);
       return;
     }
-    rest = next;
+    m_driveName = DupText(rest, close - rest);
+    rest = close + 1;
   }
-  const int count = CountComponents(rest);
+  // The folder names end at every further "/", found in one pass; the text fits the working
+  // buffer, so there are few enough to note.
+  const char* closes[kSetTextMax];
+  size_t count = 0;
+  for (const char* slash = static_cast<const char*>(memchr(rest, '/', end - rest)); slash;
+       slash = static_cast<const char*>(memchr(slash + 1, '/', end - slash - 1))) {
+    closes[count++] = slash;
+  }
   if (count > 0) {
     m_dirs = static_cast<char**>(CheckedMalloc(sizeof(char*) * count));
-    for (int i = 0; i < count; ++i) rest = TakeComponent(m_dirs[i], rest);
-    m_dirCount = count;
+    for (size_t i = 0; i < count; ++i) {
+      m_dirs[i] = DupText(rest, closes[i] - rest);
+      rest = closes[i] + 1;
+    }
+    m_dirCount = static_cast<int32_t>(count);
   }
-  if (!namesFolder) SplitLastComponent(rest);
+  if (!namesFolder) SplitLastComponent(rest, end - rest);
 }
 
-void FString::SplitLastComponent(const char* component) {
-  const char* dot = strrchr(component, '.');
-  if (!dot) {
-    m_fileName = DupText(component);
+void FString::SplitLastComponent(const char* component, size_t length) {
+  size_t dot = length;
+  while (dot > 0 && component[dot - 1] != '.') --dot;
+  if (dot == 0) {
+    m_fileName = DupText(component, length);
     return;
   }
-  m_fileName = DupText(component, static_cast<size_t>(dot - component));
-  if (dot[1]) m_extension = DupText(dot + 1);
+  // `dot` is one past the last "."; an extension needs at least one character after it.
+  m_fileName = DupText(component, dot - 1);
+  if (dot < length) m_extension = DupText(component + dot, length - dot);
 }
 
 bool FString::CheckDirectory() {
   int32_t i = 0;
   while (i < m_dirCount) {
-    if (strcmp(m_dirs[i], "..") != 0) {
+    const char* name = m_dirs[i];
+    if (name[0] != '.' || name[1] != '.' || name[2] != '\0') {
       ++i;
       continue;
     }

@@ -40,8 +40,15 @@ char* FString::Render(bool hostSyntax, bool withName, bool withExt) const {
   const size_t nameLength = name ? strlen(m_fileName) : 0;
   const size_t extLength = ext ? strlen(m_extension) : 0;
 
+  // Folder names measured once; a path deeper than this measures the rest again when copying.
+  constexpr int32_t kMeasured = 64;
+  size_t dirLengths[kMeasured];
   size_t length = m_driveName ? openLength + driveLength + closeLength : noDriveLength;
-  for (int32_t i = 0; i < m_dirCount; ++i) length += strlen(m_dirs[i]) + 1;
+  for (int32_t i = 0; i < m_dirCount; ++i) {
+    const size_t dirLength = strlen(m_dirs[i]);
+    if (i < kMeasured) dirLengths[i] = dirLength;
+    length += dirLength + 1;
+  }
   length += nameLength + (ext ? extLength + 1 : 0);
   if (length == 0) return nullptr;
 
@@ -55,7 +62,7 @@ char* FString::Render(bool hostSyntax, bool withName, bool withExt) const {
     out = Put(out, syntax.noDrive, noDriveLength);
   }
   for (int32_t i = 0; i < m_dirCount; ++i) {
-    out = Put(out, m_dirs[i], strlen(m_dirs[i]));
+    out = Put(out, m_dirs[i], i < kMeasured ? dirLengths[i] : strlen(m_dirs[i]));
     *out++ = syntax.separator;
   }
   out = Put(out, m_fileName, nameLength);

@@ -13,9 +13,9 @@ namespace {
 
 using ConversionText = BoundedText<kConversionTextMax>;
 
-// Appends `text` with every run of k >= 2 colons climbing k - 1 folders: "../" per step at the
-// very start of the whole text (`atTextStart`), "/" then "../" per step anywhere else. Single
-// colons are kept for the caller.
+// Appends `text` in internal syntax: a single colon separates names and becomes "/"; a run of
+// k >= 2 colons climbs k - 1 folders, as k - 1 copies of "../" at the very start of the whole
+// text (`atTextStart`) and as "/" followed by them anywhere else.
 void ExpandColonRuns(ConversionText& out, const char* text, bool atTextStart) {
   const char* p = text;
   while (*p && !out.Overflowed()) {
@@ -25,23 +25,20 @@ void ExpandColonRuns(ConversionText& out, const char* text, bool atTextStart) {
       p += plain;
       continue;
     }
-    const size_t run = strspn(p, ":");
-    if (run == 1) {
-      out.Put(':');
-    } else {
-      if (!(atTextStart && p == text)) out.Put('/');
-      for (size_t i = 1; i < run && !out.Overflowed(); ++i) out.Append("../", 3);
+    const char* run = p;
+    while (*p == ':') ++p;
+    const size_t length = static_cast<size_t>(p - run);
+    if (length == 1) {
+      out.Put('/');
+      continue;
     }
-    p += run;
+    if (!(atTextStart && run == text)) out.Put('/');
+    for (size_t i = 1; i < length && !out.Overflowed(); ++i) out.Append("../", 3);
   }
 }
 
-// Stores the converted text from `offset` back into Set's working text, colons turned into
-// separators; false when it does not fit there.
-bool StoreWithSlashes(ConversionText& converted, char* text, size_t offset) {
-  ReplaceChar(converted.Data(), ':', '/');
-  return converted.CopyTo(text, kSetTextMax, offset);
-}
+// A character taken by position into a Mac-style text, where a colon is a separator too.
+char MacChar(char c) { return c == ':' ? '/' : c; }
 
 }  // namespace
 
@@ -51,10 +48,10 @@ bool FString::MAC2UNIX(char* text) {
   // the Mac volume, becomes the drive component.
   const bool relative = text[0] == ':';
   if (!relative) converted.Put('/');
-  ExpandColonRuns(converted, text, relative);
-  // A single leading colon is left over from a relative text such as :Samples:Kick.wav.
-  const size_t offset = converted.Data()[0] == ':' ? 1 : 0;
-  return StoreWithSlashes(converted, text, offset);
+  // A single leading colon (:Samples:Kick.wav) only marks the text as relative.
+  const char* from = (relative && text[1] != ':') ? text + 1 : text;
+  ExpandColonRuns(converted, from, relative);
+  return converted.CopyTo(text, kSetTextMax);
 }
 
 bool FString::DruxDOS2UNIX(char* text) {
@@ -67,8 +64,7 @@ bool FString::DruxDOS2UNIX(char* text) {
   converted.Put('/');
   converted.Append(text + 3);
   if (converted.Overflowed()) return false;
-  ReplaceChar(converted.Data(), '\\', '/');
-  CollapseSlashes(converted.Data());
+  UnifySeparators(converted.Data());
   return converted.CopyTo(text, kSetTextMax);
 }
 
@@ -80,15 +76,15 @@ bool FString::DruxMAC2UNIX(char* text) {
   ConversionText converted;
   converted.Append("/DRUX_", 6);
   if (length >= 5) {
-    converted.Put(text[4]);
+    converted.Put(MacChar(text[4]));
     converted.Put('/');
   }
   if (length >= 7) {
-    converted.Put(text[6]);
+    converted.Put(MacChar(text[6]));
     converted.Put('/');
   }
   if (length >= 9) ExpandColonRuns(converted, text + 8, false);
-  return StoreWithSlashes(converted, text, 0);
+  return converted.CopyTo(text, kSetTextMax);
 }
 
 }  // namespace Kelvo

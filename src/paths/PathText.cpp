@@ -21,17 +21,29 @@ const char* TakeComponent(char*& target, const char* text) {
   return slash + 1;
 }
 
+// The loops below write every character and advance only past those kept: no branch per
+// character, which matters on the parsing path.
 void CollapseSlashes(char* text) {
   char* out = text;
   for (const char* in = text; *in; ++in) {
-    if (in[0] == '/' && in[1] == '/') continue;
-    *out++ = *in;
+    *out = *in;
+    out += !(in[0] == '/' && in[1] == '/');
+  }
+  *out = '\0';
+}
+
+void UnifySeparators(char* text) {
+  char* out = text;
+  for (const char* in = text; *in; ++in) {
+    const bool separator = *in == '/' || *in == '\\';
+    *out = separator ? '/' : *in;
+    out += !(separator && (in[1] == '/' || in[1] == '\\'));
   }
   *out = '\0';
 }
 
 void ReplaceChar(char* text, char from, char to) {
-  for (char* p = strchr(text, from); p; p = strchr(p + 1, from)) *p = to;
+  for (char* p = text; *p; ++p) *p = *p == from ? to : *p;
 }
 
 char* DupText(const char* text, size_t length) {

@@ -16,6 +16,9 @@ const char* TakeComponent(char*& target, const char* text);
 // Drops in place every "/" directly followed by another "/". Backslashes are not touched.
 void CollapseSlashes(char* text);
 
+// Every "\\" becomes "/", then slash runs collapse: any run of either separator becomes one "/".
+void UnifySeparators(char* text);
+
 // Every `from` in `text` becomes `to`.
 void ReplaceChar(char* text, char from, char to);
 

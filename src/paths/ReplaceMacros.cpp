@@ -31,6 +31,7 @@ bool SpliceText(char* text, size_t& length, size_t start, size_t end, const char
 }  // namespace
 
 bool FString::ReplaceMacros(char* text) {
+  if (!strchr(text, '#')) return true;  // the common case, without measuring the text
   size_t length = strlen(text);
   size_t scan = 0;
   int expansions = 0;

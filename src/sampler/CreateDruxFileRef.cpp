@@ -112,7 +112,8 @@ FileRef* CreateDruxFileRef(const FString& path, FStat* record, bool ignorePartit
   if (!disc.ReadSector(0, cursor->m_buffer)) return nullptr;
 
   bool found = false;
-  if (partition < 0) {
+  if (partition == kNotAPartition) return nullptr;
+  if (partition == kNoPartitionFolder) {
     found = ignorePartitions ? DruxListingStart::FlattenedRoot(cursor.get(), record)
                              : DruxListingStart::Root(cursor.get(), record);
   } else {

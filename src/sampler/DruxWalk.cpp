@@ -32,9 +32,10 @@ bool DruxDriveNumber(const FString& path, int* drive) {
 
 int DruxPartitionNumber(const FString& path) {
   const char* folder = path.GetDirectory(0);
-  if (folder == nullptr || folder[0] == '\0') return -1;
-  const int number = std::toupper(static_cast<unsigned char>(folder[0])) - 'A';
-  return number < 0 ? -1 : number;
+  if (folder == nullptr || folder[0] == '\0') return kNoPartitionFolder;
+  const unsigned char first = static_cast<unsigned char>(folder[0]);
+  if (!std::isalpha(first)) return kNotAPartition;
+  return std::toupper(first) - 'A';
 }
 
 bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64_t* start) {

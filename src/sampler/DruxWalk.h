@@ -16,7 +16,11 @@ namespace Kelvo {
 bool DruxDriveNumber(const FString& path, int* drive);
 
 // The partition number its first folder names (its first letter, in either case, minus 'A'),
-// or -1 when the path has no first folder or its first character lies before 'A'.
+// kNoPartitionFolder when the path has no first folder, or kNotAPartition when the folder does
+// not begin with a letter. Such a folder names no place on the disc: read as the root, a walk
+// would find the root again inside it and never end.
+constexpr int kNoPartitionFolder = -1;
+constexpr int kNotAPartition = -2;
 int DruxPartitionNumber(const FString& path);
 
 // Reads the header of partition `partition` (0 for A) into `header` (2048 bytes) and its start

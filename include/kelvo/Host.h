@@ -20,13 +20,16 @@ KELVO_API bool MountFolder(char letter, const char* folder, DriveType type = DRI
 KELVO_API bool Unmount(char letter);
 // Makes `letter` a CD-ROM drive: for disc images when `device` is null, else an optical drive.
 KELVO_API bool AddCDDrive(char letter, const char* device = nullptr);
-// Puts a disc image (plain 2048-byte sectors, or a .cue sheet) into an empty image drive.
+// Puts a disc image (plain 2048-byte sectors, or a .cue sheet) into an empty image drive. The
+// image must open as a disc of at least one whole sector; the drive keeps its canonical path.
 KELVO_API bool InsertDisc(char letter, const char* image);
-// Takes the disc out of a CD-ROM drive that holds one.
+// Takes the disc out of a CD-ROM drive that holds one (an optical drive is asked to eject).
 KELVO_API bool EjectDisc(char letter);
 
-// Hands every waiting notice, in order, to the listener; answers how many were delivered.
-// Notices that find no listener are dropped.
+// Hands every notice waiting at the call, in order, to the listener; answers how many were
+// delivered. Notices that find no listener are dropped. Notices posted while it runs (a
+// listener may change the drive table) wait for the next call, and NotifyFd stays readable.
+// Discs put into or taken out of optical drives by hand are noticed here too.
 KELVO_API int DispatchDeviceChanges();
 // A descriptor that is readable while notices wait, for poll/select loops.
 KELVO_API int NotifyFd();

@@ -23,6 +23,9 @@ constexpr size_t kMaxHostPath = 1024;
 
 // ---- files and status -------------------------------------------------------------------
 
+// A stdio stream, or null (errno set). A read-only file (owner-write bit clear) cannot be opened
+// for writing, appending or update, whatever the process's privileges, and a refused open
+// leaves the file as it was; folders never open.
 FILE* FOpen(const char* hostPath, const char* mode);
 
 struct Stat64 {
@@ -45,9 +48,10 @@ bool LocalTime64(int64_t seconds, struct tm* out);
 
 // ---- listing (find-first/next over a snapshot) -----------------------------------------
 
-// `pattern` is a folder text followed by "*". Writes "." first, then "..", then the entries in
+// `pattern` is a folder text followed by "*" (or "*.*"); other patterns fail. Writes "." first, then "..", then the entries in
 // case-insensitive name order (ties in byte order). Each entry's attrib, three times, size and
-// name go into `out` (name without the trailing "/"). Symbolic links are never folders.
+// name go into `out` (name without the trailing "/"). Symbolic links are never folders. Names
+// the record cannot hold whole are left out. ".." of a drive's root shows the root itself.
 // Answers a handle, or -1 when the folder cannot be listed.
 long FindFirst64(const char* pattern, FStat* out);
 // 0 and the next entry, or -1 at the end.
@@ -60,16 +64,19 @@ int FindClose(long handle);
 uint32_t GetLogicalDrives();
 // `root` is "X:\"; DRIVE_NO_ROOT_DIR for an empty slot or a bad text.
 DriveType GetDriveTypeA(const char* root);
-// The label into `name` (at most `nameSize` - 1 characters); false as the page of the drive
-// table says (missing folder, no disc, no ISO 9660 descriptor).
+// The label into `name` (at most `nameSize` - 1 characters; a longer label fails rather than
+// being cut; `name` may be null to ask only whether there is a volume); false for a missing
+// folder, an empty slot, a CD-ROM drive without a disc or a disc without an ISO 9660 primary
+// volume descriptor.
 bool GetVolumeInformationA(const char* root, char* name, size_t nameSize);
-// Bytes available to the caller.
+// Bytes available to the caller; `root` may be any folder of a folder drive. A CD-ROM drive
+// with a disc answers 0, without one it fails.
 bool GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller);
 
 // ---- current directory ------------------------------------------------------------------
 
 // The current directory in host syntax (C:\home\me) into `buffer`; null when it does not fit
-// (errno ERANGE) or lies below no folder drive.
+// (errno ERANGE, so the caller can grow the buffer) or lies below no folder drive (ENOENT).
 char* GetCwd(char* buffer, size_t size);
 // 0 on success, -1 on failure.
 int ChDir(const char* hostPath);

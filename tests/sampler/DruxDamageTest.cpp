@@ -2,6 +2,7 @@
 // positions, every walk ends, and what cannot be read fails cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -92,7 +93,7 @@ TEST(DruxDamage, EveryDamageFailsCleanly) {
   auto readsNothing = [](const std::vector<uint8_t>& bytes) { EXPECT_TRUE(bytes.empty()); };
   auto readsPrefixOnly = [](const std::vector<uint8_t>& bytes) {
     EXPECT_LT(bytes.size(), kLong.size());
-    EXPECT_EQ(0, std::memcmp(bytes.data(), kLong.data(), bytes.size()));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), kLong.begin()));
   };
   auto readsWhole = [](const std::vector<uint8_t>& bytes) { EXPECT_EQ(bytes, kLong); };
   Case cases[] = {

@@ -203,6 +203,19 @@ TEST_F(FileStatusTest, FailingStatusCallIsAFailedStat) {
   EXPECT_EQ(fault.Calls(), 2);
 }
 
+TEST_F(FileStatusTest, WithoutStatxTheChangeTimeStandsIn) {
+  auto noStatx = SyscallPatch<&Sys::Table::statx>::Fail(1, ENOSYS, 1000);
+  OS::Stat64 status;
+  ASSERT_EQ(OS::Stat(drive.Host("locked.wav").c_str(), &status), 0);
+  EXPECT_TRUE(noStatx.Fired());
+  struct stat plain;
+  ASSERT_EQ(stat(drive.Path("locked.wav").c_str(), &plain), 0);
+  EXPECT_EQ(status.mode, OS::kModeRegular);
+  EXPECT_EQ(status.ctime, plain.st_ctime);
+  EXPECT_EQ(status.mtime, plain.st_mtime);
+  EXPECT_EQ(status.size, 7);
+}
+
 TEST(LocalTime64Test, ConvertsTheHostsRange) {
   struct tm out {};
   ASSERT_TRUE(OS::LocalTime64(0, &out));  // the tests run with TZ=UTC

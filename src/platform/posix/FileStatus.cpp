@@ -61,15 +61,28 @@ bool OpenFlags(const char* mode, int* flags) {
 bool StatusOf(const std::string& path, bool followLinks, OS::Stat64* out) {
   struct statx status;
   const int flags = AT_STATX_SYNC_AS_STAT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
-  if (Sys::Calls().statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) !=
+  if (Sys::Calls().statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) ==
+      0) {
+    out->mode = HostMode(status.stx_mode);
+    out->ctime =
+        (status.stx_mask & STATX_BTIME) ? status.stx_btime.tv_sec : status.stx_ctime.tv_sec;
+    out->atime = status.stx_atime.tv_sec;
+    out->mtime = status.stx_mtime.tv_sec;
+    out->size = static_cast<int64_t>(status.stx_size);
+    return true;
+  }
+  if (errno != ENOSYS) return false;
+  // Kernels (or sandboxes) without statx: no birth time, the change time stands in.
+  struct stat plain;
+  if (Sys::Calls().fstatat(AT_FDCWD, path.c_str(), &plain, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) !=
       0) {
     return false;
   }
-  out->mode = HostMode(status.stx_mode);
-  out->ctime = (status.stx_mask & STATX_BTIME) ? status.stx_btime.tv_sec : status.stx_ctime.tv_sec;
-  out->atime = status.stx_atime.tv_sec;
-  out->mtime = status.stx_mtime.tv_sec;
-  out->size = static_cast<int64_t>(status.stx_size);
+  out->mode = HostMode(plain.st_mode);
+  out->ctime = plain.st_ctime;
+  out->atime = plain.st_atime;
+  out->mtime = plain.st_mtime;
+  out->size = static_cast<int64_t>(plain.st_size);
   return true;
 }
 

@@ -123,7 +123,9 @@ TEST(ReadDruxLabel, Labels) {
     SamplerDrive drive(LabelledDisc(c.label));
     char label[13];
     ASSERT_EQ(ReadDruxLabel(drive.Number(), label), c.found);
-    if (c.found) EXPECT_STREQ(label, c.expected);
+    if (c.found) {
+      EXPECT_STREQ(label, c.expected);
+    }
 
     char* shortName = nullptr;
     char* longName = nullptr;

@@ -159,9 +159,14 @@ TEST(ListingTest, FailsForWhatCannotBeListed) {
   EXPECT_EQ(OS::FindNext64(12345678, &record), -1);
   EXPECT_EQ(OS::FindClose(12345678), -1);
 
-  auto fault = KelvoTest::SyscallPatch<&Sys::Table::opendir>::Fail(1, EACCES);
-  EXPECT_EQ(OS::FindFirst64(drive.Host("*").c_str(), &record), -1);
-  EXPECT_EQ(errno, EACCES);
+  {
+    auto fault = KelvoTest::SyscallPatch<&Sys::Table::opendir>::Fail(1, EACCES);
+    EXPECT_EQ(OS::FindFirst64(drive.Host("*").c_str(), &record), -1);
+    EXPECT_EQ(errno, EACCES);
+  }
+  auto fault = KelvoTest::SyscallPatch<&Sys::Table::readdir>::Fail(2, EIO);
+  EXPECT_EQ(OS::FindFirst64(drive.Host("*").c_str(), &record), -1);  // no partial listing
+  EXPECT_EQ(errno, EIO);
 }
 
 TEST(ListingTest, EntriesThatVanishWhileListedAreLeftOut) {

@@ -101,15 +101,19 @@ bool IsDriveRoot(const std::string& folder) {
 bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
   const Sys::Table& sys = Sys::Calls();
   Entry self{".", {}};
-  if (!StatusOf(folder, true, &self.status) || !(self.status.mode & OS::kModeFolder)) {
-    if (errno == 0) errno = ENOTDIR;
+  if (!StatusOf(folder, true, &self.status)) return false;
+  if (!(self.status.mode & OS::kModeFolder)) {
+    errno = ENOTDIR;
     return false;
   }
   DIR* dir = sys.opendir(folder.c_str());
   if (dir == nullptr) return false;
   const std::string prefix = folder.back() == '/' ? folder : folder + '/';
   std::vector<Entry> entries;
-  while (const struct dirent* item = sys.readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const struct dirent* item = sys.readdir(dir);
+    if (item == nullptr) break;
     const char* name = item->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     // A name the record cannot hold whole is left out, never cut into another name.
@@ -118,7 +122,13 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
     // An entry that vanished since the folder was read is not listed.
     if (StatusOf(prefix + name, false, &entry.status)) entries.push_back(std::move(entry));
   }
+  // A folder that could not be read to its end is not offered as a partial listing.
+  const int readError = errno;
   sys.closedir(dir);
+  if (readError != 0) {
+    errno = readError;
+    return false;
+  }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return CompareNames(a.name, b.name) < 0; });
 
@@ -142,7 +152,6 @@ long OS::FindFirst64(const char* pattern, FStat* out) {
   std::string folder;
   if (out == nullptr || !Platform::FolderOfPattern(pattern, &folder)) return -1;
   Platform::Snapshot snapshot;
-  errno = 0;
   if (!Platform::TakeSnapshot(folder, &snapshot)) return -1;
   Platform::Fill(snapshot.entries[0], out);
   snapshot.next = 1;

@@ -72,8 +72,10 @@ class KELVO_API FString {
   bool IsWaveFile() const;
   bool IsAIFFFile() const;
 
-  // Path macros: "#name#" in any path text is replaced by `replacement` before parsing. The
-  // table keeps the caller's pointers; both texts must stay alive while registered.
+  // Path macros: "#name#" in any path text is replaced by `replacement` before parsing, and
+  // replacements are expanded again. The table keeps the caller's pointers; both texts must
+  // stay alive while registered. An expansion that does not end, or outgrows 511 characters,
+  // gives the empty path.
   static bool AddMacro(const char* name, const char* replacement);
   static bool RemMacro(const char* name);
 

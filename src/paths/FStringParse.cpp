@@ -128,9 +128,8 @@ void FString::DOS2UNIX(char* text) {
   } else if (text[0] == '/' || text[0] == '\\') {
     memmove(text, text + 1, strlen(text));
   }
-  // Only "/" runs collapse, so a doubled "\\" survives as an empty folder name.
-  CollapseSlashes(text);
-  ReplaceChar(text, '\\', '/');
+  // Only "/" runs collapse, so a doubled "\" survives as an empty folder name.
+  CollapseSlashesToUnix(text);
 }
 
 void FString::Split(const char* text, size_t length) {

@@ -23,10 +23,10 @@ const char* TakeComponent(char*& target, const char* text) {
 
 // The loops below write every character and advance only past those kept: no branch per
 // character, which matters on the parsing path.
-void CollapseSlashes(char* text) {
+void CollapseSlashesToUnix(char* text) {
   char* out = text;
   for (const char* in = text; *in; ++in) {
-    *out = *in;
+    *out = *in == '\\' ? '/' : *in;
     out += !(in[0] == '/' && in[1] == '/');
   }
   *out = '\0';
@@ -40,10 +40,6 @@ void UnifySeparators(char* text) {
     out += !(separator && (in[1] == '/' || in[1] == '\\'));
   }
   *out = '\0';
-}
-
-void ReplaceChar(char* text, char from, char to) {
-  for (char* p = text; *p; ++p) *p = *p == from ? to : *p;
 }
 
 char* DupText(const char* text, size_t length) {

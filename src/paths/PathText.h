@@ -1,5 +1,5 @@
 // Text routines of the path module: counting and taking "/"-closed components, collapsing
-// slash runs, and owned copies made with malloc (released with free).
+// separator runs, and owned copies made with malloc (released with free).
 #pragma once
 
 #include <cstddef>
@@ -13,14 +13,12 @@ int CountComponents(const char* text);
 // (possibly empty) and answers the position after it. Otherwise answers null, storing nothing.
 const char* TakeComponent(char*& target, const char* text);
 
-// Drops in place every "/" directly followed by another "/". Backslashes are not touched.
-void CollapseSlashes(char* text);
+// Drops in place every "/" directly followed by another "/" (backslashes never collapse, so a
+// doubled one survives), and turns every "\" into "/", in one pass.
+void CollapseSlashesToUnix(char* text);
 
-// Every "\\" becomes "/", then slash runs collapse: any run of either separator becomes one "/".
+// Every "\" becomes "/", then slash runs collapse: any run of either separator becomes one "/".
 void UnifySeparators(char* text);
-
-// Every `from` in `text` becomes `to`.
-void ReplaceChar(char* text, char from, char to);
 
 // An owned, NUL-terminated copy of the first `length` characters of `text`.
 char* DupText(const char* text, size_t length);

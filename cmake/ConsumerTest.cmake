@@ -24,4 +24,4 @@ run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run_step(${WORK_DIR}/build/kelvo_consumer)
 
 # The same program through pkg-config, as a Makefile user would build it.
-run_step(sh -c "PKG_CONFIG_PATH=${prefix}/lib/pkgconfig c++ -std=c++17 ${CONSUMER_SOURCE_DIR}/main.cpp \$(pkg-config --cflags --libs kelvo) -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/consumer_pc && ${WORK_DIR}/consumer_pc")
+run_step(sh -c "export PKG_CONFIG_PATH=${prefix}/lib/pkgconfig && c++ -std=c++17 ${CONSUMER_SOURCE_DIR}/main.cpp \$(pkg-config --cflags --libs kelvo) -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/consumer_pc && ${WORK_DIR}/consumer_pc")

@@ -31,10 +31,10 @@ void FSystem::NewVolume(int drive, DriveAccess) {
 void FSystem::NewMedia(int drive) {
   if (m_drives == nullptr || !IsDriveNumber(drive)) return;
   VInfo* record = m_drives[drive];
-  // A medium arrives in a drive the registry knows; an unknown drive comes through NewVolume.
-  if (record == nullptr) return;
   bool refresh = true;
-  if (record->IsDrux()) {
+  if (record == nullptr) {
+    refresh = false;  // a fresh record keeps the presence it is given below
+  } else if (record->IsDrux()) {
     if (IsDruxDisc(drive)) {
       static_cast<VDruxInfo*>(record)->FirstInit();
     } else {

@@ -196,14 +196,29 @@ TEST_F(DeviceChangeTest, EventsOnBadNumbersOrEmptySlotsDoNothing) {
   const char free = KelvoTest::FreeLetter('D');
   ASSERT_NE(free, '\0');
   EventLog log;
-  for (int drive : {-1, 26, 1 << 20, free - 'A'}) {
+  for (int drive : {-1, 26, 1 << 20}) {
     SCOPED_TRACE(drive);
     Registry().RemoveMedia(drive);
     Registry().RemoveVolume(drive);
     Registry().NewMedia(drive);
-    if (drive != free - 'A') Registry().NewVolume(drive, DRIVE_ACCESS_DEFAULT);
+    Registry().NewVolume(drive, DRIVE_ACCESS_DEFAULT);
   }
+  Registry().RemoveMedia(free - 'A');
+  Registry().RemoveVolume(free - 'A');
   EXPECT_TRUE(log.Events().empty());
+  EXPECT_EQ(RecordOf(free), nullptr);
+}
+
+TEST_F(DeviceChangeTest, NewMediaOnAnEmptySlotMakesAFreshRecord) {
+  const char free = KelvoTest::FreeLetter('D');
+  ASSERT_NE(free, '\0');
+  EventLog log;
+  Registry().NewMedia(free - 'A');
+  const VInfo* fresh = RecordOf(free);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(fresh->IsPresent());
+  EXPECT_EQ(log.Codes(), std::vector<int>{kEventNewMedia});
+  Registry().RemoveVolume(free - 'A');
   EXPECT_EQ(RecordOf(free), nullptr);
 }
 

@@ -109,9 +109,11 @@ void FString::SetWin32Path(const char* text) {
       memmove(work + 3, work + 2, converted - 1);
       work[2] = '/';
     }
-  } else if (colon && colon[1] == '/' && strchr(work, '/') == colon + 1) {
-    // A longer drive name with a root (DRUX_D:\A\PIANO, as GetPath_OS renders a sampler path)
-    // becomes /DRUX_D/A/PIANO; left to Set it would gain an empty folder name.
+  } else if (colon && colon - work > 2 && colon[1] == '/' && strchr(work, '/') == colon + 1) {
+    // A drive name longer than two characters with a root (DRUX_D:\A\PIANO, as GetPath_OS
+    // renders a sampler path) becomes /DRUX_D/A/PIANO; left to Set it would read as Mac syntax
+    // and gain an empty folder name. Two characters before the colon stay the sampler short
+    // form (DA:\VOL\PIANO).
     memmove(work + 1, work, static_cast<size_t>(colon - work));
     work[0] = '/';
   } else if (work[0] == '/') {

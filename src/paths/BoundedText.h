@@ -31,6 +31,9 @@ class BoundedText {
     m_data[m_length] = '\0';
   }
 
+  // After the text in Data() was rewritten in place to a shorter one.
+  void Shrunk() { m_length = strlen(m_data); }
+
   bool Overflowed() const { return m_overflow; }
   size_t Length() const { return m_length; }
   char* Data() { return m_data; }

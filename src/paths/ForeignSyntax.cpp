@@ -64,7 +64,9 @@ bool FString::DruxDOS2UNIX(char* text) {
   converted.Put('/');
   converted.Append(text + 3);
   if (converted.Overflowed()) return false;
+  // Separator runs collapse, so a separator right after the colon does no harm.
   UnifySeparators(converted.Data());
+  converted.Shrunk();
   return converted.CopyTo(text, kSetTextMax);
 }
 

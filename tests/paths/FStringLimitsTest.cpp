@@ -37,6 +37,9 @@ TEST(FStringLimits, TextsThatDoNotFitGiveTheEmptyPath) {
       // The DOS-style sampler short form gains seven characters.
       {"sampler DOS style growing to 511", Padded("DA:", 504), false, true, "DRUX_D", 501},
       {"sampler DOS style growing to 512", Padded("DA:", 505), false, false, nullptr, 0},
+      // Its separator runs collapse before the bound applies.
+      {"sampler DOS style collapsing under 511", Padded("DA:", 508, '\\') + "x", false, true,
+       "DRUX_D", 1},
       // The Mac-style sampler short form gains two.
       {"sampler Mac style growing to 511", Padded("DRUXD:A:", 509), false, true, "DRUX_D", 501},
       {"sampler Mac style growing to 512", Padded("DRUXD:A:", 510), false, false, nullptr, 0},

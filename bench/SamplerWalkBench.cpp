@@ -1,9 +1,15 @@
 // Times a whole-tree walk of a sampler disc's root (4 partitions of 99 volumes of 341 files)
-// against reading every header and directory block of the same image with pread.
+// against reading every header and directory block of the same image with pread. Each timed run
+// of either side starts from the medium (the image's pages dropped from the page cache and the
+// drive's sector cache emptied); the warm-cache ratio is printed beside it for information.
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,12 +20,14 @@
 #include "kelvo/FString.h"
 #include "kelvo/Host.h"
 #include "platform/OS.h"
+#include "sampler/CDInterfaceLoader.h"
 
 namespace {
 
 constexpr int kPartitions = 4;
 constexpr int kVolumes = 99;
 constexpr int kFiles = 341;
+constexpr int kRounds = 5;
 const char* const kImagePath = "/tmp/kelvo-sampler-walk-bench.img";
 
 std::string Name(char prefix, int number) {
@@ -66,6 +74,57 @@ char FreeLetter() {
   return '\0';
 }
 
+// Pages of the image file in the page cache now; -1 when that cannot be told.
+long ResidentPages() {
+  const int fd = open(kImagePath, O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat info;
+  long resident = -1;
+  if (fstat(fd, &info) == 0 && info.st_size > 0) {
+    const size_t size = size_t(info.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) {
+      const size_t page = size_t(sysconf(_SC_PAGESIZE));
+      std::vector<unsigned char> pages((size + page - 1) / page);
+      if (mincore(map, size, pages.data()) == 0) {
+        resident = 0;
+        for (unsigned char p : pages) resident += p & 1;
+      }
+      munmap(map, size);
+    }
+  }
+  close(fd);
+  return resident;
+}
+
+// Makes the next run read from the medium: the image's pages leave the page cache (written back
+// first, or a dirty page would stay) and the drive's sector cache is emptied. False when either
+// cannot be done or a page of the image is still cached.
+bool StartFromMedium(char letter) {
+  const int fd = open(kImagePath, O_RDONLY);
+  if (fd < 0) return false;
+  const bool dropped = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  close(fd);
+  Kelvo::CDDrive* drive =
+      Kelvo::CDIL.m_cd != nullptr ? Kelvo::CDIL.m_cd->GetDriveByIntIndex(letter - 'A') : nullptr;
+  if (drive == nullptr) return false;
+  drive->ClearCache();
+  return dropped && ResidentPages() == 0;
+}
+
+// Best times of `kRounds` alternate runs of both sides, each run started from the medium.
+bool ColdBestOf(char letter, const std::function<void()>& kelvo,
+                const std::function<void()>& reference, KelvoBench::Pair* best) {
+  *best = KelvoBench::Pair{1e300, 1e300};
+  for (int i = 0; i < kRounds; ++i) {
+    if (!StartFromMedium(letter)) return false;
+    best->kelvo = std::min(best->kelvo, KelvoBench::SecondsOf(kelvo));
+    if (!StartFromMedium(letter)) return false;
+    best->reference = std::min(best->reference, KelvoBench::SecondsOf(reference));
+  }
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -96,14 +155,33 @@ int main() {
     }
     close(fd);
   };
-  const KelvoBench::Pair best = KelvoBench::BestOf(5, walk, reference);
   const size_t expected = size_t(kPartitions) * (1 + kVolumes * (1 + kFiles));
-  if (entries != expected) {
+  auto walked = [&] {
+    if (entries == expected) return true;
     std::fprintf(stderr, "the walk reported %zu entries, not %zu\n", entries, expected);
+    return false;
+  };
+
+  KelvoBench::Pair cold;
+  if (!ColdBestOf(letter, walk, reference, &cold)) {
+    std::fprintf(stderr, "cannot drop the image from the page cache and the drive's cache\n");
     return 1;
   }
+  if (!walked()) return 1;
+  // Warm: both sides read from the page cache (one untimed run of each loads it).
+  walk();
+  reference();
+  const KelvoBench::Pair warm = KelvoBench::BestOf(kRounds, walk, reference);
+  if (!walked()) return 1;
+
   const bool met = KelvoBench::Report("SamplerWalkBench", "FScan 7 of the root / pread",
-                                      best.kelvo / best.reference, true, 2.0);
+                                      cold.kelvo / cold.reference, true, 2.0);
+  std::printf("%-44s %-28s ratio %6.3f   (warm page cache, no target)\n", "SamplerWalkBench",
+              "FScan 7 of the root / pread", warm.kelvo / warm.reference);
+  std::printf(
+      "  from the medium: walk %.3f ms, pread %.3f ms; warm page cache: walk %.3f ms, "
+      "pread %.3f ms; %zu entries\n",
+      cold.kelvo * 1e3, cold.reference * 1e3, warm.kelvo * 1e3, warm.reference * 1e3, entries);
   Kelvo::Host::EjectDisc(letter);
   Kelvo::Host::Unmount(letter);
   Kelvo::Host::DispatchDeviceChanges();

@@ -51,7 +51,7 @@ bool ReadNextHeader(const DruxDisc& disc, int32_t* sector, uint8_t* buffer) {
 }  // namespace
 
 bool NextDruxEntry(DruxFileRef* cursor, FStat* record) {
-  ClearName(record);
+  ClearWrittenName(record);
   uint8_t* buffer = cursor->m_buffer;
   if (buffer == nullptr) return false;
   const DruxDisc disc(cursor->m_drive);

@@ -1,7 +1,6 @@
 // Choosing and reporting the entries of sampler listings.
 #include "sampler/DruxListing.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "kelvo/FSDrux.h"
@@ -29,13 +28,16 @@ void MarkFolder(FStat* record) {
 
 char PartitionLetter(int index) { return static_cast<char>('A' + index); }
 
+// The longest name a step writes, "A/" + a 12-character volume + "/", with the record's NUL.
+static_assert(2 + kDruxNameLength + 1 < kFStatNameSize, "every listed name fits the record");
+
 }  // namespace
 
 int NextListedVolume(const uint8_t* header, int after) {
   for (int i = after + 1; i < kSearchedVolumeSlots; ++i) {
     const uint8_t* entry = VolumeEntryAt(header, i);
     if (entry[DruxLayout::kVolInUse] == 0) continue;
-    if (DecodedName(entry + DruxLayout::kVolName).text[0] == '\0') continue;
+    if (DruxRawNameLength(entry + DruxLayout::kVolName) == 0) continue;
     return i;
   }
   return -1;
@@ -52,27 +54,34 @@ int NextListedFile(const uint8_t* directory, int after, int32_t typeMask) {
 }
 
 void ReportPartition(FStat* record, int index) {
-  std::snprintf(record->name, sizeof record->name, "%c/", PartitionLetter(index));
+  record->name[0] = PartitionLetter(index);
+  record->name[1] = '/';
   MarkFolder(record);
 }
 
 void ReportVolume(FStat* record, const uint8_t* volumeEntry, int partition, bool flattened) {
-  const DruxNameText name = DecodedName(volumeEntry + DruxLayout::kVolName);
+  char* name = record->name;
+  size_t length = 0;
   if (flattened) {
-    std::snprintf(record->name, sizeof record->name, "%c/%s/", PartitionLetter(partition),
-                  name.text);
-  } else {
-    std::snprintf(record->name, sizeof record->name, "%s/", name.text);
+    name[length++] = PartitionLetter(partition);
+    name[length++] = '/';
   }
+  length += DecodeDruxNameInto(volumeEntry + DruxLayout::kVolName, name + length);
+  name[length] = '/';
   MarkFolder(record);
 }
 
 void ReportFile(FStat* record, const uint8_t* dirEntry, int32_t typeMask) {
-  const DruxNameText name = DecodedName(dirEntry + DruxLayout::kEntName);
-  const char extension = IsListedProgram(dirEntry[DruxLayout::kEntType], typeMask) ? 'P' : 'S';
-  std::snprintf(record->name, sizeof record->name, "%s.%c", name.text, extension);
+  char* name = record->name;
+  const size_t length = DecodeDruxNameInto(dirEntry + DruxLayout::kEntName, name);
+  name[length] = '.';
+  name[length + 1] = IsListedProgram(dirEntry[DruxLayout::kEntType], typeMask) ? 'P' : 'S';
 }
 
 void ClearName(FStat* record) { std::memset(record->name, 0, sizeof record->name); }
+
+void ClearWrittenName(FStat* record) {
+  std::memset(record->name, 0, strnlen(record->name, sizeof record->name));
+}
 
 }  // namespace Kelvo

@@ -16,6 +16,9 @@ int NextListedVolume(const uint8_t* header, int after);
 // then samples); a type byte of 0 ends the directory. -1 when none.
 int NextListedFile(const uint8_t* directory, int after, int32_t typeMask);
 
+// Each report writes only the entry's text into a name that reads all zeros (see ClearName and
+// ClearWrittenName), so the name stays NUL-terminated and zero past its text.
+
 // Partition `index` as the folder "A/".
 void ReportPartition(FStat* record, int index);
 // A volume as "VOLUME/", or, with `flattened`, as "A/VOLUME/" with its partition's letter.
@@ -23,7 +26,12 @@ void ReportVolume(FStat* record, const uint8_t* volumeEntry, int partition, bool
 // A file as "NAME.S" or "NAME.P"; only the name is written.
 void ReportFile(FStat* record, const uint8_t* dirEntry, int32_t typeMask);
 
-// Empties the record's name, as every step does first.
+// Empties the record's name whatever it holds, as a listing's first step does.
 void ClearName(FStat* record);
+
+// Empties a name that reads all zeros past its text, as every step and every scan leave it
+// (and callers must not change it between steps): only the text's bytes can be nonzero, so only
+// they are cleared.
+void ClearWrittenName(FStat* record);
 
 }  // namespace Kelvo

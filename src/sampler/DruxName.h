@@ -17,6 +17,14 @@ struct DruxNameText {
 // Decodes a copy of the 12 raw name bytes at `raw`; the bytes themselves are left alone.
 DruxNameText DecodedName(const uint8_t* raw);
 
+// How many characters the 12 raw name bytes at `raw` decode to: trailing spaces are not part
+// of the name, so a blank name has none.
+size_t DruxRawNameLength(const uint8_t* raw);
+
+// Writes the DruxRawNameLength(raw) characters of the raw name at `raw` to `out` (room for 12;
+// no NUL is written) and answers how many.
+size_t DecodeDruxNameInto(const uint8_t* raw, char* out);
+
 // The number of characters in a decoded 12-byte field (it holds no NUL when it has 12).
 size_t DruxNameLength(const char* field);
 

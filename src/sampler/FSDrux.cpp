@@ -8,27 +8,50 @@
 
 namespace Kelvo {
 
-const char kDruxAlphabet[42] = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ#+-.";
+constexpr char kDruxAlphabet[42] = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ#+-.";
 
 namespace {
-constexpr uint8_t kAlphabetSize = 41;
+constexpr int kAlphabetSize = 41;
 constexpr char kUnknownCharacter = '?';
+constexpr uint8_t kSpaceByte = 10;
+static_assert(kDruxAlphabet[kSpaceByte] == ' ', "the byte that stands for a space");
+
+// The character of every byte value, so decoding is one lookup per byte: bytes outside the
+// alphabet have no character and must never index past it.
+struct DruxDecodeTable {
+  constexpr DruxDecodeTable() : character{} {
+    for (int i = 0; i < 256; ++i)
+      character[i] = i < kAlphabetSize ? kDruxAlphabet[i] : kUnknownCharacter;
+  }
+  char character[256];
+};
+constexpr DruxDecodeTable kDecode;
 }  // namespace
+
+size_t DruxRawNameLength(const uint8_t* raw) {
+  size_t length = kDruxNameLength;
+  while (length > 0 && raw[length - 1] == kSpaceByte) --length;
+  return length;
+}
+
+size_t DecodeDruxNameInto(const uint8_t* raw, char* out) {
+  const size_t length = DruxRawNameLength(raw);
+  for (size_t i = 0; i < length; ++i) out[i] = kDecode.character[raw[i]];
+  return length;
+}
 
 void DecodeDruxName(char* name) {
   if (name == nullptr) return;
-  for (int i = 0; i < kDruxNameLength; ++i) {
-    const uint8_t index = static_cast<uint8_t>(name[i]);
-    // Bytes outside the alphabet have no character; they must never index past it.
-    name[i] = index < kAlphabetSize ? kDruxAlphabet[index] : kUnknownCharacter;
-  }
-  for (int i = kDruxNameLength - 1; i >= 0 && name[i] == ' '; --i) name[i] = '\0';
+  uint8_t raw[kDruxNameLength];
+  std::memcpy(raw, name, sizeof raw);
+  const size_t length = DecodeDruxNameInto(raw, name);
+  std::memset(name + length, 0, sizeof raw - length);
 }
 
 DruxNameText DecodedName(const uint8_t* raw) {
-  DruxNameText name{};
-  std::memcpy(name.text, raw, kDruxNameLength);
-  DecodeDruxName(name.text);
+  DruxNameText name;
+  const size_t length = DecodeDruxNameInto(raw, name.text);
+  std::memset(name.text + length, 0, sizeof name.text - length);
   return name;
 }
 

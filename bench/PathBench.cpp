@@ -1,6 +1,7 @@
 // Parsing and rendering speed of the path value: FString::Set followed by GetPath, against
 // std::filesystem::path built from the same texts, walked component by component and turned
 // back into a string.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -109,18 +110,28 @@ int main() {
     };
   };
 
-  // std::filesystem splits only on "/" here, so a Windows or Mac text is one component to it;
-  // the second comparison hands it the same paths in the syntax it does split.
-  const KelvoBench::Pair sameTexts =
-      KelvoBench::BestOf(7, repeat([&] { return KelvoPass(corpus); }),
-                         repeat([&] { return ReferencePass(corpus, false); }));
+  // Equal work: std::filesystem splits only on "/" here, so it is handed the same paths in that
+  // syntax. This comparison carries the target.
   const KelvoBench::Pair samePaths =
       KelvoBench::BestOf(7, repeat([&] { return KelvoPass(corpus); }),
                          repeat([&] { return ReferencePass(corpus, true); }));
-  bool met = KelvoBench::Report("PathBench same texts", "Set + GetPath / filesystem::path",
-                                sameTexts.kelvo / sameTexts.reference, true, 1.0);
-  met &=
-      KelvoBench::Report("PathBench same paths, generic syntax", "Set + GetPath / filesystem::path",
+  // The raw texts: a Windows or Mac text is one component to std::filesystem, so it does far
+  // less work on three of the five syntaxes. Shown for information only.
+  const KelvoBench::Pair sameTexts =
+      KelvoBench::BestOf(7, repeat([&] { return KelvoPass(corpus); }),
+                         repeat([&] { return ReferencePass(corpus, false); }));
+
+  const double paths = static_cast<double>(corpus.size()) * kPasses;
+  const bool met =
+      KelvoBench::Report("PathBench same paths, \"/\" syntax", "Set + GetPath / filesystem::path",
                          samePaths.kelvo / samePaths.reference, true, 1.0);
+  std::printf("  kelvo %.1f ns/path, std::filesystem %.1f ns/path\n", samePaths.kelvo / paths * 1e9,
+              samePaths.reference / paths * 1e9);
+  std::printf(
+      "PathBench raw texts (information)           Set + GetPath / filesystem::path ratio %6.3f   "
+      "std::filesystem does not split \\ or : texts here; no target\n",
+      sameTexts.kelvo / sameTexts.reference);
+  std::printf("  kelvo %.1f ns/path, std::filesystem %.1f ns/path\n", sameTexts.kelvo / paths * 1e9,
+              sameTexts.reference / paths * 1e9);
   return met ? 0 : 1;
 }

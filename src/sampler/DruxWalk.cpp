@@ -61,7 +61,4 @@ int FindVolume(const uint8_t* header, const char* name, bool inUseOnly) {
   return -1;
 }
 
-bool IsSampleType(uint8_t type) { return type == 'S' || type == 's' || type == 0xF3; }
-bool IsProgramType(uint8_t type) { return type == 'P' || type == 'p' || type == 0xF0; }
-
 }  // namespace Kelvo

@@ -44,9 +44,9 @@ inline const uint8_t* DirEntryAt(const uint8_t* block, int index) {
 // Volume table entries 0 .. 98 are looked at by path and by listing; entry 99 never is.
 constexpr int kSearchedVolumeSlots = kDruxVolumeSlots - 1;
 
-// File types of a directory entry's type byte.
-bool IsSampleType(uint8_t type);
-bool IsProgramType(uint8_t type);
+// File types of a directory entry's type byte (asked of every entry a listing steps over).
+inline bool IsSampleType(uint8_t type) { return type == 'S' || type == 's' || type == 0xF3; }
+inline bool IsProgramType(uint8_t type) { return type == 'P' || type == 'p' || type == 0xF0; }
 
 // Bits of the type mask a listing keeps from its pattern list.
 enum : int32_t {

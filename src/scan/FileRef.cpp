@@ -54,29 +54,26 @@ FileRef* FileRef::GetCurrent() {
 void FileRef::BuildCompletePath(FStat* record) {
   if (m_nested == nullptr) return;
 
-  char path[kFStatNameSize];
+  // The folders are joined once, then the name moves up behind them in place. The whole path
+  // is at most 1023 characters, or it is refused whole (and not descended into), never cut into
+  // another name.
+  char prefix[kFStatNameSize];
   size_t length = 0;
-  auto append = [&](const char* text) {
-    const size_t add = std::strlen(text);
-    if (add >= sizeof path - length) return false;
-    std::memcpy(path + length, text, add);
-    length += add;
-    return true;
-  };
+  char* name = record->name;
+  name[sizeof record->name - 1] = '\0';
+  const size_t nameLength = std::strlen(name);
   for (const FileRefList* node = m_nested; node != nullptr; node = node->m_next) {
-    if (node->m_subDir == nullptr || !append(node->m_subDir)) {
+    const size_t room = sizeof prefix - nameLength - length;
+    const size_t add = node->m_subDir != nullptr ? strnlen(node->m_subDir, room) : 0;
+    if (node->m_subDir == nullptr || add >= room) {
       ClearEntry(record);
       return;
     }
+    std::memcpy(prefix + length, node->m_subDir, add);
+    length += add;
   }
-  record->name[sizeof record->name - 1] = '\0';
-  if (!append(record->name)) {
-    // Too long to name: refused whole (and not descended into), never cut into another name.
-    ClearEntry(record);
-    return;
-  }
-  path[length] = '\0';
-  std::memcpy(record->name, path, length + 1);
+  std::memmove(name + length, name, nameLength + 1);
+  std::memcpy(name, prefix, length);
 }
 
 }  // namespace Kelvo

@@ -123,6 +123,10 @@ class KELVO_API FString {
 
  private:
   static constexpr uint32_t kDruxPathFlag = 0x1;
+  // A parsed or copied value keeps the folder array and every text in one block (the array
+  // first, then the texts) so that parsing and copying allocate once. Editing first gives each
+  // text its own allocation again.
+  static constexpr uint32_t kPackedFlag = 0x2;
 
   // Syntax code of a text: 0 internal, 1 Windows, 2 Mac, 4 internal sampler path, 5 and 6 the
   // sampler short forms in DOS and Mac style.
@@ -139,10 +143,18 @@ class KELVO_API FString {
   bool CheckDirectory();
   char* GetWin32Path(bool withName, bool withExt) const;
   void SetWin32Path(const char* text);
-  // Splits a text already in internal syntax, at most 511 characters, into the fields.
-  void Split(const char* text, size_t length);
-  // Sets file name and extension from the last component of a parsed text.
-  void SplitLastComponent(const char* component, size_t length);
+  // Splits a text already in internal syntax, at most 511 characters, into the fields of a
+  // packed value, folding ".." folder names on the way. The text is cut up in place.
+  void Split(char* text, size_t length);
+  // The packed block: where it starts and how many bytes of it are in use.
+  char* PackedBlock() const;
+  size_t PackedSize() const;
+  // Gives every text of a packed value its own allocation and releases the block; nothing
+  // when the value is not packed. Every operation that replaces or frees a single component
+  // calls it first.
+  void Unpack();
+  // Copies a packed value: one block, its pointers moved to the copy.
+  void CopyPacked(const FString& other);
   // Both renderings: internal syntax, or host syntax when `hostSyntax`.
   char* Render(bool hostSyntax, bool withName, bool withExt) const;
   void ReleaseDirs();

@@ -21,6 +21,11 @@ FString& FString::operator=(const FString& other) {
   m_ignorePartitions = 0;
   if (this == &other) return *this;
   Reset();
+  m_flags = (m_flags & ~kDruxPathFlag) | (other.m_flags & kDruxPathFlag);
+  if (other.m_flags & kPackedFlag) {
+    CopyPacked(other);
+    return *this;
+  }
   if (other.m_driveName) m_driveName = DupText(other.m_driveName);
   if (other.m_dirCount > 0) {
     m_dirs = static_cast<char**>(CheckedMalloc(sizeof(char*) * other.m_dirCount));
@@ -29,7 +34,6 @@ FString& FString::operator=(const FString& other) {
   }
   if (other.m_fileName) m_fileName = DupText(other.m_fileName);
   if (other.m_extension) m_extension = DupText(other.m_extension);
-  m_flags = (m_flags & ~kDruxPathFlag) | (other.m_flags & kDruxPathFlag);
   return *this;
 }
 
@@ -52,6 +56,16 @@ static void Release(char*& field) {
 }
 
 void FString::Reset() {
+  if (m_flags & kPackedFlag) {
+    free(PackedBlock());
+    m_driveName = nullptr;
+    m_dirs = nullptr;
+    m_dirCount = 0;
+    m_fileName = nullptr;
+    m_extension = nullptr;
+    m_flags &= ~(kDruxPathFlag | kPackedFlag);
+    return;
+  }
   Release(m_driveName);
   ReleaseDirs();
   Release(m_fileName);

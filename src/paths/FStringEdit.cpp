@@ -30,11 +30,13 @@ const char* AfterLastSlash(const char* text) {
 }  // namespace
 
 void FString::SetDrive(const char* drive) {
+  Unpack();
   free(m_driveName);
   m_driveName = (drive && *drive) ? DupText(drive) : nullptr;
 }
 
 void FString::SetFile(const char* name, bool splitExt) {
+  Unpack();
   free(m_fileName);
   m_fileName = nullptr;
   if (splitExt) {
@@ -53,6 +55,7 @@ void FString::SetFile(const char* name, bool splitExt) {
 }
 
 void FString::SetExtension(const char* ext) {
+  Unpack();
   free(m_extension);
   m_extension = ext ? DupText(ext) : nullptr;
 }
@@ -60,6 +63,7 @@ void FString::SetExtension(const char* ext) {
 void FString::SetSubDir(const char* folders) {
   const int added = CountComponents(folders);
   if (added == 0) return;
+  Unpack();
   m_dirs = static_cast<char**>(CheckedRealloc(m_dirs, sizeof(char*) * (m_dirCount + added)));
   const char* rest = folders;
   for (int i = 0; i < added; ++i) rest = TakeComponent(m_dirs[m_dirCount + i], rest);
@@ -68,12 +72,14 @@ void FString::SetSubDir(const char* folders) {
 }
 
 void FString::SetPath(const char* folders) {
+  Unpack();
   ReleaseDirs();
   SetSubDir(folders);
 }
 
 bool FString::SetParentDir() {
   if (m_dirCount == 0) return false;
+  Unpack();
   free(m_dirs[m_dirCount - 1]);
   if (--m_dirCount == 0) ReleaseDirs();
   return true;
@@ -81,6 +87,7 @@ bool FString::SetParentDir() {
 
 FString& FString::operator+=(const char* text) {
   if (!text) text = "";
+  Unpack();
   SetSubDir(text);
   free(m_extension);
   m_extension = nullptr;

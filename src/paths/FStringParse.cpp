@@ -84,8 +84,8 @@ void FString::Set(const char* text) {
   // A text that macros or conversion reduce to nothing names nothing.
   if (!converted || !work[0]) return;
   if (drux) m_flags |= kDruxPathFlag;
+  // Split folds ".." folder names as it goes.
   Split(work, strlen(work));
-  CheckDirectory();
 }
 
 void FString::Set_OS(const char* text) { SetWin32Path(text); }
@@ -134,71 +134,74 @@ void FString::DOS2UNIX(char* text) {
   CollapseSlashesToUnix(text);
 }
 
-void FString::Split(const char* text, size_t length) {
+void FString::Split(char* text, size_t length) {
   if (length == 0 || length > kSetTextMax) return;
-  const char* const end = text + length;
+  char* const end = text + length;
   // Decided before anything is consumed: a trailing "/" names a folder.
   const bool namesFolder = end[-1] == '/';
-  const char* rest = text;
+  // Each component is cut out in place by writing a NUL over the "/" (or the last ".") that
+  // closes it; the pointers below then point into the text.
+  char* drive = nullptr;
+  char* rest = text;
   if (*rest == '/') {
     ++rest;
-    const char* close = static_cast<const char*>(memchr(rest, '/', end - rest));
-    if (!close) {
+    char* close = static_cast<char*>(memchr(rest, '/', end - rest));
+    if (close) {
+      *close = '\0';
+      drive = rest;
+      rest = close + 1;
+    } else {
       // An unclosed first component (/C) is the drive alone.
-      if (rest < end) m_driveName = DupText(rest, end - rest);
-      return;
+      if (rest < end) drive = rest;
+      rest = end;
     }
-    m_driveName = DupText(rest, close - rest);
-    rest = close + 1;
   }
-  // The folder names end at every further "/", found in one pass; the text fits the working
-  // buffer, so there are few enough to note.
-  const char* closes[kSetTextMax];
-  size_t count = 0;
-  for (const char* slash = static_cast<const char*>(memchr(rest, '/', end - rest)); slash;
-       slash = static_cast<const char*>(memchr(slash + 1, '/', end - slash - 1))) {
-    closes[count++] = slash;
+  // The text fits the working buffer, so there are few enough folder names to note here.
+  char* dirs[kSetTextMax];
+  int32_t count = 0;
+  for (char* slash = static_cast<char*>(memchr(rest, '/', end - rest)); slash;
+       slash = static_cast<char*>(memchr(rest, '/', end - rest))) {
+    *slash = '\0';
+    dirs[count++] = rest;
+    rest = slash + 1;
   }
-  if (count > 0) {
-    m_dirs = static_cast<char**>(CheckedMalloc(sizeof(char*) * count));
-    for (size_t i = 0; i < count; ++i) {
-      m_dirs[i] = DupText(rest, closes[i] - rest);
-      rest = closes[i] + 1;
+  char* file = nullptr;
+  char* ext = nullptr;
+  if (!namesFolder && rest < end) {
+    file = rest;
+    // Only the last dot counts; an extension needs at least one character after it.
+    if (char* dot = strrchr(rest, '.')) {
+      *dot = '\0';
+      if (dot + 1 < end) ext = dot + 1;
     }
-    m_dirCount = static_cast<int32_t>(count);
   }
-  if (!namesFolder) SplitLastComponent(rest, end - rest);
-}
+  FoldParentNames(dirs, count, false);
 
-void FString::SplitLastComponent(const char* component, size_t length) {
-  size_t dot = length;
-  while (dot > 0 && component[dot - 1] != '.') --dot;
-  if (dot == 0) {
-    m_fileName = DupText(component, length);
-    return;
+  char* const first = drive ? drive : count ? dirs[0] : file;
+  if (!first) return;  // nothing left to name: the empty path
+  // One block: the folder array, then the text from its first component on.
+  const size_t arrayBytes = sizeof(char*) * static_cast<size_t>(count);
+  const size_t textBytes = static_cast<size_t>(end + 1 - first);
+  char* const block = static_cast<char*>(CheckedMalloc(arrayBytes + textBytes));
+  char* const texts = block + arrayBytes;
+  memcpy(texts, first, textBytes);
+  auto moved = [&](const char* from) { return from ? texts + (from - first) : nullptr; };
+  m_driveName = moved(drive);
+  if (count > 0) {
+    m_dirs = reinterpret_cast<char**>(block);
+    for (int32_t i = 0; i < count; ++i) m_dirs[i] = moved(dirs[i]);
+    m_dirCount = count;
   }
-  // `dot` is one past the last "."; an extension needs at least one character after it.
-  m_fileName = DupText(component, dot - 1);
-  if (dot < length) m_extension = DupText(component + dot, length - dot);
+  m_fileName = moved(file);
+  m_extension = moved(ext);
+  m_flags |= kPackedFlag;
 }
 
 bool FString::CheckDirectory() {
-  int32_t i = 0;
-  while (i < m_dirCount) {
-    const char* name = m_dirs[i];
-    if (name[0] != '.' || name[1] != '.' || name[2] != '\0') {
-      ++i;
-      continue;
-    }
-    if (i == 0) return false;
-    free(m_dirs[i - 1]);
-    free(m_dirs[i]);
-    memmove(m_dirs + i - 1, m_dirs + i + 1, sizeof(char*) * (m_dirCount - i - 1));
-    m_dirCount -= 2;
-    --i;  // the name after the pair now stands where its predecessor stood
-  }
+  Unpack();
+  const bool folded = FoldParentNames(m_dirs, m_dirCount, true);
   if (m_dirCount == 0) ReleaseDirs();
-  return true;
+  return folded;
 }
 
 }  // namespace Kelvo

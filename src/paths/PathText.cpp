@@ -21,6 +21,26 @@ const char* TakeComponent(char*& target, const char* text) {
   return slash + 1;
 }
 
+bool FoldParentNames(char** names, int32_t& count, bool owned) {
+  int32_t i = 0;
+  while (i < count) {
+    const char* name = names[i];
+    if (name[0] != '.' || name[1] != '.' || name[2] != '\0') {
+      ++i;
+      continue;
+    }
+    if (i == 0) return false;
+    if (owned) {
+      free(names[i - 1]);
+      free(names[i]);
+    }
+    memmove(names + i - 1, names + i + 1, sizeof(char*) * (count - i - 1));
+    count -= 2;
+    --i;  // the name after the pair now stands where its predecessor stood
+  }
+  return true;
+}
+
 // The loops below write every character and advance only past those kept: no branch per
 // character, which matters on the parsing path.
 void CollapseSlashesToUnix(char* text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Kelvo {
 
@@ -12,6 +13,11 @@ int CountComponents(const char* text);
 // When `text` holds a "/", stores in `target` an owned copy of the characters before it
 // (possibly empty) and answers the position after it. Otherwise answers null, storing nothing.
 const char* TakeComponent(char*& target, const char* text);
+
+// Folds ".." folder names: each one after the first name goes, with the name before it, and the
+// rest move down. A ".." at index 0 stops the folding at once and answers false. With `owned`
+// the names that go are released with free.
+bool FoldParentNames(char** names, int32_t& count, bool owned);
 
 // Drops in place every "/" directly followed by another "/" (backslashes never collapse, so a
 // doubled one survives), and turns every "\" into "/", in one pass.

@@ -69,6 +69,8 @@ bool FString::PopCWD() { return m_FSystem.PopCWD(); }
 
 bool FString::MakeAbsolute() {
   if (m_driveName != nullptr) return true;
+  // This path's own folder names move over as they are, so each must be its own allocation.
+  Unpack();
   FString current;
   char* text = GetCurrentDirText();
   if (text == nullptr) return false;

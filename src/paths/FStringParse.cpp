@@ -139,31 +139,32 @@ void FString::Split(char* text, size_t length) {
   char* const end = text + length;
   // Decided before anything is consumed: a trailing "/" names a folder.
   const bool namesFolder = end[-1] == '/';
-  // Each component is cut out in place by writing a NUL over the "/" (or the last ".") that
-  // closes it; the pointers below then point into the text.
+  const bool rooted = text[0] == '/';
+  // The text fits the working buffer, so there are few enough "/" to note here.
+  char* components[kSetTextMax];
+  const int32_t closed = FindSlashes(text + rooted, end, components);
+  // Each "/" becomes the NUL that ends the component it closes, and its slot takes the
+  // component's start; `rest` is left at the text after the last "/".
+  char* rest = text + rooted;
+  for (int32_t i = 0; i < closed; ++i) {
+    char* const slash = components[i];
+    *slash = '\0';
+    components[i] = rest;
+    rest = slash + 1;
+  }
   char* drive = nullptr;
-  char* rest = text;
-  if (*rest == '/') {
-    ++rest;
-    char* close = static_cast<char*>(memchr(rest, '/', end - rest));
-    if (close) {
-      *close = '\0';
-      drive = rest;
-      rest = close + 1;
+  char** dirs = components;
+  int32_t count = closed;
+  if (rooted) {
+    if (closed > 0) {
+      drive = components[0];
+      ++dirs;
+      --count;
     } else {
       // An unclosed first component (/C) is the drive alone.
       if (rest < end) drive = rest;
       rest = end;
     }
-  }
-  // The text fits the working buffer, so there are few enough folder names to note here.
-  char* dirs[kSetTextMax];
-  int32_t count = 0;
-  for (char* slash = static_cast<char*>(memchr(rest, '/', end - rest)); slash;
-       slash = static_cast<char*>(memchr(rest, '/', end - rest))) {
-    *slash = '\0';
-    dirs[count++] = rest;
-    rest = slash + 1;
   }
   char* file = nullptr;
   char* ext = nullptr;

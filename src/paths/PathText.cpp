@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Kelvo {
 
 int CountComponents(const char* text) {
@@ -19,6 +23,25 @@ const char* TakeComponent(char*& target, const char* text) {
   if (!slash) return nullptr;
   target = DupText(text, static_cast<size_t>(slash - text));
   return slash + 1;
+}
+
+int32_t FindSlashes(char* from, const char* end, char** slashes) {
+  int32_t count = 0;
+  char* p = from;
+#if defined(__SSE2__)
+  // Sixteen characters compared at once; a path holds a "/" every few characters, so one call
+  // per "/" (memchr) or a store per character costs more than this.
+  const __m128i slash = _mm_set1_epi8('/');
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, slash)));
+    for (; mask; mask &= mask - 1) slashes[count++] = p + __builtin_ctz(mask);
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '/') slashes[count++] = p;
+  }
+  return count;
 }
 
 bool FoldParentNames(char** names, int32_t& count, bool owned) {

@@ -14,6 +14,10 @@ int CountComponents(const char* text);
 // (possibly empty) and answers the position after it. Otherwise answers null, storing nothing.
 const char* TakeComponent(char*& target, const char* text);
 
+// Stores the position of every "/" in [from, end) in `slashes`, which has room for one per
+// character, and answers how many there are.
+int32_t FindSlashes(char* from, const char* end, char** slashes);
+
 // Folds ".." folder names: each one after the first name goes, with the name before it, and the
 // rest move down. A ".." at index 0 stops the folding at once and answers false. With `owned`
 // the names that go are released with free.

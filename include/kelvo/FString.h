@@ -124,8 +124,8 @@ class KELVO_API FString {
  private:
   static constexpr uint32_t kDruxPathFlag = 0x1;
   // A parsed or copied value keeps the folder array and every text in one block (the array
-  // first, then the texts) so that parsing and copying allocate once. Editing first gives each
-  // text its own allocation again.
+  // first, then the texts back to back in path order) so that parsing and copying allocate
+  // once. Editing first gives each text its own allocation again.
   static constexpr uint32_t kPackedFlag = 0x2;
 
   // Syntax code of a text: 0 internal, 1 Windows, 2 Mac, 4 internal sampler path, 5 and 6 the
@@ -157,6 +157,10 @@ class KELVO_API FString {
   void CopyPacked(const FString& other);
   // Both renderings: internal syntax, or host syntax when `hostSyntax`.
   char* Render(bool hostSyntax, bool withName, bool withExt) const;
+  // The folder names as rendered, each with its separator: their length, and their copy to
+  // `out` (answering the position after them).
+  size_t FolderBytes() const;
+  char* PutFolders(char* out, char separator) const;
   void ReleaseDirs();
 
   char* m_driveName = nullptr;

@@ -176,13 +176,31 @@ void FString::Split(char* text, size_t length) {
       if (dot + 1 < end) ext = dot + 1;
     }
   }
+  const int32_t parsedCount = count;
   FoldParentNames(dirs, count, false);
 
   char* const first = drive ? drive : count ? dirs[0] : file;
   if (!first) return;  // nothing left to name: the empty path
-  // One block: the folder array, then the text from its first component on.
+  // The block holds the texts back to back, each right after the NUL of the one before, so a
+  // rendering can copy the folder names in one piece. Folded names leave gaps to close first.
+  char* textEnd = end + 1;
+  if (count != parsedCount) {
+    textEnd = first;
+    auto keep = [&](char*& component) {
+      if (!component) return;
+      const size_t size = strlen(component) + 1;
+      memmove(textEnd, component, size);
+      component = textEnd;
+      textEnd += size;
+    };
+    keep(drive);
+    for (int32_t i = 0; i < count; ++i) keep(dirs[i]);
+    keep(file);
+    keep(ext);
+  }
+  // One block: the folder array, then the texts.
   const size_t arrayBytes = sizeof(char*) * static_cast<size_t>(count);
-  const size_t textBytes = static_cast<size_t>(end + 1 - first);
+  const size_t textBytes = static_cast<size_t>(textEnd - first);
   char* const block = static_cast<char*>(CheckedMalloc(arrayBytes + textBytes));
   char* const texts = block + arrayBytes;
   memcpy(texts, first, textBytes);

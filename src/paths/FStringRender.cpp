@@ -29,6 +29,39 @@ char* Put(char* out, const char* text, size_t length) {
 
 }  // namespace
 
+// A packed value holds its folder names back to back, each ended by a NUL that a separator
+// replaces, so they are measured and copied in one piece.
+size_t FString::FolderBytes() const {
+  if (m_dirCount == 0) return 0;
+  if (m_flags & kPackedFlag) {
+    const char* last = m_dirs[m_dirCount - 1];
+    const char* after = m_fileName    ? m_fileName
+                        : m_extension ? m_extension
+                                      : last + strlen(last) + 1;
+    return static_cast<size_t>(after - m_dirs[0]);
+  }
+  size_t bytes = 0;
+  for (int32_t i = 0; i < m_dirCount; ++i) bytes += strlen(m_dirs[i]) + 1;
+  return bytes;
+}
+
+char* FString::PutFolders(char* out, char separator) const {
+  if (m_dirCount == 0) return out;
+  if (m_flags & kPackedFlag) {
+    const size_t bytes = FolderBytes();
+    memcpy(out, m_dirs[0], bytes);
+    for (int32_t i = 1; i < m_dirCount; ++i) out[m_dirs[i] - m_dirs[0] - 1] = separator;
+    out[bytes - 1] = separator;
+    return out + bytes;
+  }
+  // Measured already: copied up to each NUL without measuring again.
+  for (int32_t i = 0; i < m_dirCount; ++i) {
+    for (const char* in = m_dirs[i]; *in; ++in) *out++ = *in;
+    *out++ = separator;
+  }
+  return out;
+}
+
 char* FString::Render(bool hostSyntax, bool withName, bool withExt) const {
   const Syntax& syntax = hostSyntax ? kHost : kInternal;
   const size_t openLength = strlen(syntax.driveOpen);
@@ -40,16 +73,8 @@ char* FString::Render(bool hostSyntax, bool withName, bool withExt) const {
   const size_t nameLength = name ? strlen(m_fileName) : 0;
   const size_t extLength = ext ? strlen(m_extension) : 0;
 
-  // Folder names measured once; a path deeper than this measures the rest again when copying.
-  constexpr int32_t kMeasured = 64;
-  size_t dirLengths[kMeasured];
   size_t length = m_driveName ? openLength + driveLength + closeLength : noDriveLength;
-  for (int32_t i = 0; i < m_dirCount; ++i) {
-    const size_t dirLength = strlen(m_dirs[i]);
-    if (i < kMeasured) dirLengths[i] = dirLength;
-    length += dirLength + 1;
-  }
-  length += nameLength + (ext ? extLength + 1 : 0);
+  length += FolderBytes() + nameLength + (ext ? extLength + 1 : 0);
   if (length == 0) return nullptr;
 
   char* text = static_cast<char*>(CheckedMalloc(length + 1));
@@ -61,10 +86,7 @@ char* FString::Render(bool hostSyntax, bool withName, bool withExt) const {
   } else {
     out = Put(out, syntax.noDrive, noDriveLength);
   }
-  for (int32_t i = 0; i < m_dirCount; ++i) {
-    out = Put(out, m_dirs[i], i < kMeasured ? dirLengths[i] : strlen(m_dirs[i]));
-    *out++ = syntax.separator;
-  }
+  out = PutFolders(out, syntax.separator);
   out = Put(out, m_fileName, nameLength);
   if (ext) {
     *out++ = '.';

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "kelvo/Export.h"
 #include "kelvo/FStat.h"
@@ -149,10 +150,15 @@ class KELVO_API FString {
   // The packed block: where it starts and how many bytes of it are in use.
   char* PackedBlock() const;
   size_t PackedSize() const;
-  // Gives every text of a packed value its own allocation and releases the block; nothing
-  // when the value is not packed. Every operation that replaces or frees a single component
-  // calls it first.
-  void Unpack();
+  struct BlockRelease {
+    void operator()(char* block) const;
+  };
+  using UnpackedBlock = std::unique_ptr<char, BlockRelease>;
+  // Gives every text of a packed value its own allocation; nothing when the value is not
+  // packed. Every operation that replaces or frees a single component calls it first. The old
+  // block goes when the answer does, so an argument taken from this very value stays readable
+  // until the operation ends.
+  UnpackedBlock Unpack();
   // Copies a packed value: one block, its pointers moved to the copy.
   void CopyPacked(const FString& other);
   // Both renderings: internal syntax, or host syntax when `hostSyntax`.

@@ -29,41 +29,44 @@ const char* AfterLastSlash(const char* text) {
 
 }  // namespace
 
+// Each setter copies its argument before releasing anything: the argument may be a text of
+// this very value.
 void FString::SetDrive(const char* drive) {
-  Unpack();
+  const UnpackedBlock held = Unpack();
+  char* const copy = (drive && *drive) ? DupText(drive) : nullptr;
   free(m_driveName);
-  m_driveName = (drive && *drive) ? DupText(drive) : nullptr;
+  m_driveName = copy;
 }
 
 void FString::SetFile(const char* name, bool splitExt) {
-  Unpack();
+  const UnpackedBlock held = Unpack();
+  char* fileName = nullptr;
+  char* extension = nullptr;
+  if (name && *name) {
+    const char* dot = strrchr(name, '.');
+    // Without splitExt the text after the dot is dropped and the old extension stays.
+    if (dot && splitExt) extension = DupText(dot + 1);
+    fileName = dot ? DupText(name, static_cast<size_t>(dot - name)) : DupText(name);
+  }
   free(m_fileName);
-  m_fileName = nullptr;
+  m_fileName = fileName;
   if (splitExt) {
     free(m_extension);
-    m_extension = nullptr;
+    m_extension = extension;
   }
-  if (!name || !*name) return;
-  const char* dot = strrchr(name, '.');
-  if (!dot) {
-    m_fileName = DupText(name);
-    return;
-  }
-  // Without splitExt the text after the dot is dropped and the old extension stays.
-  if (splitExt) m_extension = DupText(dot + 1);
-  m_fileName = DupText(name, static_cast<size_t>(dot - name));
 }
 
 void FString::SetExtension(const char* ext) {
-  Unpack();
+  const UnpackedBlock held = Unpack();
+  char* const copy = ext ? DupText(ext) : nullptr;
   free(m_extension);
-  m_extension = ext ? DupText(ext) : nullptr;
+  m_extension = copy;
 }
 
 void FString::SetSubDir(const char* folders) {
   const int added = CountComponents(folders);
   if (added == 0) return;
-  Unpack();
+  const UnpackedBlock held = Unpack();
   m_dirs = static_cast<char**>(CheckedRealloc(m_dirs, sizeof(char*) * (m_dirCount + added)));
   const char* rest = folders;
   for (int i = 0; i < added; ++i) rest = TakeComponent(m_dirs[m_dirCount + i], rest);
@@ -72,14 +75,20 @@ void FString::SetSubDir(const char* folders) {
 }
 
 void FString::SetPath(const char* folders) {
-  Unpack();
+  const UnpackedBlock held = Unpack();
+  // A text without "/" appends nothing and is not read again once the names are gone: it may
+  // be one of them.
+  if (CountComponents(folders) == 0) {
+    ReleaseDirs();
+    return;
+  }
   ReleaseDirs();
   SetSubDir(folders);
 }
 
 bool FString::SetParentDir() {
   if (m_dirCount == 0) return false;
-  Unpack();
+  const UnpackedBlock held = Unpack();
   free(m_dirs[m_dirCount - 1]);
   if (--m_dirCount == 0) ReleaseDirs();
   return true;
@@ -87,10 +96,9 @@ bool FString::SetParentDir() {
 
 FString& FString::operator+=(const char* text) {
   if (!text) text = "";
-  Unpack();
+  const UnpackedBlock held = Unpack();
   SetSubDir(text);
-  free(m_extension);
-  m_extension = nullptr;
+  // Replacing the file name with its extension also releases the old extension.
   SetFile(AfterLastSlash(text), true);
   return *this;
 }

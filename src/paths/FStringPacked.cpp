@@ -25,9 +25,11 @@ size_t FString::PackedSize() const {
   return static_cast<size_t>(last + strlen(last) + 1 - PackedBlock());
 }
 
-void FString::Unpack() {
-  if (!(m_flags & kPackedFlag)) return;
-  char* const block = PackedBlock();
+void FString::BlockRelease::operator()(char* block) const { free(block); }
+
+FString::UnpackedBlock FString::Unpack() {
+  if (!(m_flags & kPackedFlag)) return nullptr;
+  UnpackedBlock block(PackedBlock());
   if (m_driveName) m_driveName = DupText(m_driveName);
   if (m_dirCount > 0) {
     char** dirs = static_cast<char**>(CheckedMalloc(sizeof(char*) * m_dirCount));
@@ -36,8 +38,8 @@ void FString::Unpack() {
   }
   if (m_fileName) m_fileName = DupText(m_fileName);
   if (m_extension) m_extension = DupText(m_extension);
-  free(block);
   m_flags &= ~kPackedFlag;
+  return block;
 }
 
 void FString::CopyPacked(const FString& other) {

@@ -156,6 +156,42 @@ std::vector<std::pair<std::string, FString>> Shapes() {
   return shapes;
 }
 
+// An edit may be handed a text of the very value it changes.
+TEST(FStringPacked, EditsAcceptTextsOfTheSameValue) {
+  const Edit cases[] = {
+      {"SetDrive from the file name", [](FString& p) { p.SetDrive(p.GetFile()); },
+       "/Kick/A/B/Kick.wav", "Kick:\\A\\B\\Kick.wav"},
+      {"SetDrive from itself", [](FString& p) { p.SetDrive(p.GetDrive()); }, "/C/A/B/Kick.wav",
+       "C:\\A\\B\\Kick.wav"},
+      {"SetFile from a folder", [](FString& p) { p.SetFile(p.GetDirectory(0), true); }, "/C/A/B/A",
+       "C:\\A\\B\\A"},
+      {"SetFile from the extension", [](FString& p) { p.SetFile(p.GetExtension(), true); },
+       "/C/A/B/wav", "C:\\A\\B\\wav"},
+      {"SetExtension from itself", [](FString& p) { p.SetExtension(p.GetExtension()); },
+       "/C/A/B/Kick.wav", "C:\\A\\B\\Kick.wav"},
+      {"SetExtension from the drive", [](FString& p) { p.SetExtension(p.GetDrive()); },
+       "/C/A/B/Kick.C", "C:\\A\\B\\Kick.C"},
+      {"SetPath from a folder", [](FString& p) { p.SetPath(p.GetDirectory(1)); }, "/C/Kick.wav",
+       "C:\\Kick.wav"},
+      {"operator+= of the extension", [](FString& p) { p += p.GetExtension(); }, "/C/A/B/wav",
+       "C:\\A\\B\\wav"},
+      {"operator+= of the file name", [](FString& p) { p += p.GetFile(); }, "/C/A/B/Kick",
+       "C:\\A\\B\\Kick"},
+  };
+  for (const Edit& edit : cases) {
+    SCOPED_TRACE(edit.description);
+    FString parsed(kEditStart);
+    FString edited(kEditStart);
+    edited.SetSubDir("X/");
+    edited.SetParentDir();
+    for (FString* path : {&parsed, &edited}) {
+      edit.apply(*path);
+      EXPECT_EQ(Path(*path), edit.path);
+      EXPECT_EQ(HostPath(*path), edit.host);
+    }
+  }
+}
+
 TEST(FStringPacked, CopiesMatchTheirSourceAndShareNothing) {
   for (const auto& shape : Shapes()) {
     SCOPED_TRACE(shape.first);

@@ -2,7 +2,9 @@
 // of nested cursors through which one cursor walks a tree) and the host cursor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "kelvo/Export.h"
 #include "kelvo/FStat.h"
@@ -77,6 +79,23 @@ class KELVO_API FileRef {
   virtual void ParseFolder(FString& path, const char* folderText) const = 0;
   // Releases this cursor's own enumeration resource and clears m_open.
   virtual void ReleaseEnumeration() = 0;
+
+  // Whether some element of the list accepts every name, as "*" and "*.*" do.
+  static bool MatchesEveryName(const char* patterns);
+
+  // Appends the texts of `node` and the nodes after it to the cached prefix; false when no
+  // buffer for it can be had.
+  bool AppendToPrefix(const FileRefList* node);
+
+  // The chain's subDir texts joined, kept in step with every push and pop, so an entry's
+  // complete path is one copy. m_prefixLength is the joined length even past the buffer's
+  // kFStatNameSize bytes (only a prefix that fits is ever copied); m_unnamedNodes counts nodes
+  // without a text, whose entries are refused.
+  std::unique_ptr<char[]> m_prefix;
+  size_t m_prefixLength;
+  int m_unnamedNodes;
+  FileRefList* m_deepest;   // the chain's last node, null while it is empty
+  bool m_matchesEveryName;  // a pattern element accepts every name: the list need not be read
 };
 
 // Cursor over one host folder, through the host's find functions.

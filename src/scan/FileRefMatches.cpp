@@ -32,12 +32,47 @@ bool ElementMatches(const char* element, size_t length, const char* name, const 
   return std::strlen(name) >= stemLength && strncasecmp(name, element, stemLength) == 0;
 }
 
+// Whether ElementMatches answers true for every name, folder or file: a leading "*" without a
+// ".", or a ".*" extension behind an empty or "*"-led stem.
+bool ElementMatchesEveryName(const char* element, size_t length) {
+  if (length == 0 || length > kMaxElement) return false;
+  const char* dot = static_cast<const char*>(std::memchr(element, '.', length));
+  if (dot == nullptr) return element[0] == '*';
+  const size_t dotAt = static_cast<size_t>(dot - element);
+  return dotAt + 1 < length && dot[1] == '*' && (dotAt == 0 || element[0] == '*');
+}
+
+// The length of the element at `element`: up to its ";" or the list's end.
+size_t ElementLength(const char* element) {
+  size_t length = 0;
+  while (element[length] != '\0' && element[length] != ';') ++length;
+  return length;
+}
+
+// "", "./" and "../": names no listing reports or descends into.
+bool IsSelfOrParent(const char* name) {
+  if (name[0] == '\0') return true;
+  if (name[0] != '.') return false;
+  if (name[1] == '/') return name[2] == '\0';
+  return name[1] == '.' && name[2] == '/' && name[3] == '\0';
+}
+
 }  // namespace
+
+bool FileRef::MatchesEveryName(const char* patterns) {
+  if (patterns == nullptr) return false;
+  for (const char* element = patterns;; ++element) {
+    const size_t length = ElementLength(element);
+    if (ElementMatchesEveryName(element, length)) return true;
+    element += length;
+    if (*element == '\0') return false;
+  }
+}
 
 bool FileRef::Matches(FStat* record) {
   const char* name = record->name;
   record->name[sizeof record->name - 1] = '\0';
-  if (name[0] == '\0' || std::strcmp(name, "./") == 0 || std::strcmp(name, "../") == 0) {
+  if (IsSelfOrParent(name)) {
     // A cleared attribute keeps the enumeration from descending into these entries.
     record->attrib = 0;
     return false;
@@ -46,17 +81,15 @@ bool FileRef::Matches(FStat* record) {
   if (folder && !FindDirs()) return false;
   if (!folder && !FindFiles()) return false;
   if (m_patterns == nullptr) return false;
+  if (m_matchesEveryName) return true;
 
   const char* extension = folder ? nullptr : std::strrchr(name, '.');
-  const char* element = m_patterns;
-  for (;;) {
-    const char* end = std::strchr(element, ';');
-    const size_t length =
-        end != nullptr ? static_cast<size_t>(end - element) : std::strlen(element);
+  for (const char* element = m_patterns;; ++element) {
+    const size_t length = ElementLength(element);
     // An element too long for its buffer matches nothing rather than a shortened form of it.
     if (length <= kMaxElement && ElementMatches(element, length, name, extension)) return true;
-    if (end == nullptr) return false;
-    element = end + 1;
+    element += length;
+    if (*element == '\0') return false;
   }
 }
 

@@ -105,4 +105,38 @@ TEST(CursorChain, CompletePathThatDoesNotFitIsRefusedWhole) {
   }
 }
 
+TEST(CursorChain, CompletePathFollowsEveryPushAndPop) {
+  // Too wide for any entry behind "Kits/Drums/Loops/"; two of them pass the record's size.
+  const std::string wide = std::string(1010, 'w') + "/";
+  ProbeRef top(7, "*");
+  auto* kits = new ProbeRef(7, "*");
+  ASSERT_TRUE(kits->PushFileRef(new ProbeRef(7, "*"), "Drums/"));
+  ASSERT_TRUE(top.PushFileRef(kits, "Kits/"));
+  const struct Step {
+    const char* what;
+    int pops;
+    const char* push;  // null: no push
+    std::string expected;
+  } steps[] = {
+      {"a handed-over chain", 0, nullptr, "Kits/Drums/a"},
+      {"one folder deeper", 0, "Loops/", "Kits/Drums/Loops/a"},
+      {"a folder too wide", 0, wide.c_str(), ""},
+      {"a second folder past the record", 0, wide.c_str(), ""},
+      {"back to the one that does not fit", 1, nullptr, ""},
+      {"back inside the record", 1, nullptr, "Kits/Drums/Loops/a"},
+      {"the handed-over folders popped", 2, nullptr, "Kits/a"},
+      {"the chain empty again", 1, nullptr, "a"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (int i = 0; i < step.pops; ++i) ASSERT_TRUE(top.PopFileRef());
+    if (step.push != nullptr) {
+      ASSERT_TRUE(top.PushFileRef(new ProbeRef(7, "*"), step.push));
+    }
+    Kelvo::FStat record = Entry("a", false);
+    top.BuildCompletePath(&record);
+    EXPECT_EQ(step.expected, record.name);
+  }
+}
+
 }  // namespace

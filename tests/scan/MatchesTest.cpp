@@ -24,6 +24,7 @@ TEST(Matches, PatternAndKindRules) {
   const std::string longElement = "*." + std::string(98, 'w');
   const std::string longName = "x." + std::string(98, 'w');
   const std::string longList = longElement + ";*.wav";
+  const std::string longStar = "*" + std::string(99, 'w');
   const MatchCase cases[] = {
       {"*", "kick.wav", 3, true},
       {"*", "README", 3, true},
@@ -52,6 +53,18 @@ TEST(Matches, PatternAndKindRules) {
       {"", "kick.wav", 3, false},
       {"*", ".hidden", 3, true},
       {"*.wav", ".wav", 3, true},
+      // Lists with an element that takes every name, and lists that only look like one.
+      {"*x", "kick.wav", 3, true},
+      {".*", "kick.wav", 3, true},
+      {".*", "Drums/", 3, true},
+      {"*.s;*", "kick.wav", 3, true},
+      {"*.s;*.*", "Drums/", 3, true},
+      {"a.*", "kick.wav", 3, false},
+      {"a.*", "Drums/", 3, false},
+      {"a*", "kick.wav", 3, false},
+      {"*.", "kick.wav", 3, false},
+      {";", "kick.wav", 3, false},
+      {longStar.c_str(), "kick", 3, false},
       // The kind filter comes before the patterns.
       {"*", "kick.wav", 1, false},
       {"*", "Drums/", 2, false},

@@ -3,39 +3,56 @@
 
 namespace Kelvo {
 
-const uint8_t* SectorCache::Get(uint64_t block, size_t length,
-                                const std::function<bool(uint8_t*)>& load) {
-  if (length > kBlockBytes) return nullptr;
-  for (Entry& entry : m_entries) {
-    if (entry.block == block && entry.length == length) {
-      entry.lastUse = ++m_clock;
-      return entry.bytes.get();
-    }
-  }
-  Entry* slot = nullptr;
-  if (m_entries.size() < kCapacity) {
+const uint8_t* SectorCache::Find(uint64_t block, size_t length) {
+  const auto found = m_index.find(block);
+  if (found == m_index.end()) return nullptr;
+  Entry& entry = m_entries[found->second];
+  if (entry.length != length) return nullptr;
+  entry.lastUse = ++m_clock;
+  return entry.bytes.get();
+}
+
+size_t SectorCache::Claim(uint64_t block, size_t length) {
+  size_t slot = 0;
+  const auto held = m_index.find(block);
+  if (held != m_index.end()) {
+    slot = held->second;
+  } else if (m_entries.size() < kCapacity) {
     m_entries.push_back(Entry{block, length, 0, std::make_unique<uint8_t[]>(kBlockBytes)});
-    slot = &m_entries.back();
+    return m_entries.size() - 1;
   } else {
-    slot = &m_entries.front();
-    for (Entry& entry : m_entries) {
-      if (entry.lastUse < slot->lastUse) slot = &entry;
+    for (size_t i = 1; i < m_entries.size(); ++i) {
+      if (m_entries[i].lastUse < m_entries[slot].lastUse) slot = i;
     }
   }
-  if (!load(slot->bytes.get())) {
-    // Leave no entry that claims bytes it does not hold.
-    m_entries.erase(m_entries.begin() + (slot - m_entries.data()));
-    return nullptr;
+  Entry& entry = m_entries[slot];
+  m_index.erase(entry.block);
+  entry.block = block;
+  entry.length = length;
+  return slot;
+}
+
+const uint8_t* SectorCache::Keep(size_t slot) {
+  Entry& entry = m_entries[slot];
+  entry.lastUse = ++m_clock;
+  m_index[entry.block] = slot;
+  return entry.bytes.get();
+}
+
+void SectorCache::Drop(size_t slot) {
+  // Leave no entry that claims bytes it does not hold; the last entry takes the slot.
+  const size_t last = m_entries.size() - 1;
+  if (slot != last) {
+    m_entries[slot] = std::move(m_entries[last]);
+    m_index[m_entries[slot].block] = slot;
   }
-  slot->block = block;
-  slot->length = length;
-  slot->lastUse = ++m_clock;
-  return slot->bytes.get();
+  m_entries.pop_back();
 }
 
 void SectorCache::Clear() {
   m_entries.clear();
   m_entries.shrink_to_fit();
+  m_index.clear();
 }
 
 }  // namespace Kelvo

@@ -32,4 +32,7 @@ size_t DruxNameLength(const char* field);
 // characters: a longer text matches a name equal to its first 12 characters.
 bool DruxNameEquals(const char* field, const char* text);
 
+// DruxNameEquals(DecodedName(raw).text, text), decoding only as far as the comparison goes.
+bool DruxRawNameEquals(const uint8_t* raw, const char* text);
+
 }  // namespace Kelvo

@@ -56,7 +56,7 @@ int FindVolume(const uint8_t* header, const char* name, bool inUseOnly) {
   for (int i = 0; i < kSearchedVolumeSlots; ++i) {
     const uint8_t* entry = VolumeEntryAt(header, i);
     if (inUseOnly && entry[DruxLayout::kVolInUse] == 0) continue;
-    if (DruxNameEquals(DecodedName(entry + DruxLayout::kVolName).text, name)) return i;
+    if (DruxRawNameEquals(entry + DruxLayout::kVolName, name)) return i;
   }
   return -1;
 }

@@ -61,15 +61,32 @@ size_t DruxNameLength(const char* field) {
   return length;
 }
 
-bool DruxNameEquals(const char* field, const char* text) {
-  if (field == nullptr || text == nullptr) return false;
-  for (int i = 0; i < kDruxNameLength; ++i) {
-    const unsigned char a = static_cast<unsigned char>(field[i]);
+namespace {
+
+// The comparison both forms share; `at(i)` is character i of the decoded field.
+template <typename FieldAt>
+bool NameEquals(FieldAt at, const char* text) {
+  for (size_t i = 0; i < size_t(kDruxNameLength); ++i) {
+    const unsigned char a = static_cast<unsigned char>(at(i));
     const unsigned char b = static_cast<unsigned char>(text[i]);
     if (std::tolower(a) != std::tolower(b)) return false;
     if (a == '\0') return true;
   }
   return true;
+}
+
+}  // namespace
+
+bool DruxNameEquals(const char* field, const char* text) {
+  if (field == nullptr || text == nullptr) return false;
+  return NameEquals([field](size_t i) { return field[i]; }, text);
+}
+
+bool DruxRawNameEquals(const uint8_t* raw, const char* text) {
+  if (raw == nullptr || text == nullptr) return false;
+  const size_t length = DruxRawNameLength(raw);
+  return NameEquals(
+      [raw, length](size_t i) { return i < length ? kDecode.character[raw[i]] : '\0'; }, text);
 }
 
 FSDruxPart::FSDruxPart() : header{}, startSector(0) {}

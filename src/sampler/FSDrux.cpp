@@ -29,9 +29,23 @@ constexpr DruxDecodeTable kDecode;
 }  // namespace
 
 size_t DruxRawNameLength(const uint8_t* raw) {
+  static_assert(kDruxNameLength == 12, "a name is read as 8 bytes and 4");
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The last byte that is not a space, found in two words: bytes 8 .. 11 first.
+  uint64_t low = 0;
+  uint32_t high = 0;
+  std::memcpy(&low, raw, sizeof low);
+  std::memcpy(&high, raw + sizeof low, sizeof high);
+  high ^= 0x01010101u * kSpaceByte;
+  if (high != 0) return 12 - size_t(__builtin_clz(high)) / 8;
+  low ^= 0x0101010101010101ull * kSpaceByte;
+  if (low != 0) return 8 - size_t(__builtin_clzll(low)) / 8;
+  return 0;
+#else
   size_t length = kDruxNameLength;
   while (length > 0 && raw[length - 1] == kSpaceByte) --length;
   return length;
+#endif
 }
 
 size_t DecodeDruxNameInto(const uint8_t* raw, char* out) {

@@ -6,6 +6,7 @@
 #include "kelvo/FSDrux.h"
 #include "sampler/DruxName.h"
 #include "sampler/DruxWalk.h"
+#include "scan/EntryText.h"
 
 namespace Kelvo {
 
@@ -80,8 +81,6 @@ void ReportFile(FStat* record, const uint8_t* dirEntry, int32_t typeMask) {
 
 void ClearName(FStat* record) { std::memset(record->name, 0, sizeof record->name); }
 
-void ClearWrittenName(FStat* record) {
-  std::memset(record->name, 0, strnlen(record->name, sizeof record->name));
-}
+void ClearWrittenName(FStat* record) { ClearNameText(record->name); }
 
 }  // namespace Kelvo

@@ -21,8 +21,8 @@ DruxNameText DecodedName(const uint8_t* raw);
 // of the name, so a blank name has none.
 size_t DruxRawNameLength(const uint8_t* raw);
 
-// Writes the DruxRawNameLength(raw) characters of the raw name at `raw` to `out` (room for 12;
-// no NUL is written) and answers how many.
+// Writes the DruxRawNameLength(raw) characters of the raw name at `raw` to `out`, then zeros
+// up to 12 bytes in all (no 13th byte is written), and answers how many characters.
 size_t DecodeDruxNameInto(const uint8_t* raw, char* out);
 
 // The number of characters in a decoded 12-byte field (it holds no NUL when it has 12).

@@ -50,7 +50,10 @@ size_t DruxRawNameLength(const uint8_t* raw) {
 
 size_t DecodeDruxNameInto(const uint8_t* raw, char* out) {
   const size_t length = DruxRawNameLength(raw);
-  for (size_t i = 0; i < length; ++i) out[i] = kDecode.character[raw[i]];
+  // All 12 bytes in one fixed run (no loop whose length varies by name).
+  char text[kDruxNameLength];
+  for (size_t i = 0; i < sizeof text; ++i) text[i] = i < length ? kDecode.character[raw[i]] : '\0';
+  std::memcpy(out, text, sizeof text);
   return length;
 }
 
@@ -58,14 +61,13 @@ void DecodeDruxName(char* name) {
   if (name == nullptr) return;
   uint8_t raw[kDruxNameLength];
   std::memcpy(raw, name, sizeof raw);
-  const size_t length = DecodeDruxNameInto(raw, name);
-  std::memset(name + length, 0, sizeof raw - length);
+  DecodeDruxNameInto(raw, name);
 }
 
 DruxNameText DecodedName(const uint8_t* raw) {
   DruxNameText name;
-  const size_t length = DecodeDruxNameInto(raw, name.text);
-  std::memset(name.text + length, 0, sizeof name.text - length);
+  DecodeDruxNameInto(raw, name.text);
+  name.text[kDruxNameLength] = '\0';
   return name;
 }
 
@@ -83,7 +85,8 @@ bool NameEquals(FieldAt at, const char* text) {
   for (size_t i = 0; i < size_t(kDruxNameLength); ++i) {
     const unsigned char a = static_cast<unsigned char>(at(i));
     const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
+    // Equal bytes need no case folding.
+    if (a != b && std::tolower(a) != std::tolower(b)) return false;
     if (a == '\0') return true;
   }
   return true;

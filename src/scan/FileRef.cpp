@@ -108,7 +108,7 @@ void FileRef::BuildCompletePath(FStat* record) {
   // into), never cut into another name.
   char* name = record->name;
   name[sizeof record->name - 1] = '\0';
-  const size_t nameLength = std::strlen(name);
+  const size_t nameLength = NameLength(name);
   if (m_unnamedNodes != 0 || m_prefixLength + nameLength >= sizeof record->name) {
     ClearEntry(record);
     return;

@@ -6,6 +6,7 @@
 
 #include "kelvo/DruxFile.h"
 #include "kelvo/FSDrux.h"
+#include "sampler/DruxName.h"
 
 using namespace Kelvo;
 
@@ -43,6 +44,35 @@ TEST(DecodeDruxName, Cases) {
     std::memcpy(name, c.bytes, sizeof name);
     DecodeDruxName(name);
     EXPECT_EQ(Field(name), Field(c.expected));
+  }
+}
+
+// Decoding into a record's name writes the characters, then zeros over the rest of the 12
+// bytes, and never a 13th byte.
+TEST(DecodeDruxNameInto, ZerosTheFieldAndNoMore) {
+  const struct Case {
+    const char* what;
+    unsigned char bytes[kDruxNameLength];
+    size_t length;
+    const char* text;
+  } cases[] = {
+      {"short", {11, 12, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 2, "AB"},
+      {"inner space", {11, 10, 12, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 3, "A B"},
+      {"eight", {1, 2, 3, 4, 5, 6, 7, 8, 10, 10, 10, 10}, 8, "12345678"},
+      {"nine", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10}, 9, "123456789"},
+      {"twelve", {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 12, "ABCDEFGHIJKL"},
+      {"blank", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 0, ""},
+      {"outside the alphabet", {200, 41, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 2, "??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char out[kDruxNameLength + 2];
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(DecodeDruxNameInto(c.bytes, out), c.length);
+    std::string expected(c.text);
+    expected.resize(kDruxNameLength, '\0');
+    expected += "xx";
+    EXPECT_EQ(std::string(out, sizeof out), expected);
   }
 }
 

@@ -82,11 +82,8 @@ struct DruxListingStart {
                         cursor->m_buffer)) {
       return false;
     }
-    const int entry = NextListedFile(cursor->m_buffer, -1, typeMask);
-    if (entry < 0) return false;
-    ReportFile(record, DirEntryAt(cursor->m_buffer, entry), typeMask);
-    cursor->m_entryIndex = entry;
-    return true;
+    cursor->m_entryIndex = -1;
+    return ReportNextListedFile(record, cursor->m_buffer, &cursor->m_entryIndex, typeMask);
   }
 };
 

@@ -57,11 +57,7 @@ bool NextDruxEntry(DruxFileRef* cursor, FStat* record) {
   const DruxDisc disc(cursor->m_drive);
 
   if (cursor->m_entryIndex != -1) {
-    const int entry = NextListedFile(buffer, cursor->m_entryIndex, cursor->m_typeMask);
-    if (entry < 0) return false;
-    ReportFile(record, DirEntryAt(buffer, entry), cursor->m_typeMask);
-    cursor->m_entryIndex = entry;
-    return true;
+    return ReportNextListedFile(record, buffer, &cursor->m_entryIndex, cursor->m_typeMask);
   }
 
   if (cursor->m_volIndex == -1 && !cursor->m_flatten) {

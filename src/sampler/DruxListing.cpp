@@ -29,8 +29,9 @@ void MarkFolder(FStat* record) {
 
 char PartitionLetter(int index) { return static_cast<char>('A' + index); }
 
-// The longest name a step writes, "A/" + a 12-character volume + "/", with the record's NUL.
-static_assert(2 + kDruxNameLength + 1 < kFStatNameSize, "every listed name fits the record");
+// The most a step writes: "A/" and a name written as 16 bytes (a 12-character volume, its "/"
+// and zeros).
+static_assert(2 + 16 < kFStatNameSize, "every listed name fits the record");
 
 }  // namespace
 
@@ -67,16 +68,22 @@ void ReportVolume(FStat* record, const uint8_t* volumeEntry, int partition, bool
     name[length++] = PartitionLetter(partition);
     name[length++] = '/';
   }
-  length += DecodeDruxNameInto(volumeEntry + DruxLayout::kVolName, name + length);
-  name[length] = '/';
+  DecodeDruxNameWithTail(volumeEntry + DruxLayout::kVolName, "/", 1, name + length);
   MarkFolder(record);
 }
 
 void ReportFile(FStat* record, const uint8_t* dirEntry, int32_t typeMask) {
-  char* name = record->name;
-  const size_t length = DecodeDruxNameInto(dirEntry + DruxLayout::kEntName, name);
-  name[length] = '.';
-  name[length + 1] = IsListedProgram(dirEntry[DruxLayout::kEntType], typeMask) ? 'P' : 'S';
+  const char* tail = IsListedProgram(dirEntry[DruxLayout::kEntType], typeMask) ? ".P" : ".S";
+  DecodeDruxNameWithTail(dirEntry + DruxLayout::kEntName, tail, 2, record->name);
+}
+
+bool ReportNextListedFile(FStat* record, const uint8_t* directory, int32_t* entry,
+                          int32_t typeMask) {
+  const int next = NextListedFile(directory, *entry, typeMask);
+  if (next < 0) return false;
+  ReportFile(record, DirEntryAt(directory, next), typeMask);
+  *entry = next;
+  return true;
 }
 
 void ClearName(FStat* record) { std::memset(record->name, 0, sizeof record->name); }

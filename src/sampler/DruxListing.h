@@ -26,6 +26,11 @@ void ReportVolume(FStat* record, const uint8_t* volumeEntry, int partition, bool
 // A file as "NAME.S" or "NAME.P"; only the name is written.
 void ReportFile(FStat* record, const uint8_t* dirEntry, int32_t typeMask);
 
+// Reports the first file after entry `*entry` of the directory block that NextListedFile
+// finds and moves `*entry` to it; false, with `*entry` unchanged, when there is none.
+bool ReportNextListedFile(FStat* record, const uint8_t* directory, int32_t* entry,
+                          int32_t typeMask);
+
 // Empties the record's name whatever it holds, as a listing's first step does.
 void ClearName(FStat* record);
 

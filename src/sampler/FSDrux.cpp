@@ -1,6 +1,7 @@
 // The name alphabet and decoding, and the partition header image.
 #include "kelvo/FSDrux.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -48,12 +49,66 @@ size_t DruxRawNameLength(const uint8_t* raw) {
 #endif
 }
 
+namespace {
+
+// The 12 decoded bytes of a raw name as two words, lowest byte first (bytes 0 .. 7, 8 .. 11),
+// zeros past its characters. Built in registers and stored a word at a time: a word read of
+// bytes just stored one at a time would wait for every one of those stores.
+struct NameWords {
+  uint64_t low;
+  uint64_t high;
+  size_t length;
+};
+
+NameWords DecodeWords(const uint8_t* raw) {
+  NameWords words{0, 0, DruxRawNameLength(raw)};
+  for (size_t i = 0; i < 8; ++i)
+    words.low |= uint64_t(uint8_t(kDecode.character[raw[i]])) << (8 * i);
+  for (size_t i = 8; i < size_t(kDruxNameLength); ++i)
+    words.high |= uint64_t(uint8_t(kDecode.character[raw[i]])) << (8 * (i - 8));
+  const size_t bits = 8 * words.length;
+  if (bits < 64) {
+    words.low &= (uint64_t(1) << bits) - 1;
+    words.high = 0;
+  } else {
+    words.high &= (uint64_t(1) << (bits - 64)) - 1;
+  }
+  return words;
+}
+
+// Writes the `count` (at most 8) low bytes of `word`, lowest first.
+inline void StoreLowBytes(uint64_t word, char* out, size_t count) {
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &word, count);
+#else
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>(word >> (8 * i));
+#endif
+}
+
+}  // namespace
+
+size_t DecodeDruxNameWithTail(const uint8_t* raw, const char* tail, size_t tailLength, char* out) {
+  NameWords words = DecodeWords(raw);
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < tailLength && i < kDruxNameTailMax; ++i)
+    bytes |= uint64_t(uint8_t(tail[i])) << (8 * i);
+  const size_t at = 8 * words.length;
+  if (at < 64) {
+    words.low |= bytes << at;
+    // A tail that crosses into the second word; `at` is above 0 whenever it does.
+    if (at + 8 * kDruxNameTailMax > 64) words.high |= bytes >> (64 - at);
+  } else {
+    words.high |= bytes << (at - 64);
+  }
+  StoreLowBytes(words.low, out, 8);
+  StoreLowBytes(words.high, out + 8, 8);
+  return words.length + std::min(tailLength, kDruxNameTailMax);
+}
+
 size_t DecodeDruxNameInto(const uint8_t* raw, char* out) {
-  const size_t length = DruxRawNameLength(raw);
-  // All 12 bytes in one fixed run (no loop whose length varies by name).
-  char text[kDruxNameLength];
-  for (size_t i = 0; i < sizeof text; ++i) text[i] = i < length ? kDecode.character[raw[i]] : '\0';
-  std::memcpy(out, text, sizeof text);
+  char text[16];
+  const size_t length = DecodeDruxNameWithTail(raw, "", 0, text);
+  std::memcpy(out, text, kDruxNameLength);
   return length;
 }
 

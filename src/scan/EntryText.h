@@ -32,8 +32,12 @@ inline size_t NameLength(const char* name) {
 }
 
 // Empties a name that reads all zeros past its text: the words up to the first all-zero one.
+// The first words are cleared without being read: most names end within them, and a read of
+// bytes just written by stores of other sizes would wait for those stores to finish.
 inline void ClearNameText(char* name) {
-  for (size_t at = 0; at < sizeof FStat::name; at += kNameWord) {
+  constexpr size_t kUnread = 4 * kNameWord;
+  std::memset(name, 0, kUnread);
+  for (size_t at = kUnread; at < sizeof FStat::name; at += kNameWord) {
     uint64_t word;
     std::memcpy(&word, name + at, sizeof word);
     if (word == 0) return;

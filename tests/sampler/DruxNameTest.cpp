@@ -76,6 +76,39 @@ TEST(DecodeDruxNameInto, ZerosTheFieldAndNoMore) {
   }
 }
 
+// The tail goes right behind the name, also where it crosses from the first word into the
+// second; the 16 bytes end in zeros and no 17th byte is written.
+TEST(DecodeDruxNameWithTail, TailBehindTheName) {
+  const struct Case {
+    const char* what;
+    unsigned char bytes[kDruxNameLength];
+    const char* tail;
+    const char* expected;
+  } cases[] = {
+      {"blank name", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, "/", "/"},
+      {"six and two", {1, 2, 3, 4, 5, 6, 10, 10, 10, 10, 10, 10}, ".S", "123456.S"},
+      {"seven and two", {1, 2, 3, 4, 5, 6, 7, 10, 10, 10, 10, 10}, ".P", "1234567.P"},
+      {"eight and two", {1, 2, 3, 4, 5, 6, 7, 8, 10, 10, 10, 10}, ".S", "12345678.S"},
+      {"twelve and one", {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, "/", "ABCDEFGHIJKL/"},
+      {"twelve and four",
+       {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
+       ".ABC",
+       "ABCDEFGHIJKL.ABC"},
+      {"five and four", {1, 2, 3, 4, 5, 10, 10, 10, 10, 10, 10, 10}, "WXYZ", "12345WXYZ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char out[17];
+    std::memset(out, 'x', sizeof out);
+    const size_t tailLength = std::strlen(c.tail);
+    EXPECT_EQ(DecodeDruxNameWithTail(c.bytes, c.tail, tailLength, out), std::strlen(c.expected));
+    std::string expected(c.expected);
+    expected.resize(16, '\0');
+    expected += 'x';
+    EXPECT_EQ(std::string(out, sizeof out), expected);
+  }
+}
+
 TEST(DecodeDruxName, AlphabetHasFortyOneCharacters) {
   EXPECT_EQ(std::strlen(kDruxAlphabet), 41u);
   EXPECT_EQ(kDruxAlphabet[10], ' ');

@@ -59,7 +59,8 @@ class KELVO_API FileRef {
   // `ref` carries). False when no node can be had; `ref` is then deleted.
   bool PushFileRef(FileRef* ref, const char* subDir);
   bool PopFileRef();
-  FileRef* GetCurrent();
+  // Inline: the enumeration asks for it at every step.
+  FileRef* GetCurrent() { return m_deepest != nullptr ? m_deepest->m_ref : this; }
 
   // The enumeration loop every cursor kind shares (descent, raw step, end of a folder), run on
   // the top cursor. Answers true with the next matching entry; at the end it destroys the

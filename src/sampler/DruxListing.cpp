@@ -88,6 +88,4 @@ bool ReportNextListedFile(FStat* record, const uint8_t* directory, int32_t* entr
 
 void ClearName(FStat* record) { std::memset(record->name, 0, sizeof record->name); }
 
-void ClearWrittenName(FStat* record) { ClearNameText(record->name); }
-
 }  // namespace Kelvo

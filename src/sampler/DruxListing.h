@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kelvo/FStat.h"
+#include "scan/EntryText.h"
 
 namespace Kelvo {
 
@@ -37,6 +38,6 @@ void ClearName(FStat* record);
 // Empties a name that reads all zeros past its text, as every step and every scan leave it
 // (and callers must not change it between steps): only the text's bytes can be nonzero, so only
 // they are cleared.
-void ClearWrittenName(FStat* record);
+inline void ClearWrittenName(FStat* record) { ClearNameText(record->name); }
 
 }  // namespace Kelvo

@@ -132,8 +132,6 @@ bool FileRef::PopFileRef() {
   return true;
 }
 
-FileRef* FileRef::GetCurrent() { return m_deepest != nullptr ? m_deepest->m_ref : this; }
-
 void FileRef::BuildCompletePath(FStat* record) {
   if (m_nested == nullptr) return;
 

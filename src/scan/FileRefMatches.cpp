@@ -57,6 +57,19 @@ bool IsSelfOrParent(const char* name) {
   return name[1] == '.' && name[2] == '/' && name[3] == '\0';
 }
 
+// Whether some element of `patterns` accepts the name. Kept out of line, so the common answers
+// of Matches take no more than a few tests.
+__attribute__((noinline)) bool ListAccepts(const char* patterns, const char* name, bool folder) {
+  const char* extension = folder ? nullptr : std::strrchr(name, '.');
+  for (const char* element = patterns;; ++element) {
+    const size_t length = ElementLength(element);
+    // An element too long for its buffer matches nothing rather than a shortened form of it.
+    if (length <= kMaxElement && ElementMatches(element, length, name, extension)) return true;
+    element += length;
+    if (*element == '\0') return false;
+  }
+}
+
 }  // namespace
 
 bool FileRef::MatchesEveryName(const char* patterns) {
@@ -81,16 +94,7 @@ bool FileRef::Matches(FStat* record) {
   if (folder && !FindDirs()) return false;
   if (!folder && !FindFiles()) return false;
   if (m_patterns == nullptr) return false;
-  if (m_matchesEveryName) return true;
-
-  const char* extension = folder ? nullptr : std::strrchr(name, '.');
-  for (const char* element = m_patterns;; ++element) {
-    const size_t length = ElementLength(element);
-    // An element too long for its buffer matches nothing rather than a shortened form of it.
-    if (length <= kMaxElement && ElementMatches(element, length, name, extension)) return true;
-    element += length;
-    if (*element == '\0') return false;
-  }
+  return m_matchesEveryName || ListAccepts(m_patterns, name, folder);
 }
 
 }  // namespace Kelvo

@@ -81,6 +81,11 @@ class KELVO_API FileRef {
   // Releases this cursor's own enumeration resource and clears m_open.
   virtual void ReleaseEnumeration() = 0;
 
+  // The descent of StepEnumeration into the folder `record` names: the folder's first entry
+  // and a pushed cursor, or a cleared entry when it cannot be listed. Out of line, so the
+  // common step does not pay for its frame.
+  void DescendInto(FStat* record);
+
   // Whether some element of the list accepts every name, as "*" and "*.*" do.
   static bool MatchesEveryName(const char* patterns);
 

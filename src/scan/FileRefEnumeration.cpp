@@ -50,23 +50,27 @@ bool NamesSubfolder(const FString& path, const char* folderText, const std::stri
 
 }  // namespace
 
+__attribute__((noinline)) void FileRef::DescendInto(FStat* record) {
+  FileRef* current = GetCurrent();
+  FString path;
+  current->ParseFolder(path, current->m_folder);
+  const std::string component = LastComponent(record->name);
+  std::memset(record->name, 0, sizeof record->name);
+  std::memcpy(record->name, component.c_str(), component.size());
+  path.AppendFStat(*record, true);
+  std::memset(record->name, 0, sizeof record->name);
+
+  FileRef* nested = nullptr;
+  if (NamesSubfolder(path, current->m_folder, component)) {
+    nested = path.FindFirst(record, m_kind, m_patterns, true);
+  }
+  if (nested == nullptr || !PushFileRef(nested, component.c_str())) ClearEntry(record);
+}
+
 bool FileRef::StepEnumeration(FStat* record) {
   for (;;) {
     if ((m_kind & kFindRecursive) && record->IsDir()) {
-      FileRef* current = GetCurrent();
-      FString path;
-      current->ParseFolder(path, current->m_folder);
-      const std::string component = LastComponent(record->name);
-      std::memset(record->name, 0, sizeof record->name);
-      std::memcpy(record->name, component.c_str(), component.size());
-      path.AppendFStat(*record, true);
-      std::memset(record->name, 0, sizeof record->name);
-
-      FileRef* nested = nullptr;
-      if (NamesSubfolder(path, current->m_folder, component)) {
-        nested = path.FindFirst(record, m_kind, m_patterns, true);
-      }
-      if (nested == nullptr || !PushFileRef(nested, component.c_str())) ClearEntry(record);
+      DescendInto(record);
     } else if (!GetCurrent()->RawStep(record)) {
       ClearEntry(record);
       if (!(m_kind & kFindRecursive) || !PopFileRef()) {

@@ -90,7 +90,7 @@ int main() {
 
   kelvo();
   reference();
-  const KelvoBench::Pair best = KelvoBench::BestOf(5, kelvo, reference);
+  const KelvoBench::Pair best = KelvoBench::BestOf(9, kelvo, reference);
   std::printf("HostScanBench: %ld entries, kelvo %.3f s, find %.3f s\n", entries, best.kelvo,
               best.reference);
   KelvoBench::Report("HostScanBench", "FScan 7 \"*\" / find", best.kelvo / best.reference, true,

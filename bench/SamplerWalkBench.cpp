@@ -27,7 +27,7 @@ namespace {
 constexpr int kPartitions = 4;
 constexpr int kVolumes = 99;
 constexpr int kFiles = 341;
-constexpr int kRounds = 5;
+constexpr int kRounds = 21;
 const char* const kImagePath = "/tmp/kelvo-sampler-walk-bench.img";
 
 std::string Name(char prefix, int number) {

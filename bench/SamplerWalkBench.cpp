@@ -36,9 +36,14 @@ std::string Name(char prefix, int number) {
   return text;
 }
 
-// The disc and the sectors holding every header and directory block, built once; the image
-// file is reused when a previous run left it.
-std::vector<uint64_t> PrepareImage() {
+// One read of the reference: a partition header's sector, or a volume's directory block.
+struct Extent {
+  uint64_t offset;
+  size_t size;
+};
+
+// Writes the disc and answers the reads that fetch every header and directory block of it.
+std::vector<Extent> PrepareImage() {
   KelvoDisc::Disc disc;
   for (int p = 0; p < kPartitions; ++p) {
     KelvoDisc::Partition partition;
@@ -52,18 +57,19 @@ std::vector<uint64_t> PrepareImage() {
   }
   const KelvoDisc::Image image = KelvoDisc::Build(disc);
   if (access(kImagePath, R_OK) != 0) KelvoDisc::WritePlainImage(image.bytes, kImagePath);
-  std::vector<uint64_t> offsets;
+  std::vector<Extent> extents;
   size_t volume = 0;
   for (int p = 0; p < kPartitions; ++p) {
     const uint64_t start = image.partitionStarts[p];
-    offsets.push_back(start * KelvoDisc::kSectorSize);
+    extents.push_back({start * KelvoDisc::kSectorSize, KelvoDisc::kSectorSize});
     for (int v = 0; v < kVolumes; ++v, ++volume) {
-      offsets.push_back(
-          (start + KelvoDisc::kSectorsPerBlock * uint64_t(image.directoryBlocks[volume])) *
-          KelvoDisc::kSectorSize);
+      extents.push_back(
+          {(start + KelvoDisc::kSectorsPerBlock * uint64_t(image.directoryBlocks[volume])) *
+               KelvoDisc::kSectorSize,
+           KelvoDisc::kBlockSize});
     }
   }
-  return offsets;
+  return extents;
 }
 
 char FreeLetter() {
@@ -128,7 +134,7 @@ bool ColdBestOf(char letter, const std::function<void()>& kelvo,
 }  // namespace
 
 int main() {
-  const std::vector<uint64_t> offsets = PrepareImage();
+  const std::vector<Extent> extents = PrepareImage();
   const char letter = FreeLetter();
   if (letter == '\0' || !Kelvo::Host::AddCDDrive(letter) ||
       !Kelvo::Host::InsertDisc(letter, kImagePath)) {
@@ -148,10 +154,8 @@ int main() {
   auto reference = [&] {
     const int fd = open(kImagePath, O_RDONLY);
     std::vector<uint8_t> buffer(KelvoDisc::kBlockSize);
-    for (uint64_t offset : offsets) {
-      if (pread(fd, buffer.data(), KelvoDisc::kSectorSize, off_t(offset)) < 0) break;
-      // Each header is read as a sector; each directory as its whole block.
-      if (pread(fd, buffer.data(), buffer.size(), off_t(offset)) < 0) break;
+    for (const Extent& extent : extents) {
+      if (pread(fd, buffer.data(), extent.size, off_t(extent.offset)) < 0) break;
     }
     close(fd);
   };

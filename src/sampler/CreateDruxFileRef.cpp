@@ -32,24 +32,24 @@ int32_t SectorAfter(int64_t start, const uint8_t* header) {
 
 // The listing's first entry, per level. Each answers false when there is none.
 struct DruxListingStart {
-  static bool Root(DruxFileRef* cursor, FStat* record) {
+  // A root listing stands on partition A, with partition B's header next.
+  static void StartAtPartitionA(DruxFileRef* cursor, bool flatten) {
     cursor->m_partIndex = 0;
     cursor->m_partSector = SectorAfter(0, cursor->m_buffer);
     cursor->m_volIndex = -1;
     cursor->m_entryIndex = -1;
-    cursor->m_flatten = 0;
+    cursor->m_flatten = flatten ? 1 : 0;
     cursor->m_typeMask = 0;
+  }
+
+  static bool Root(DruxFileRef* cursor, FStat* record) {
+    StartAtPartitionA(cursor, false);
     ReportPartition(record, 0);
     return true;
   }
 
   static bool FlattenedRoot(DruxFileRef* cursor, FStat* record) {
-    cursor->m_partIndex = 0;
-    cursor->m_partSector = SectorAfter(0, cursor->m_buffer);
-    cursor->m_volIndex = -1;
-    cursor->m_entryIndex = -1;
-    cursor->m_flatten = 1;
-    cursor->m_typeMask = 0;
+    StartAtPartitionA(cursor, true);
     // The volume listing's own step finds the first volume, crossing partitions as needed.
     return NextDruxEntry(cursor, record);
   }

@@ -56,25 +56,21 @@ DriveFolders DriveTable::Folders() const {
 
 void DriveTable::SetFolder(int drive, const std::string& folder, DriveType type,
                            const std::string& label) {
+  Clear(drive);
   DriveSlot& slot = m_slots[drive];
-  const unsigned generation = slot.generation;
-  slot = DriveSlot();
   slot.kind = SlotKind::Folder;
   slot.type = type;
   slot.folder = folder;
   slot.label = label;
-  slot.generation = generation + 1;
 }
 
 void DriveTable::SetCDDrive(int drive, const std::string& device) {
+  Clear(drive);
   DriveSlot& slot = m_slots[drive];
-  const unsigned generation = slot.generation;
-  slot = DriveSlot();
   slot.kind = SlotKind::CDDrive;
   slot.type = DRIVE_CDROM;
   slot.device = device;
   slot.devicePresent = !device.empty() && OpticalDiscPresent(device);
-  slot.generation = generation + 1;
 }
 
 void DriveTable::SetDevicePresent(int drive, bool present) {

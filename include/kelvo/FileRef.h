@@ -80,6 +80,9 @@ class KELVO_API FileRef {
   virtual void ParseFolder(FString& path, const char* folderText) const = 0;
   // Releases this cursor's own enumeration resource and clears m_open.
   virtual void ReleaseEnumeration() = 0;
+  // Whether this cursor's entries are already paths below its folder (a sampler disc's root
+  // listed as A/VOLUME/ ...), so that a descent follows the whole name, not its last part.
+  virtual bool ReportsPaths() const { return false; }
 
   // The descent of StepEnumeration into the folder `record` names: the folder's first entry
   // and a pushed cursor, or a cleared entry when it cannot be listed. Out of line, so the

@@ -54,7 +54,10 @@ __attribute__((noinline)) void FileRef::DescendInto(FStat* record) {
   FileRef* current = GetCurrent();
   FString path;
   current->ParseFolder(path, current->m_folder);
-  const std::string component = LastComponent(record->name);
+  // Only a top cursor reports paths: every nested path value lists one level again.
+  const std::string component =
+      current->ReportsPaths() ? std::string(record->name, strnlen(record->name, kFStatNameSize - 1))
+                              : LastComponent(record->name);
   std::memset(record->name, 0, sizeof record->name);
   std::memcpy(record->name, component.c_str(), component.size());
   path.AppendFStat(*record, true);

@@ -64,9 +64,11 @@ Names List(const std::string& path, int kind, const char* patterns) {
   return List(FString(path.c_str()), kind, patterns);
 }
 
-Names Scan(const std::string& path, int kind, const char* patterns) {
+Names Scan(const std::string& path, int kind, const char* patterns, bool flattened = false) {
   Names names;
   FString value(path.c_str());
+  // Set after the path value is built, which switches it off.
+  if (flattened) FString::IgnoreDruxPartitions();
   FScan scan(value, nullptr, kind, patterns);
   while (FStat* record = scan.Next()) names.push_back(record->name);
   return names;
@@ -157,23 +159,29 @@ TEST_F(DruxFileRefTest, RecursiveWalks) {
             (Names{"A/", "A/VOLUME/", "A/SPARE/", "A/KEYS/", "B/", "B/OTHER/"}));
 }
 
-TEST_F(DruxFileRefTest, RecursiveWalkOfFlattenedRootNeverListsAnotherPartition) {
-  // The nested listing of A/VOLUME/ must not read VOLUME as a partition letter.
-  FString root(drive.Path().c_str());
-  FString::IgnoreDruxPartitions();
-  const Names names = [&] {
-    Names out;
-    FScan scan(root, nullptr, 7, "*");
-    while (FStat* record = scan.Next()) out.push_back(record->name);
-    return out;
-  }();
-  ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names.front(), "A/VOLUME/");
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(name == "A/VOLUME/" || name == "A/SPARE/" || name == "A/KEYS/" ||
-                name == "B/OTHER/");
-  }
+// A whole-tree walk of the root listed as volumes goes into each volume it reports.
+TEST_F(DruxFileRefTest, RecursiveWalkOfFlattenedRootDescendsIntoEachVolume) {
+  EXPECT_EQ(Scan(drive.Path(), 7, "*", true),
+            (Names{"A/VOLUME/", "A/VOLUME/KICK.S", "A/VOLUME/PIANO.P", "A/VOLUME/ABCDEFGHIJKL.S",
+                   "A/SPARE/", "A/SPARE/SNARE.S", "A/KEYS/", "A/KEYS/C3.P", "B/OTHER/",
+                   "B/OTHER/HAT.S"}));
+  EXPECT_EQ(Scan(drive.Path(), 6, "*.S", true), (Names{"A/VOLUME/KICK.S", "A/VOLUME/ABCDEFGHIJKL.S",
+                                                       "A/SPARE/SNARE.S", "B/OTHER/HAT.S"}));
+}
+
+// Volume names that begin with a partition's letter, or are one: the walk must not read them
+// as partition folders and list another partition's volumes under their names.
+TEST(DruxFileRefFlattened, VolumeNamesAreNeverReadAsPartitions) {
+  KelvoDisc::Partition a;
+  a.volumes.push_back(KelvoDisc::Volume("BASS", {Sample("SUB")}, 0));
+  KelvoDisc::Partition b;
+  b.volumes.push_back(KelvoDisc::Volume("ACOUSTIC", {Sample("GUITAR")}, 0));
+  b.volumes.push_back(KelvoDisc::Volume("B", {Sample("KICK")}, 1));
+  KelvoDisc::Disc disc;
+  disc.partitions = {a, b};
+  SamplerDrive drive(disc);
+  EXPECT_EQ(Scan(drive.Path(), 7, "*", true), (Names{"A/BASS/", "A/BASS/SUB.S", "B/ACOUSTIC/",
+                                                     "B/ACOUSTIC/GUITAR.S", "B/B/", "B/B/KICK.S"}));
 }
 
 TEST_F(DruxFileRefTest, StoppingEarlyReleasesTheCursor) {

@@ -14,14 +14,6 @@ namespace {
 
 using Rendering = std::unique_ptr<char, decltype(&std::free)>;
 
-uint32_t AttribOf(uint32_t mode) {
-  uint32_t attrib = 0;
-  if (mode & OS::kModeFolder) attrib = kAttribFolder;
-  if (mode & OS::kModeRegular) attrib |= kAttribArchive;
-  if (!(mode & OS::kModeWrite)) attrib |= kAttribReadOnly;
-  return attrib;
-}
-
 enum class Which { kCreation, kAccess, kModification };
 
 }  // namespace
@@ -37,7 +29,7 @@ FStat* FString::Stat(FStat* record) const {
   target->time_access = FTime2(status.atime);
   target->time_write = FTime2(status.mtime);
   target->size = status.size;
-  target->attrib = AttribOf(status.mode);
+  target->attrib = OS::AttribOfMode(status.mode);
   std::memset(target->name, 0, sizeof target->name);
   return target;
 }

@@ -39,6 +39,16 @@ constexpr uint32_t kModeFolder = 0x4000;
 constexpr uint32_t kModeRegular = 0x8000;
 constexpr uint32_t kModeWrite = 0x80;
 
+// The attribute bits a status's mode gives: folder, regular file ("archive"), read-only when
+// the owner may not write.
+inline uint32_t AttribOfMode(uint32_t mode) {
+  uint32_t attrib = 0;
+  if (mode & kModeFolder) attrib |= kAttribFolder;
+  if (mode & kModeRegular) attrib |= kAttribArchive;
+  if (!(mode & kModeWrite)) attrib |= kAttribReadOnly;
+  return attrib;
+}
+
 // 0 on success, -1 on failure (like _stat64). A trailing "\" other than the root's is allowed.
 int Stat(const char* hostPath, Stat64* out);
 // 0 when the path exists (mode 0) or is accessible as asked, else -1 (like _access).

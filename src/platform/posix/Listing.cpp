@@ -53,10 +53,7 @@ int CompareNames(const std::string& a, const std::string& b) {
 }
 
 void Fill(const Entry& entry, FStat* out) {
-  uint32_t attrib = 0;
-  if (entry.status.mode & OS::kModeFolder) attrib |= kAttribFolder;
-  if (entry.status.mode & OS::kModeRegular) attrib |= kAttribArchive;
-  if (!(entry.status.mode & OS::kModeWrite)) attrib |= kAttribReadOnly;
+  uint32_t attrib = OS::AttribOfMode(entry.status.mode);
   if (entry.name[0] == '.' && entry.name != "." && entry.name != "..") attrib |= kAttribHidden;
   out->attrib = attrib;
   out->time_create = entry.status.ctime;

@@ -35,9 +35,9 @@ DiscDrive* CDAccess::DriveAt(int number) {
 }
 
 DiscDrive* CDAccess::ReadyDrive(int drive) {
-  if (!m_slots) return nullptr;
+  if (!m_slots || !m_calls) return nullptr;
   DiscDrive* target = DriveAt(DriveNumber(drive));
-  return target && target->Sync(*m_slots) ? target : nullptr;
+  return target && target->Sync(*m_slots, *m_calls) ? target : nullptr;
 }
 
 int CDAccess::ReadCDSector(int drive, long sector, void* buffer, int flag) {

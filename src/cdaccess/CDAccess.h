@@ -20,7 +20,10 @@ class CDAccess : public CDInterface {
   int ReadCDData(int drive, long offset, long size, void* buffer, int flag) override;
   CDDrive* GetDriveByIntIndex(int drive) override;
   int ReadTOC(int drive, void* buffer) override;
-  void AttachDiscSlots(const DiscSlots* slots) override { m_slots = slots; }
+  void Attach(const DiscSlots* slots, const Sys::Table* calls) override {
+    m_slots = slots;
+    m_calls = calls;
+  }
 
   // The drive number (0..25) of either form, or -1.
   static int DriveNumber(int drive);
@@ -32,6 +35,7 @@ class CDAccess : public CDInterface {
   DiscDrive* ReadyDrive(int drive);
 
   const DiscSlots* m_slots = nullptr;
+  const Sys::Table* m_calls = nullptr;
   std::unique_ptr<DiscDrive> m_drives[kDrives];
 };
 

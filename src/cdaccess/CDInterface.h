@@ -9,6 +9,9 @@
 namespace Kelvo {
 
 class DiscSlots;
+namespace Sys {
+struct Table;
+}  // namespace Sys
 
 class CDDrive {
  public:
@@ -36,8 +39,10 @@ class CDInterface {
   // The table of contents as an MMC READ TOC response (format 0) into a 1284-byte buffer the
   // caller has zeroed: byte 3 the last track, byte 5 the first track's ADR/control byte.
   virtual int ReadTOC(int drive, void* buffer) = 0;
-  // The drive table the instance reads; the library calls this once, before any read.
-  virtual void AttachDiscSlots(const DiscSlots* slots) = 0;
+  // The drive table the instance reads, and the system-call table it makes every call through
+  // (the library's own, so that one patched entry reaches both). The library calls this once,
+  // before any read; until then, and while either is null, every read fails.
+  virtual void Attach(const DiscSlots* slots, const Sys::Table* calls) = 0;
 };
 
 // The module's one export, "CreateCDInstance".

@@ -8,7 +8,7 @@ namespace Kelvo {
 
 void DiscDrive::ClearCache() { m_cache.Clear(); }
 
-bool DiscDrive::Sync(const DiscSlots& slots) {
+bool DiscDrive::Sync(const DiscSlots& slots, const Sys::Table& calls) {
   unsigned generation = slots.Generation(m_number);
   if (m_seen && generation == m_generation) return m_source != nullptr;
   m_source.reset();
@@ -19,7 +19,7 @@ bool DiscDrive::Sync(const DiscSlots& slots) {
   std::memset(&slot, 0, sizeof slot);
   if (!slots.Describe(m_number, &slot) || !slot.isCDDrive || !slot.hasDisc) return false;
   slot.source[sizeof slot.source - 1] = '\0';  // the table's text is not trusted to end
-  m_source = SectorSource::Open(slot.source, slot.isDevice);
+  m_source = SectorSource::Open(calls, slot.source, slot.isDevice);
   return m_source != nullptr;
 }
 

@@ -24,8 +24,8 @@ class DiscDrive : public CDDrive {
 
   // Brings the source in line with the slot: when the slot's generation differs from the one
   // seen last (or on first use) the source is closed, the cache dropped and the slot's disc
-  // opened anew. Answers whether a disc can be read.
-  bool Sync(const DiscSlots& slots);
+  // opened anew, its calls made through `calls`. Answers whether a disc can be read.
+  bool Sync(const DiscSlots& slots, const Sys::Table& calls);
 
   // `size` bytes from byte `offset`; false when any of them lies past the end of the disc.
   // `cached` false reads straight through, leaving the cache as it is.

@@ -17,7 +17,7 @@ CDInterfaceLoader::CDInterfaceLoader() : m_cd(nullptr), m_module(nullptr) {
     m_module = nullptr;
     return;
   }
-  m_cd->AttachDiscSlots(OS::DriveTableDiscSlots());
+  m_cd->Attach(OS::DriveTableDiscSlots(), OS::SystemCallTable());
 }
 
 CDInterfaceLoader::~CDInterfaceLoader() {

@@ -14,6 +14,7 @@
 #include "kelvo/Host.h"
 #include "platform/DiscSlots.h"
 #include "support/DiscImages.h"
+#include "support/SyscallPatch.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class CDModule : public ::testing::Test {
     m_cd.reset(create());
     ASSERT_TRUE(m_cd);
     m_slots.SetCDDrive(kDrive);
-    m_cd->AttachDiscSlots(&m_slots);
+    m_cd->Attach(&m_slots, Kelvo::OS::SystemCallTable());
   }
   void TearDown() override {
     m_cd.reset();
@@ -197,9 +198,39 @@ TEST_F(CDModule, CacheStaysWithinItsBoundAndIsDropped) {
   EXPECT_EQ(CachedBlocks(kDrive), 1u);
 }
 
+// The module makes its calls through the table it was handed, so a patched entry reaches
+// reads inside the module: every form's reads and opens fail while the patch is in place.
+TEST_F(CDModule, FailsWhereThePatchedTableFails) {
+  const std::vector<uint8_t> disc = PatternBytes(40 * kSector, 10);
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form);
+    std::vector<uint8_t> got(kSector);
+    {
+      auto noOpen = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::open>::Fail(1, EIO, 1000);
+      m_slots.Insert(kDrive, file.Path());
+      EXPECT_EQ(m_cd->ReadCDSector(kDrive, 3, got.data(), 1), 0);
+      EXPECT_TRUE(noOpen.Fired());
+    }
+    m_slots.Insert(kDrive, file.Path());  // a new generation: the disc is opened again
+    ASSERT_NE(m_cd->ReadCDSector(kDrive, 3, got.data(), 1), 0);
+    for (int flag : {0, 1}) {
+      SCOPED_TRACE(flag);
+      m_cd->GetDriveByIntIndex(kDrive)->ClearCache();
+      {
+        auto noRead = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EIO, 1000);
+        EXPECT_EQ(m_cd->ReadCDData(kDrive, 9000, 100, got.data(), flag), 0);
+        EXPECT_TRUE(noRead.Fired());
+      }
+      ASSERT_NE(m_cd->ReadCDData(kDrive, 9000, 100, got.data(), flag), 0);
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, disc.begin() + 9000));
+    }
+  }
+}
+
 // The module reading the library's own drive table, changed through the Host API.
 TEST_F(CDModule, FollowsTheHostDriveTable) {
-  m_cd->AttachDiscSlots(Kelvo::OS::DriveTableDiscSlots());
+  m_cd->Attach(Kelvo::OS::DriveTableDiscSlots(), Kelvo::OS::SystemCallTable());
   char letter = 0;
   for (char c = 'Z'; c >= 'E' && !letter; --c) {
     if (Kelvo::Host::AddCDDrive(c)) letter = c;

@@ -25,7 +25,7 @@ constexpr size_t kSector = 2048;
 constexpr uint64_t kSectors = 37;
 
 std::unique_ptr<SectorSource> OpenImage(const DiscImageFile& file) {
-  return SectorSource::Open(file.Path().c_str(), false);
+  return SectorSource::Open(Kelvo::Sys::Calls(), file.Path().c_str(), false);
 }
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -154,10 +154,11 @@ TEST(SectorSource, RefusesWhatIsNoDisc) {
                {folder + "/outside.bin", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_FALSE(SectorSource::Open(c.path.c_str(), c.isDevice));
+    EXPECT_FALSE(SectorSource::Open(Kelvo::Sys::Calls(), c.path.c_str(), c.isDevice));
   }
   std::string error;
-  EXPECT_FALSE(Kelvo::BinCueSource::Open((folder + "/short.cue").c_str(), &error));
+  EXPECT_FALSE(
+      Kelvo::BinCueSource::Open(Kelvo::Sys::Calls(), (folder + "/short.cue").c_str(), &error));
   EXPECT_NE(error.find("too short"), std::string::npos) << error;
   std::filesystem::remove_all(folder);
 }
@@ -229,7 +230,7 @@ TEST(SectorSource, OpticalDriveTakesSizeAndTocFromTheKernel) {
   const std::vector<uint8_t> disc = PatternBytes(30 * kSector, 7);
   DiscImageFile file(disc, DiscForm::Plain);
   KelvoTest::SyscallPatch<&Kelvo::Sys::Table::ioctl> drive(&FakeCdromIoctl);
-  auto source = SectorSource::Open(file.Path().c_str(), true);
+  auto source = SectorSource::Open(Kelvo::Sys::Calls(), file.Path().c_str(), true);
   ASSERT_TRUE(source);
   EXPECT_EQ(source->SectorCount(), 30u);
   Toc toc;
@@ -246,12 +247,12 @@ TEST(SectorSource, OpticalDriveTakesSizeAndTocFromTheKernel) {
 TEST(SectorSource, OpticalDriveWithoutDiscIsRefused) {
   DiscImageFile file(PatternBytes(kSector, 8), DiscForm::Plain);
   auto noMedium = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::ioctl>::Fail(1, ENOMEDIUM, 100);
-  EXPECT_FALSE(SectorSource::Open(file.Path().c_str(), true));
+  EXPECT_FALSE(SectorSource::Open(Kelvo::Sys::Calls(), file.Path().c_str(), true));
 }
 
 TEST(SectorSource, RealOpticalDrive) {
   if (access("/dev/sr0", R_OK) != 0) GTEST_SKIP() << "no optical drive (/dev/sr0) on this host";
-  auto source = SectorSource::Open("/dev/sr0", true);
+  auto source = SectorSource::Open(Kelvo::Sys::Calls(), "/dev/sr0", true);
   if (!source) GTEST_SKIP() << "/dev/sr0 holds no readable disc";
   Toc toc;
   ASSERT_TRUE(source->ReadToc(&toc));

@@ -36,7 +36,7 @@ class FakeCD : public Kelvo::CDInterface {
     toc[5] = firstControl;
     return 1;
   }
-  void AttachDiscSlots(const Kelvo::DiscSlots*) override {}
+  void Attach(const Kelvo::DiscSlots*, const Kelvo::Sys::Table*) override {}
 
  private:
   int Serve(int64_t offset, int64_t size, void* buffer) {

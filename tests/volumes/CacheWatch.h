@@ -32,7 +32,9 @@ class CacheWatch : public CDInterface {
     return &m_drive;
   }
   int ReadTOC(int drive, void* buffer) override { return m_real->ReadTOC(drive, buffer); }
-  void AttachDiscSlots(const DiscSlots* slots) override { m_real->AttachDiscSlots(slots); }
+  void Attach(const DiscSlots* slots, const Sys::Table* calls) override {
+    m_real->Attach(slots, calls);
+  }
 
  private:
   class WatchedDrive : public CDDrive {

@@ -31,10 +31,11 @@ bool Fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
-std::unique_ptr<SectorSource> BinCueSource::Open(const char* cuePath, std::string* error) {
+std::unique_ptr<SectorSource> BinCueSource::Open(const Sys::Table& calls, const char* cuePath,
+                                                 std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
-  DiscFile cueFile = DiscFile::Open(cuePath, false);
+  DiscFile cueFile = DiscFile::Open(calls, cuePath, false);
   std::string text;
   if (!cueFile.IsOpen() || !ReadWholeFile(cueFile, &text)) {
     Fail(error, "cannot read the cue sheet");
@@ -46,7 +47,7 @@ std::unique_ptr<SectorSource> BinCueSource::Open(const char* cuePath, std::strin
   std::unique_ptr<BinCueSource> source(new BinCueSource());
   const std::string folder = FolderOf(cuePath);
   for (const std::string& name : sheet.files) {
-    DiscFile file = DiscFile::Open((folder + name).c_str(), false);
+    DiscFile file = DiscFile::Open(calls, (folder + name).c_str(), false);
     uint64_t size = 0;
     if (!file.IsOpen() || !file.RegularFileSize(&size)) {
       Fail(error, "cannot open " + name);

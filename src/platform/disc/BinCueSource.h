@@ -16,7 +16,8 @@ class BinCueSource : public SectorSource {
   // Reads and parses the cue sheet at `cuePath` and opens its files. Null when the sheet
   // cannot be read, is malformed, or names files that are missing or too short for its
   // tracks; `error` (if given) then says why.
-  static std::unique_ptr<SectorSource> Open(const char* cuePath, std::string* error = nullptr);
+  static std::unique_ptr<SectorSource> Open(const Sys::Table& calls, const char* cuePath,
+                                            std::string* error = nullptr);
 
   uint64_t SectorCount() const override { return m_sectorCount; }
   bool ReadSectors(uint64_t first, uint32_t count, void* out) override;

@@ -12,31 +12,32 @@
 namespace Kelvo {
 
 DiscFile::~DiscFile() {
-  if (m_fd >= 0) Sys::Calls().close(m_fd);
+  if (m_fd >= 0) m_calls->close(m_fd);
 }
 
 DiscFile& DiscFile::operator=(DiscFile&& other) noexcept {
   if (this != &other) {
-    if (m_fd >= 0) Sys::Calls().close(m_fd);
+    if (m_fd >= 0) m_calls->close(m_fd);
+    m_calls = other.m_calls;
     m_fd = other.m_fd;
     other.m_fd = -1;
   }
   return *this;
 }
 
-DiscFile DiscFile::Open(const char* path, bool isDevice) {
+DiscFile DiscFile::Open(const Sys::Table& calls, const char* path, bool isDevice) {
   if (!path || !*path) return DiscFile();
   int flags = O_RDONLY | O_CLOEXEC | (isDevice ? O_NONBLOCK : 0);
   int fd;
   do {
-    fd = Sys::Calls().open(path, flags, 0);
+    fd = calls.open(path, flags, 0);
   } while (fd < 0 && errno == EINTR);
-  return DiscFile(fd);
+  return fd >= 0 ? DiscFile(calls, fd) : DiscFile();
 }
 
 bool DiscFile::RegularFileSize(uint64_t* out) const {
   struct stat info;
-  if (m_fd < 0 || Sys::Calls().fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (m_fd < 0 || m_calls->fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   *out = uint64_t(info.st_size);
   return true;
 }
@@ -47,7 +48,7 @@ bool DiscFile::ReadAt(uint64_t offset, size_t size, void* out) const {
   while (size > 0) {
     // off_t is signed: a position beyond its range cannot be on the file.
     if (offset > uint64_t(std::numeric_limits<off_t>::max())) return false;
-    ssize_t got = Sys::Calls().pread(m_fd, to, size, off_t(offset));
+    ssize_t got = m_calls->pread(m_fd, to, size, off_t(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     to += got;

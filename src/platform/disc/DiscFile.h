@@ -1,5 +1,6 @@
 // An open file descriptor of a disc source (image file or optical drive), closed with the
-// object, and the one positioned-read loop every source uses.
+// object, and the one positioned-read loop every source uses. Every call goes through the
+// system-call table the file was opened with.
 #pragma once
 
 #include <cstddef>
@@ -7,22 +8,29 @@
 
 namespace Kelvo {
 
+namespace Sys {
+struct Table;
+}  // namespace Sys
+
 class DiscFile {
  public:
   DiscFile() = default;
-  explicit DiscFile(int fd) : m_fd(fd) {}
   ~DiscFile();
-  DiscFile(DiscFile&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+  DiscFile(DiscFile&& other) noexcept : m_calls(other.m_calls), m_fd(other.m_fd) {
+    other.m_fd = -1;
+  }
   DiscFile& operator=(DiscFile&& other) noexcept;
   DiscFile(const DiscFile&) = delete;
   DiscFile& operator=(const DiscFile&) = delete;
 
   // Opens read-only (with O_NONBLOCK for an optical drive, so that an empty tray does not
-  // block); retries on EINTR. Check IsOpen() afterwards.
-  static DiscFile Open(const char* path, bool isDevice);
+  // block); retries on EINTR. Check IsOpen() afterwards. `calls` must outlive the file.
+  static DiscFile Open(const Sys::Table& calls, const char* path, bool isDevice);
 
   bool IsOpen() const { return m_fd >= 0; }
   int Fd() const { return m_fd; }
+  // The table the file makes its calls through; only while it is open.
+  const Sys::Table& Calls() const { return *m_calls; }
   // Size in bytes from fstat; false when fstat fails or it is not a regular file.
   bool RegularFileSize(uint64_t* out) const;
   // Reads exactly `size` bytes at `offset`, retrying on EINTR and continuing after short
@@ -30,6 +38,9 @@ class DiscFile {
   bool ReadAt(uint64_t offset, size_t size, void* out) const;
 
  private:
+  DiscFile(const Sys::Table& calls, int fd) : m_calls(&calls), m_fd(fd) {}
+
+  const Sys::Table* m_calls = nullptr;
   int m_fd = -1;
 };
 

@@ -17,8 +17,8 @@ Toc SingleDataTrackToc(uint64_t sectors) {
   return toc;
 }
 
-std::unique_ptr<SectorSource> LinearSource::OpenImage(const char* path) {
-  DiscFile file = DiscFile::Open(path, false);
+std::unique_ptr<SectorSource> LinearSource::OpenImage(const Sys::Table& calls, const char* path) {
+  DiscFile file = DiscFile::Open(calls, path, false);
   uint64_t bytes = 0;
   if (!file.IsOpen() || !file.RegularFileSize(&bytes)) return nullptr;
   uint64_t sectors = bytes / kUserSectorSize;
@@ -27,8 +27,8 @@ std::unique_ptr<SectorSource> LinearSource::OpenImage(const char* path) {
   return std::make_unique<LinearSource>(std::move(file), sectors, SingleDataTrackToc(sectors));
 }
 
-std::unique_ptr<SectorSource> LinearSource::OpenDrive(const char* path) {
-  DiscFile file = DiscFile::Open(path, true);
+std::unique_ptr<SectorSource> LinearSource::OpenDrive(const Sys::Table& calls, const char* path) {
+  DiscFile file = DiscFile::Open(calls, path, true);
   Toc toc;
   if (!file.IsOpen() || !ReadOpticalDriveToc(file, &toc)) return nullptr;
   uint64_t sectors = toc.leadOutLba;

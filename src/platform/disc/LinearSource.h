@@ -14,10 +14,10 @@ class LinearSource : public SectorSource {
 
   // A plain image: the size from fstat (a trailing partial sector is not a sector) and one
   // data track. Null when it cannot be opened or is not a regular file.
-  static std::unique_ptr<SectorSource> OpenImage(const char* path);
+  static std::unique_ptr<SectorSource> OpenImage(const Sys::Table& calls, const char* path);
   // An optical drive: the size and the table of contents from the kernel's CD-ROM interface.
   // Null when it cannot be opened or holds no readable disc.
-  static std::unique_ptr<SectorSource> OpenDrive(const char* path);
+  static std::unique_ptr<SectorSource> OpenDrive(const Sys::Table& calls, const char* path);
 
   uint64_t SectorCount() const override { return m_sectorCount; }
   bool ReadSectors(uint64_t first, uint32_t count, void* out) override;

@@ -15,7 +15,7 @@ namespace {
 int Ioctl(const DiscFile& drive, unsigned long request, void* argument) {
   int result;
   do {
-    result = Sys::Calls().ioctl(drive.Fd(), request, argument);
+    result = drive.Calls().ioctl(drive.Fd(), request, argument);
   } while (result < 0 && errno == EINTR);
   return result;
 }

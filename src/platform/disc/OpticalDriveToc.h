@@ -7,7 +7,8 @@
 namespace Kelvo {
 
 // Reads the track range (CDROMREADTOCHDR), each track and the lead-out (CDROMREADTOCENTRY,
-// LBA form) into `out`. False when the drive holds no disc or answers something impossible.
+// LBA form) into `out`, through the drive's system-call table. False when the drive holds no
+// disc or answers something impossible.
 bool ReadOpticalDriveToc(const DiscFile& drive, Toc* out);
 
 }  // namespace Kelvo

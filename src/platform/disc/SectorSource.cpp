@@ -20,11 +20,12 @@ bool EndsWithCue(const char* path) {
 
 }  // namespace
 
-std::unique_ptr<SectorSource> SectorSource::Open(const char* path, bool isDevice) {
+std::unique_ptr<SectorSource> SectorSource::Open(const Sys::Table& calls, const char* path,
+                                                 bool isDevice) {
   if (!path || !*path) return nullptr;
-  if (isDevice) return LinearSource::OpenDrive(path);
-  if (EndsWithCue(path)) return BinCueSource::Open(path);
-  return LinearSource::OpenImage(path);
+  if (isDevice) return LinearSource::OpenDrive(calls, path);
+  if (EndsWithCue(path)) return BinCueSource::Open(calls, path);
+  return LinearSource::OpenImage(calls, path);
 }
 
 bool SectorSource::Covers(uint64_t offset, uint64_t size) const {

@@ -11,6 +11,10 @@
 
 namespace Kelvo {
 
+namespace Sys {
+struct Table;
+}  // namespace Sys
+
 constexpr size_t kUserSectorSize = 2048;
 
 struct TocTrack {
@@ -42,8 +46,9 @@ class SectorSource {
 
   // Opens `path` as an optical drive when `isDevice`, else as an image: a cue sheet when the
   // name ends in ".cue" (any case), else a plain image. Null when it cannot be opened or is
-  // malformed.
-  static std::unique_ptr<SectorSource> Open(const char* path, bool isDevice);
+  // malformed. Every call the source makes goes through `calls`, which must outlive it.
+  static std::unique_ptr<SectorSource> Open(const Sys::Table& calls, const char* path,
+                                            bool isDevice);
 
  protected:
   // Whether bytes [offset, offset + size) lie on the disc, without overflow.

@@ -103,7 +103,8 @@ bool Host::InsertDisc(char letter, const char* image) {
   const std::string source = Canonical(image, IsFile);
   if (source.empty()) return false;
   // A file without one whole sector is no disc, whatever the reader makes of it.
-  const std::unique_ptr<SectorSource> disc = SectorSource::Open(source.c_str(), false);
+  const std::unique_ptr<SectorSource> disc =
+      SectorSource::Open(Sys::Calls(), source.c_str(), false);
   if (disc == nullptr || disc->SectorCount() == 0) return false;
   table.SetImage(drive, source);
   Announce(OS::kDbtDeviceArrival, drive, kFlagMedia);

@@ -1,19 +1,23 @@
-// The real system calls behind the host layer's patchable table.
+// The process's one system-call table, filled with the real calls entry by entry.
 #include "platform/posix/Syscalls.h"
 
 #include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/DiscSlots.h"
+
 namespace Kelvo {
 namespace Sys {
 namespace {
 
+// Wrappers for calls whose libc declarations do not match their entries (variadic, or
+// declared with other integer types).
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int RealIoctl(int fd, unsigned long request, void* argument) {
   return ::ioctl(fd, request, argument);
@@ -32,22 +36,61 @@ ssize_t RealCopyFileRange(int fdIn, off_t* offIn, int fdOut, off_t* offOut, size
   return ::copy_file_range(fdIn, offIn, fdOut, offOut, count, flags);
 }
 
-const Table kReal = {
-    RealOpen,  ::close,   ::read,      ::write,       ::pread,           ::pwrite,      ::fstat,
-    ::fstatat, RealStatx, ::access,    RealIoctl,     ::opendir,         ::readdir,     ::closedir,
-    ::mkdir,   ::rmdir,   ::unlink,    RealRenameat2, RealCopyFileRange, ::fchmod,      ::futimens,
-    ::fsync,   ::statvfs, ::getcwd,    ::chdir,       ::fopen,           ::localtime_r, ::dlopen,
-    ::dlsym,   ::dlclose, ::ftruncate, ::fdopen,      ::realpath,        RealEventfd,   RealDladdr,
-};
+// Filled by name, so that the order of the entries in the header never matters here. The
+// result is a constant, ready before any static constructor asks for the table.
+constexpr Table RealTable() {
+  Table t{};
+  t.open = RealOpen;
+  t.close = ::close;
+  t.read = ::read;
+  t.write = ::write;
+  t.pread = ::pread;
+  t.pwrite = ::pwrite;
+  t.fstat = ::fstat;
+  t.fstatat = ::fstatat;
+  t.statx = RealStatx;
+  t.access = ::access;
+  t.ioctl = RealIoctl;
+  t.opendir = ::opendir;
+  t.readdir = ::readdir;
+  t.closedir = ::closedir;
+  t.mkdir = ::mkdir;
+  t.rmdir = ::rmdir;
+  t.unlink = ::unlink;
+  t.renameat2 = RealRenameat2;
+  t.copy_file_range = RealCopyFileRange;
+  t.sendfile = ::sendfile;
+  t.fchmod = ::fchmod;
+  t.futimens = ::futimens;
+  t.fsync = ::fsync;
+  t.statvfs = ::statvfs;
+  t.getcwd = ::getcwd;
+  t.chdir = ::chdir;
+  t.localtime_r = ::localtime_r;
+  t.dlopen = ::dlopen;
+  t.dlsym = ::dlsym;
+  t.dlclose = ::dlclose;
+  t.ftruncate = ::ftruncate;
+  t.fdopen = ::fdopen;
+  t.realpath = ::realpath;
+  t.eventfd = RealEventfd;
+  t.dladdr = RealDladdr;
+  return t;
+}
+
+constexpr Table kReal = RealTable();
+
+// The one table; a constant initial value, so no load-time code can see it unfilled.
+Table table = kReal;
 
 }  // namespace
 
-Table& Calls() {
-  static Table table = kReal;
-  return table;
-}
+Table& Calls() { return table; }
 
 const Table& RealCalls() { return kReal; }
 
 }  // namespace Sys
+
+const Sys::Table* OS::SystemCallTable() { return &Sys::Calls(); }
+
 }  // namespace Kelvo

@@ -1,6 +1,7 @@
-// Every system call the POSIX host layer makes goes through this table, so that a test can
+// Every system call the POSIX host layer makes goes through this one table, so that a test can
 // replace one entry (make the Nth call fail with ENOSPC, EXDEV, EIO, EINTR...) without any
-// change to the code that calls it. Production code never calls these functions directly.
+// change to the code that calls it. The table lives in the library; the CD access module is
+// handed a pointer to it, so a patched entry reaches the module's reads as well.
 #pragma once
 
 #include <dirent.h>
@@ -39,18 +40,17 @@ struct Table {
                    unsigned flags);
   ssize_t (*copy_file_range)(int fdIn, off_t* offIn, int fdOut, off_t* offOut, size_t count,
                              unsigned flags);
+  ssize_t (*sendfile)(int fdOut, int fdIn, off_t* offIn, size_t count);
   int (*fchmod)(int fd, mode_t mode);
   int (*futimens)(int fd, const struct timespec times[2]);
   int (*fsync)(int fd);
   int (*statvfs)(const char* path, struct statvfs* out);
   char* (*getcwd)(char* buffer, size_t size);
   int (*chdir)(const char* path);
-  FILE* (*fopen)(const char* path, const char* mode);
   struct tm* (*localtime_r)(const time_t* seconds, struct tm* out);
   void* (*dlopen)(const char* file, int flags);
   void* (*dlsym)(void* handle, const char* symbol);
   int (*dlclose)(void* handle);
-  // Added after the first draft; keep new entries at the end.
   int (*ftruncate)(int fd, off_t length);
   FILE* (*fdopen)(int fd, const char* mode);
   char* (*realpath)(const char* path, char* resolved);
@@ -58,8 +58,8 @@ struct Table {
   int (*dladdr)(const void* address, Dl_info* out);
 };
 
-// The table in use. Tests may overwrite entries and must restore them (see
-// tests/support/SyscallPatch.h); everything else only reads it.
+// The table in use, the one of the process. Tests may overwrite entries and must restore them
+// (see tests/support/SyscallPatch.h); everything else only reads it.
 Table& Calls();
 
 // The real calls, for restoring a patched entry.

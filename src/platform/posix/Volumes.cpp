@@ -38,7 +38,7 @@ bool DiscLabel(int drive, std::string* label) {
     errno = ENODEV;  // no disc in the drive
     return false;
   }
-  const auto source = SectorSource::Open(described.source, described.isDevice);
+  const auto source = SectorSource::Open(Sys::Calls(), described.source, described.isDevice);
   unsigned char sector[kUserSectorSize];
   if (source == nullptr || !source->ReadSectors(kDescriptorSector, 1, sector) ||
       sector[kDescriptorType] != 1 || std::memcmp(sector + kStandardId, "CD001", 5) != 0 ||

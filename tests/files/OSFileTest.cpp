@@ -2,6 +2,8 @@
 // Close and delete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,11 +12,13 @@
 #include "files/HostTree.h"
 #include "kelvo/FString.h"
 #include "kelvo/File.h"
+#include "support/SyscallPatch.h"
 
 namespace {
 
 using KelvoTest::HostTree;
 using KelvoTest::OpenDescriptors;
+using KelvoTest::SyscallPatch;
 
 TEST(OSFile, MissingFileOpensOnlyForWritingWhichCreatesIt) {
   HostTree tree;
@@ -82,6 +86,64 @@ TEST(OSFile, WritesWhatItIsGivenAndNothingForEmptyCounts) {
   EXPECT_EQ(12, file->Read(sizeof back, back));
   EXPECT_STREQ("sample bytes", back);
   EXPECT_TRUE(file->Close());
+}
+
+// Write at most 100 bytes a call, and read at most 100: the stream must go on.
+ssize_t ShortWrite(int fd, const void* data, size_t count) {
+  return Kelvo::Sys::RealCalls().write(fd, data, std::min<size_t>(count, 100));
+}
+ssize_t ShortRead(int fd, void* buffer, size_t count) {
+  return Kelvo::Sys::RealCalls().read(fd, buffer, std::min<size_t>(count, 100));
+}
+
+// Writes `data` in one piece and reads it back in one piece.
+void RoundTrip(const Kelvo::FString& path, std::vector<char>& data) {
+  const long size = static_cast<long>(data.size());
+  Kelvo::File* out = path.Open("wb");
+  ASSERT_NE(nullptr, out);
+  EXPECT_EQ(size, out->Write(size, data.data()));
+  EXPECT_TRUE(out->Close());
+  Kelvo::File* in = path.Open("rb");
+  ASSERT_NE(nullptr, in);
+  std::vector<char> back(data.size() + 1);
+  EXPECT_EQ(size, in->Read(size + 1, back.data()));
+  EXPECT_TRUE(in->Close());
+  back.pop_back();
+  EXPECT_EQ(back, data);
+}
+
+TEST(OSFile, InterruptedAndShortTransfersMoveEveryByte) {
+  HostTree tree;
+  Kelvo::FString path(tree.Drive("out.bin").c_str());
+  std::vector<char> data(30000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  {
+    SCOPED_TRACE("interrupted");
+    auto writes = SyscallPatch<&Kelvo::Sys::Table::write>::Fail(1, EINTR, 3);
+    auto reads = SyscallPatch<&Kelvo::Sys::Table::read>::Fail(1, EINTR, 3);
+    RoundTrip(path, data);
+    EXPECT_TRUE(writes.Fired());
+    EXPECT_TRUE(reads.Fired());
+  }
+  {
+    SCOPED_TRACE("short");
+    SyscallPatch<&Kelvo::Sys::Table::write> writes(&ShortWrite);
+    SyscallPatch<&Kelvo::Sys::Table::read> reads(&ShortRead);
+    RoundTrip(path, data);
+  }
+}
+
+TEST(OSFile, AppendingStartsAtTheEnd) {
+  HostTree tree;
+  tree.File("log.bin", 10);
+  Kelvo::File* file = Kelvo::FString(tree.Drive("log.bin").c_str()).Open("ab");
+  ASSERT_NE(nullptr, file);
+  EXPECT_EQ(10, file->Tell());
+  char more[] = "more";
+  EXPECT_EQ(4, file->Write(4, more));
+  EXPECT_EQ(14, file->Tell());
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(14, static_cast<long>(std::filesystem::file_size(tree.Host("log.bin"))));
 }
 
 // Closing releases the object and its stream; deleting an open file closes it once. A second

@@ -159,7 +159,7 @@ TEST_F(FileStatusTest, FOpenFailureLeavesTheFileWholeAndNoDescriptor) {
   // The descriptor opened on the way was closed: the next one the process gets is the same.
   const int probe = open("/dev/null", O_RDONLY);
   EXPECT_GE(probe, 0);
-  auto fdopenFault = SyscallPatch<&Sys::Table::fdopen>::Fail(1, ENOMEM);
+  auto streamFault = SyscallPatch<&Sys::Table::fopencookie>::Fail(1, ENOMEM);
   EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), "rb"), nullptr);
   close(probe);
   const int next = open("/dev/null", O_RDONLY);

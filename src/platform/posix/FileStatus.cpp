@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/posix/HostPath.h"
+#include "platform/posix/HostStream.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -112,7 +113,7 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) {
   } else if ((flags & O_TRUNC) && S_ISREG(status.st_mode) && sys.ftruncate(fd, 0) != 0) {
     error = errno;
   }
-  FILE* stream = error == 0 ? sys.fdopen(fd, mode) : nullptr;
+  FILE* stream = error == 0 ? Platform::OpenHostStream(fd, flags) : nullptr;
   if (stream == nullptr) {
     if (error == 0) error = errno;
     sys.close(fd);

@@ -46,6 +46,7 @@ constexpr Table RealTable() {
   t.write = ::write;
   t.pread = ::pread;
   t.pwrite = ::pwrite;
+  t.lseek = ::lseek;
   t.fstat = ::fstat;
   t.fstatat = ::fstatat;
   t.statx = RealStatx;
@@ -66,12 +67,12 @@ constexpr Table RealTable() {
   t.statvfs = ::statvfs;
   t.getcwd = ::getcwd;
   t.chdir = ::chdir;
+  t.fopencookie = ::fopencookie;
   t.localtime_r = ::localtime_r;
   t.dlopen = ::dlopen;
   t.dlsym = ::dlsym;
   t.dlclose = ::dlclose;
   t.ftruncate = ::ftruncate;
-  t.fdopen = ::fdopen;
   t.realpath = ::realpath;
   t.eventfd = RealEventfd;
   t.dladdr = RealDladdr;

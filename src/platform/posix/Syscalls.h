@@ -25,6 +25,7 @@ struct Table {
   ssize_t (*write)(int fd, const void* buffer, size_t count);
   ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
   ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
+  off_t (*lseek)(int fd, off_t offset, int whence);
   int (*fstat)(int fd, struct stat* out);
   int (*fstatat)(int dirfd, const char* path, struct stat* out, int flags);
   int (*statx)(int dirfd, const char* path, int flags, unsigned mask, struct statx* out);
@@ -47,12 +48,13 @@ struct Table {
   int (*statvfs)(const char* path, struct statvfs* out);
   char* (*getcwd)(char* buffer, size_t size);
   int (*chdir)(const char* path);
+  // A stdio stream whose transfers go to `functions` (host files: see HostStream.h).
+  FILE* (*fopencookie)(void* cookie, const char* mode, cookie_io_functions_t functions);
   struct tm* (*localtime_r)(const time_t* seconds, struct tm* out);
   void* (*dlopen)(const char* file, int flags);
   void* (*dlsym)(void* handle, const char* symbol);
   int (*dlclose)(void* handle);
   int (*ftruncate)(int fd, off_t length);
-  FILE* (*fdopen)(int fd, const char* mode);
   char* (*realpath)(const char* path, char* resolved);
   int (*eventfd)(unsigned initial, int flags);
   int (*dladdr)(const void* address, Dl_info* out);

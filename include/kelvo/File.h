@@ -32,11 +32,17 @@ class KELVO_API File {
   // even when the answer is false.
   virtual bool Close() = 0;
 
+  // True once a Read or Write failed (as opposed to reaching the end of the file).
+  bool Failed() const { return m_failed; }
+
  protected:
   bool m_isOpen;
+  bool m_failed = false;
 };
 
-// A file on a host drive, read and written through a stdio stream it owns.
+// A file on a host drive, read and written through a stdio stream it owns. A failed transfer
+// sets the stream's error flag (ferror) and Failed; Close then answers false, as it does when
+// the bytes still buffered cannot be written at the close.
 // A copy shares the stream with its source: only one of the two may be closed or destroyed
 // while open.
 class KELVO_API OSFile : public File {

@@ -34,12 +34,18 @@ long DruxFile::Read(long count, void* buffer) {
   const int64_t n = std::min<int64_t>(count, int64_t(m_size) - m_pos);
   if (n <= 0) return 0;
   if (m_curBlock == 0) {
-    if (!InPartition(m_firstBlock)) return 0;
+    if (!InPartition(m_firstBlock)) {
+      m_failed = true;  // a damaged entry: its first block lies outside the partition
+      return 0;
+    }
     uint16_t block = static_cast<uint16_t>(m_firstBlock);
     // Bounded by the file's block count: m_pos lies inside the file here.
     for (int32_t steps = m_pos / kDruxBlockSize; steps > 0; --steps) {
       block = NextBlock(block);
-      if (block == 0) return 0;
+      if (block == 0) {
+        m_failed = true;
+        return 0;
+      }
     }
     m_curBlock = block;
   }
@@ -51,13 +57,17 @@ long DruxFile::Read(long count, void* buffer) {
     const int64_t chunk = std::min<int64_t>(kDruxBlockSize - inside, n - done);
     if (!disc.ReadBytes(DruxDisc::BlockByte(m_partStart, m_curBlock, inside), chunk, out + done,
                         0)) {
+      m_failed = true;
       return 0;
     }
     const int32_t next = m_pos + static_cast<int32_t>(chunk);
     if (next / kDruxBlockSize != m_pos / kDruxBlockSize) {
       if (next < m_size) {
         const uint16_t block = NextBlock(m_curBlock);
-        if (block == 0) return 0;
+        if (block == 0) {
+          m_failed = true;
+          return 0;
+        }
         m_curBlock = block;
       } else {
         // The file ends here: there is no following block to look up.

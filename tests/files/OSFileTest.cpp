@@ -1,5 +1,5 @@
-// Host files through FString::Open: reading, writing, seeking, and the ownership rules of
-// Close and delete.
+// Host files through FString::Open: reading, writing, seeking, failures told from the end of
+// the file, and the ownership rules of Close and delete.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +88,30 @@ TEST(OSFile, WritesWhatItIsGivenAndNothingForEmptyCounts) {
   EXPECT_TRUE(file->Close());
 }
 
+TEST(OSFile, AFailedReadIsToldFromTheEnd) {
+  HostTree tree;
+  tree.File("data.bin", 20000);
+  Kelvo::FString path(tree.Drive("data.bin").c_str());
+  std::vector<unsigned char> buffer(16384);
+
+  Kelvo::File* whole = path.Open("rb");
+  ASSERT_NE(nullptr, whole);
+  while (whole->Read(16384, buffer.data()) > 0) {
+  }
+  EXPECT_FALSE(whole->Failed());  // the end of the file is no failure
+  EXPECT_TRUE(whole->Close());
+
+  Kelvo::File* failing = path.Open("rb");
+  ASSERT_NE(nullptr, failing);
+  {
+    auto fault = SyscallPatch<&Kelvo::Sys::Table::read>::Fail(1, EIO);
+    EXPECT_EQ(0, failing->Read(100, buffer.data()));
+    EXPECT_TRUE(fault.Fired());
+  }
+  EXPECT_TRUE(failing->Failed());
+  EXPECT_FALSE(failing->Close());
+}
+
 // Write at most 100 bytes a call, and read at most 100: the stream must go on.
 ssize_t ShortWrite(int fd, const void* data, size_t count) {
   return Kelvo::Sys::RealCalls().write(fd, data, std::min<size_t>(count, 100));
@@ -107,6 +131,7 @@ void RoundTrip(const Kelvo::FString& path, std::vector<char>& data) {
   ASSERT_NE(nullptr, in);
   std::vector<char> back(data.size() + 1);
   EXPECT_EQ(size, in->Read(size + 1, back.data()));
+  EXPECT_FALSE(in->Failed());
   EXPECT_TRUE(in->Close());
   back.pop_back();
   EXPECT_EQ(back, data);

@@ -1,18 +1,26 @@
-// Sampler file reads on a damaged disc: a chain that breaks fails the read, and the file
-// reports Failed().
+// Sampler file reads on a failing disc: a read error at every point in turn (the Nth pread,
+// made inside the CD access module, fails with EIO) and damaged block chains. Every run fails
+// cleanly, the file reports Failed(), and once the fault is gone it reads on from its position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "cdaccess/CDInterface.h"
 #include "kelvo/File.h"
+#include "sampler/CDInterfaceLoader.h"
 #include "sampler/SamplerDrive.h"
+#include "support/SyscallPatch.h"
 
 using namespace Kelvo;
+using KelvoTest::DiscForm;
 using KelvoTest::OpenOnDisc;
+using KelvoTest::ReadAll;
 using KelvoTest::SamplerDrive;
+using KelvoTest::SyscallPatch;
 
 namespace {
 
@@ -21,6 +29,14 @@ const std::vector<uint8_t> kLong = KelvoTest::PatternBytes(30000, 21);
 
 KelvoDisc::Disc LongDisc() {
   return KelvoTest::OneVolumeDisc("VOLUME", {KelvoDisc::File("LONG", 'S', kLong)});
+}
+
+// The module keeps directory blocks; each run starts from the disc itself.
+void DropCache(const SamplerDrive& drive) {
+  ASSERT_NE(CDIL.m_cd, nullptr) << "the CD access module did not load";
+  CDDrive* cd = CDIL.m_cd->GetDriveByIntIndex(drive.Number());
+  ASSERT_NE(cd, nullptr);
+  cd->ClearCache();
 }
 
 // What one read of the whole file in pieces of 5000 bytes got.
@@ -43,6 +59,48 @@ Outcome ReadUntilZero(File* file) {
   outcome.failed = file->Failed();
   outcome.position = file->Tell();
   return outcome;
+}
+
+TEST(DruxFileFaults, ReadErrorAtEveryPointFailsCleanly) {
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    SamplerDrive drive(LongDisc(), form);
+    const std::string path = drive.Path("A/VOLUME/LONG.S");
+    int faultsInReads = 0;
+    bool reached = true;
+    for (int n = 1; reached; ++n) {
+      SCOPED_TRACE("pread " + std::to_string(n) + " fails");
+      ASSERT_LT(n, 1000) << "every run still meets the fault";
+      DropCache(drive);
+      File* file = nullptr;
+      Outcome outcome;
+      {
+        auto fault = SyscallPatch<&Sys::Table::pread>::Fail(n, EIO);
+        file = OpenOnDisc(path);
+        if (file != nullptr) outcome = ReadUntilZero(file);
+        reached = fault.Fired();
+      }
+      if (!reached) {
+        ASSERT_NE(file, nullptr);
+        EXPECT_FALSE(outcome.failed);
+        EXPECT_EQ(outcome.bytes, kLong);
+        file->Close();
+        break;
+      }
+      if (file == nullptr) continue;  // the fault met the open, which then opened nothing
+      ++faultsInReads;
+      EXPECT_TRUE(outcome.failed);
+      EXPECT_LT(outcome.bytes.size(), kLong.size());
+      EXPECT_TRUE(IsPrefixOfLong(outcome.bytes));
+      // A failed read may have placed some bytes without counting them, never more.
+      ASSERT_GE(outcome.position, long(outcome.bytes.size()));
+      ASSERT_LT(outcome.position, long(kLong.size()));
+      const std::vector<uint8_t> rest = ReadAll(file);  // closes the file
+      EXPECT_TRUE(
+          std::equal(rest.begin(), rest.end(), kLong.begin() + outcome.position, kLong.end()));
+    }
+    EXPECT_GT(faultsInReads, 0) << "no fault reached a read of the file's contents";
+  }
 }
 
 TEST(DruxFileFaults, DamagedChainsReportFailed) {

@@ -43,9 +43,9 @@ TEST(OSFileFaults, NoSpaceAtEveryWriteIsReported) {
   } cases[] = {
       {"small pieces, gathered in the stream's buffer", 3000, Ending::Close},
       {"small pieces, then a seek", 3000, Ending::SeekThenClose},
-      {"pieces larger than the buffer, written through", 20000, Ending::Close},
+      {"pieces larger than the buffer, written through", 100000, Ending::Close},
   };
-  std::vector<char> data = Pattern(100000);
+  std::vector<char> data = Pattern(400000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HostTree tree;

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <memory>
+#include <new>
 
 #include "platform/posix/Syscalls.h"
 
@@ -14,9 +15,17 @@ namespace Kelvo {
 namespace Platform {
 namespace {
 
-// The cookie is the descriptor itself: nothing to allocate, nothing to lose on a failure.
-void* CookieOf(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd)); }
-int FdOf(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
+// What a stream holds besides stdio's own state. glibc gives a cookie stream no direct path
+// for large reads: every byte is copied through the buffer, one buffer per read call. With
+// 64 KiB (stdio's own would be 8 KiB) that is still faster than fdopen's direct reads of 16 KiB
+// pieces, as it takes a quarter of the calls.
+struct Cookie {
+  static constexpr size_t kBufferBytes = 64 * 1024;
+  int fd;
+  char buffer[kBufferBytes];
+};
+
+int FdOf(void* cookie) { return static_cast<Cookie*>(cookie)->fd; }
 
 // -1 makes stdio mark the stream failed (ferror), 0 is the end of the file.
 ssize_t ReadStream(void* cookie, char* buffer, size_t size) {
@@ -48,8 +57,13 @@ int SeekStream(void* cookie, off64_t* offset, int whence) {
 }
 
 // Linux releases the descriptor even when close fails, so it is never retried; the failure (a
-// late write error) still reaches fclose.
-int CloseStream(void* cookie) { return Sys::Calls().close(FdOf(cookie)); }
+// late write error) still reaches fclose. stdio has written out the buffer before this call
+// and does not touch it afterwards.
+int CloseStream(void* cookie) {
+  const int result = Sys::Calls().close(FdOf(cookie));
+  delete static_cast<Cookie*>(cookie);
+  return result;
+}
 
 // The stream's mode, from the flags the descriptor was really opened with (the caller's mode
 // text may hold letters stdio would read differently).
@@ -70,8 +84,19 @@ const char* StreamMode(int openFlags) {
 FILE* OpenHostStream(int fd, int openFlags) {
   const Sys::Table& sys = Sys::Calls();
   if ((openFlags & O_APPEND) && sys.lseek(fd, 0, SEEK_END) < 0) return nullptr;
+  std::unique_ptr<Cookie> cookie(new (std::nothrow) Cookie);
+  if (!cookie) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  cookie->fd = fd;
   const cookie_io_functions_t functions = {ReadStream, WriteStream, SeekStream, CloseStream};
-  return sys.fopencookie(CookieOf(fd), StreamMode(openFlags), functions);
+  FILE* stream = sys.fopencookie(cookie.get(), StreamMode(openFlags), functions);
+  if (stream == nullptr) return nullptr;
+  // Before any transfer, as setvbuf requires; from here on the stream owns the cookie.
+  std::setvbuf(stream, cookie->buffer, _IOFBF, Cookie::kBufferBytes);
+  cookie.release();
+  return stream;
 }
 
 }  // namespace Platform

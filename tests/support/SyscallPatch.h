@@ -1,4 +1,6 @@
-// RAII replacement of one entry of the host layer's system-call table, for fault injection:
+// RAII replacement of one entry of the host layer's system-call table, for fault injection.
+// The table is the process's only one: the library's host layer and the CD access module it
+// loads both call through it, so a patch reaches reads inside the module as well.
 //
 //   // The second statx the code makes fails with EIO; every other call is the real one.
 //   auto fault = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::statx>::Fail(2, EIO);

@@ -159,8 +159,14 @@ TEST_F(FileStatusTest, FOpenFailureLeavesTheFileWholeAndNoDescriptor) {
   // The descriptor opened on the way was closed: the next one the process gets is the same.
   const int probe = open("/dev/null", O_RDONLY);
   EXPECT_GE(probe, 0);
-  auto streamFault = SyscallPatch<&Sys::Table::fopencookie>::Fail(1, ENOMEM);
-  EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), "rb"), nullptr);
+  {
+    // No stream: the file is not emptied either.
+    auto streamFault = SyscallPatch<&Sys::Table::fopencookie>::Fail(1, ENOMEM, 2);
+    EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), "rb"), nullptr);
+    EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), "wb"), nullptr);
+    EXPECT_EQ(errno, ENOMEM);
+  }
+  EXPECT_EQ(Contents(drive.Path("Kits/kick.wav")), "RIFF....");
   close(probe);
   const int next = open("/dev/null", O_RDONLY);
   EXPECT_EQ(next, probe);

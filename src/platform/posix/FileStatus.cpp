@@ -99,7 +99,8 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) {
   if (!Platform::ResolveHostPath(hostPath, &path)) return nullptr;
   const Sys::Table& sys = Sys::Calls();
   const bool writes = (flags & O_ACCMODE) != O_RDONLY;
-  // Truncation waits until the read-only check has passed, so a refused open changes nothing.
+  // Truncation waits until the read-only check has passed and the stream is made, so a
+  // refused or failed open changes nothing.
   const int fd = sys.open(path.c_str(), flags & ~O_TRUNC, 0666);
   if (fd < 0) return nullptr;
   struct stat status;
@@ -110,14 +111,19 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) {
     error = EISDIR;  // a folder is no file, also for reading
   } else if (writes && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
     error = EACCES;  // read-only whatever the privileges
-  } else if ((flags & O_TRUNC) && S_ISREG(status.st_mode) && sys.ftruncate(fd, 0) != 0) {
-    error = errno;
   }
   FILE* stream = error == 0 ? Platform::OpenHostStream(fd, flags) : nullptr;
   if (stream == nullptr) {
     if (error == 0) error = errno;
     sys.close(fd);
     errno = error;
+    return nullptr;
+  }
+  if ((flags & O_TRUNC) && S_ISREG(status.st_mode) && sys.ftruncate(fd, 0) != 0) {
+    error = errno;
+    std::fclose(stream);  // closes the descriptor
+    errno = error;
+    return nullptr;
   }
   return stream;
 }

@@ -158,17 +158,25 @@ TEST(OSFile, InterruptedAndShortTransfersMoveEveryByte) {
   }
 }
 
-TEST(OSFile, AppendingStartsAtTheEnd) {
+// Appending streams stand where fopen's would, and every write goes to the end.
+TEST(OSFile, AppendingStreamsStandWhereFopensWould) {
   HostTree tree;
-  tree.File("log.bin", 10);
-  Kelvo::File* file = Kelvo::FString(tree.Drive("log.bin").c_str()).Open("ab");
-  ASSERT_NE(nullptr, file);
-  EXPECT_EQ(10, file->Tell());
-  char more[] = "more";
-  EXPECT_EQ(4, file->Write(4, more));
-  EXPECT_EQ(14, file->Tell());
-  EXPECT_TRUE(file->Close());
-  EXPECT_EQ(14, static_cast<long>(std::filesystem::file_size(tree.Host("log.bin"))));
+  for (const char* mode : {"ab", "a+b"}) {
+    SCOPED_TRACE(mode);
+    tree.File("log.bin", 10);
+    FILE* reference = std::fopen(tree.Host("log.bin").c_str(), mode);
+    ASSERT_NE(nullptr, reference);
+    const long expected = std::ftell(reference);
+    std::fclose(reference);
+
+    Kelvo::File* file = Kelvo::FString(tree.Drive("log.bin").c_str()).Open(mode);
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(expected, file->Tell());
+    char more[] = "more";
+    EXPECT_EQ(4, file->Write(4, more));
+    EXPECT_TRUE(file->Close());
+    EXPECT_EQ(14, static_cast<long>(std::filesystem::file_size(tree.Host("log.bin"))));
+  }
 }
 
 // Closing releases the object and its stream; deleting an open file closes it once. A second

@@ -83,7 +83,11 @@ const char* StreamMode(int openFlags) {
 
 FILE* OpenHostStream(int fd, int openFlags) {
   const Sys::Table& sys = Sys::Calls();
-  if ((openFlags & O_APPEND) && sys.lseek(fd, 0, SEEK_END) < 0) return nullptr;
+  // fopen's "a" starts at the end (ftell answers the size); "a+" starts reading at the start.
+  if ((openFlags & O_APPEND) && (openFlags & O_ACCMODE) == O_WRONLY &&
+      sys.lseek(fd, 0, SEEK_END) < 0) {
+    return nullptr;
+  }
   std::unique_ptr<Cookie> cookie(new (std::nothrow) Cookie);
   if (!cookie) {
     errno = ENOMEM;

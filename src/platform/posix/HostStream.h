@@ -9,8 +9,8 @@ namespace Kelvo {
 namespace Platform {
 
 // A buffered stream over `fd`, which was opened with `openFlags`: it reads and writes as their
-// access mode allows, and appends with O_APPEND (positioned at the end, as fopen does). From
-// here on the stream owns the descriptor and closes it at fclose. Null, errno set, when no
+// access mode allows, and appends with O_APPEND, positioned as fopen positions its streams.
+// From here on the stream owns the descriptor and closes it at fclose. Null, errno set, when no
 // stream can be had; the descriptor is then still the caller's.
 FILE* OpenHostStream(int fd, int openFlags);
 

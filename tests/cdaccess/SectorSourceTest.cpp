@@ -195,6 +195,54 @@ TEST(SectorSource, InterruptedAndShortReadsAreRetried) {
   }
 }
 
+// A table of its own that counts the calls made through it.
+struct CountedCalls {
+  static int opens, closes, preads;
+  static int Open(const char* path, int flags, mode_t mode) {
+    ++opens;
+    return Kelvo::Sys::RealCalls().open(path, flags, mode);
+  }
+  static int Close(int fd) {
+    ++closes;
+    return Kelvo::Sys::RealCalls().close(fd);
+  }
+  static ssize_t Pread(int fd, void* buffer, size_t count, off_t offset) {
+    ++preads;
+    return Kelvo::Sys::RealCalls().pread(fd, buffer, count, offset);
+  }
+};
+int CountedCalls::opens, CountedCalls::closes, CountedCalls::preads;
+
+// The library and the CD access module hand a source the table to call through: it must use
+// that one, for every call, and close what it opened.
+TEST(SectorSource, MakesEveryCallThroughTheTableItIsGiven) {
+  const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 9);
+  Kelvo::Sys::Table counted = Kelvo::Sys::RealCalls();
+  counted.open = &CountedCalls::Open;
+  counted.close = &CountedCalls::Close;
+  counted.pread = &CountedCalls::Pread;
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form);
+    CountedCalls::opens = CountedCalls::closes = CountedCalls::preads = 0;
+    // The process's table fails everything the source might reach for.
+    auto noOpen = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::open>::Fail(1, EIO, 1000);
+    auto noRead = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EIO, 1000);
+    {
+      auto source = SectorSource::Open(counted, file.Path().c_str(), false);
+      ASSERT_TRUE(source);
+      std::vector<uint8_t> got(kSector);
+      ASSERT_TRUE(source->ReadSectors(5, 1, got.data()));
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + 5 * kSector));
+    }
+    EXPECT_GT(CountedCalls::opens, 0);
+    EXPECT_GT(CountedCalls::preads, 0);
+    EXPECT_EQ(CountedCalls::closes, CountedCalls::opens);
+    EXPECT_FALSE(noOpen.Fired());
+    EXPECT_FALSE(noRead.Fired());
+  }
+}
+
 // A drive's kernel CD-ROM interface, answering for a disc of two tracks.
 int FakeCdromIoctl(int, unsigned long request, void* argument) {
   if (request == CDROMREADTOCHDR) {

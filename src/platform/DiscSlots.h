@@ -7,11 +7,11 @@
 namespace Kelvo {
 
 struct DiscSlot {
-  bool isCDDrive;      // the slot is a CD-ROM drive
-  bool hasDisc;        // it holds a disc (an image, or an optical drive's device)
-  bool isDevice;       // the source is an optical drive, not an image file
-  unsigned generation; // changes whenever the slot's disc changes (insert, eject, unmount)
-  char source[1024];   // the image file or device path, NUL-terminated
+  bool isCDDrive;       // the slot is a CD-ROM drive
+  bool hasDisc;         // it holds a disc (an image, or an optical drive's device)
+  bool isDevice;        // the source is an optical drive, not an image file
+  unsigned generation;  // changes whenever the slot's disc changes (insert, eject, unmount)
+  char source[1024];    // the image file or device path, NUL-terminated
 };
 
 class DiscSlots {

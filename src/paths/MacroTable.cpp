@@ -3,12 +3,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace Kelvo {
 
 namespace {
 
-// Constant-initialised: ready before any code of the library runs, with nothing to destroy.
+// Initialized as a constant, so ready before any code of the library runs; nothing to destroy.
+static_assert(std::is_trivially_destructible<MacroTable>::value, "the table is never destroyed");
 MacroTable g_pathMacros;
 
 }  // namespace

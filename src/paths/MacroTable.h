@@ -16,6 +16,8 @@ class MacroTable {
   };
 
   constexpr MacroTable() = default;
+  MacroTable(const MacroTable&) = delete;
+  MacroTable& operator=(const MacroTable&) = delete;
 
   // Appends a pair holding the caller's two pointers; several pairs may share a name. False,
   // with the table unchanged, for a null name or when memory runs out.

@@ -1,13 +1,12 @@
 // A small program built against the installed library: mounts a fresh folder as drive T:,
 // writes a sample file through a path value, reads its status back and lists the folder.
 #include <kelvo/kelvo.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 int main() {
   char folder[] = "/tmp/kelvo-consumer-XXXXXX";

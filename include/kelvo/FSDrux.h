@@ -64,8 +64,6 @@ KELVO_API void DecodeDruxName(char* name);
 
 // One 16-byte volume table entry.
 struct KELVO_API FSDruxPartEntry {
-  FSDruxPartEntry& operator=(const FSDruxPartEntry& other) = default;
-
   const char* Name() const { return reinterpret_cast<const char*>(bytes + DruxLayout::kVolName); }
   bool InUse() const { return bytes[DruxLayout::kVolInUse] != 0; }
   uint16_t DirectoryBlock() const { return DruxLayout::LoadU16(bytes + DruxLayout::kVolDirBlock); }
@@ -75,8 +73,6 @@ struct KELVO_API FSDruxPartEntry {
 
 // One 24-byte directory entry.
 struct KELVO_API FSDruxEntry {
-  FSDruxEntry& operator=(const FSDruxEntry& other) = default;
-
   // Up to 12 characters, not always NUL-terminated.
   const char* Name() const { return reinterpret_cast<const char*>(bytes + DruxLayout::kEntName); }
   uint8_t Type() const { return bytes[DruxLayout::kEntType]; }
@@ -90,7 +86,6 @@ struct KELVO_API FSDruxEntry {
 // The first 2048 bytes of a partition header and the partition's start sector.
 struct KELVO_API FSDruxPart {
   FSDruxPart();
-  FSDruxPart& operator=(const FSDruxPart& other) = default;
 
   // The words at offsets 2, 4 and 6 hold 0, 3333 and 6666.
   bool PassCheck() const;

@@ -11,7 +11,6 @@ namespace Kelvo {
 // Seconds since 1970-01-01 00:00:00 UTC; -1 marks a failed time query.
 struct KELVO_API FTime2 {
   FTime2(int64_t seconds = 0) : value(seconds) {}
-  FTime2& operator=(const FTime2& other) = default;
   // Stores the argument widened with its sign and answers the argument itself.
   long operator=(long seconds);
 
@@ -22,7 +21,6 @@ struct KELVO_API FTime2 {
 struct KELVO_API GTime {
   GTime() {}
   GTime(FTime2 time);
-  GTime& operator=(const GTime& other) = default;
   // Converts to local calendar fields; a time the host cannot convert gives all zeros.
   void Set(FTime2 time);
   void Reset();
@@ -53,7 +51,6 @@ constexpr int kFStatNameSize = 1024;
 // the path relative to the scanned folder; after a status query all zeros.
 struct KELVO_API FStat {
   FStat() { Reset(); }
-  FStat& operator=(const FStat& other) = default;
   void Reset();
 
   bool IsDir() const { return (attrib & kAttribFolder) != 0; }

@@ -70,18 +70,13 @@ class KELVO_API FSystem {
   friend class FString;
   friend struct FSystemTestAccess;  // tests reach the working-directory stack of a registry
 
-  struct Macro {
-    const char* name;
-    const char* replacement;
-  };
-
   // Scans the drives and creates the device-change listener (when no other registry holds it).
   FSystem();
   bool Initialize();
   void DestroyContents();
 
-  // The macro table keeps the caller's pointers. AddMacro answers false for a null name or
-  // when memory runs out; RemMacro false for a null name or one without a pair.
+  // The process's macro table, which keeps the caller's pointers. AddMacro answers false for a
+  // null name or when memory runs out; RemMacro false for a null name or one without a pair.
   bool AddMacro(const char* name, const char* replacement);
   int FindMacro(const char* name) const;
   bool RemMacro(const char* name);
@@ -104,8 +99,6 @@ class KELVO_API FSystem {
   VInfo** m_drives;
   char* m_savedDirs[kMaxSavedDirs];
   int32_t m_depth;
-  int32_t m_macroCount;
-  Macro* m_macros;
   FSystemCallback* m_callbacks;
   int32_t m_callbackCount;
 };

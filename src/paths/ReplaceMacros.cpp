@@ -1,8 +1,8 @@
-// Expansion of "#name#" macro tokens in Set's working text, from the registry's macro table.
+// Expansion of "#name#" macro tokens in Set's working text, from the process's macro table.
 #include <cstring>
 
 #include "kelvo/FString.h"
-#include "kelvo/FSystem.h"
+#include "paths/MacroTable.h"
 #include "paths/PathLimits.h"
 
 namespace Kelvo {
@@ -48,8 +48,8 @@ bool FString::ReplaceMacros(char* text) {
     memcpy(name, open + 1, nameLength);
     name[nameLength] = '\0';
 
-    const int index = m_FSystem.FindMacro(name);
-    const char* replacement = index >= 0 ? m_FSystem.GetMacroRepl(index) : nullptr;
+    const int index = PathMacros().Find(name);
+    const char* replacement = index >= 0 ? PathMacros().Replacement(index) : nullptr;
     if (!replacement) {
       // The token stays; its closing "#" never opens another one.
       scan = end + 1;

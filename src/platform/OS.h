@@ -58,11 +58,11 @@ bool LocalTime64(int64_t seconds, struct tm* out);
 
 // ---- listing (find-first/next over a snapshot) -----------------------------------------
 
-// `pattern` is a folder text followed by "*" (or "*.*"); other patterns fail. Writes "." first, then "..", then the entries in
-// case-insensitive name order (ties in byte order). Each entry's attrib, three times, size and
-// name go into `out` (name without the trailing "/"). Symbolic links are never folders. Names
-// the record cannot hold whole are left out. ".." of a drive's root shows the root itself.
-// Answers a handle, or -1 when the folder cannot be listed.
+// `pattern` is a folder text followed by "*" (or "*.*"); other patterns fail. Writes "." first,
+// then "..", then the entries in case-insensitive name order (ties in byte order). Each entry's
+// attrib, three times, size and name go into `out` (name without the trailing "/"). Symbolic links
+// are never folders. Names the record cannot hold whole are left out. ".." of a drive's root shows
+// the root itself. Answers a handle, or -1 when the folder cannot be listed.
 long FindFirst64(const char* pattern, FStat* out);
 // 0 and the next entry, or -1 at the end.
 int FindNext64(long handle, FStat* out);
@@ -139,8 +139,7 @@ bool UnregisterClassA(uint16_t atom, void* instance);
 // The hidden receiver; null when the class is not registered.
 WindowHandle CreateWindowExA(uint16_t atom, void* instance);
 bool DestroyWindow(WindowHandle window);
-intptr_t DefWindowProcA(WindowHandle window, unsigned message, uintptr_t wParam,
-                        intptr_t lParam);
+intptr_t DefWindowProcA(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
 
 }  // namespace OS
 }  // namespace Kelvo

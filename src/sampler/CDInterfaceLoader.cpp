@@ -6,6 +6,10 @@
 
 namespace Kelvo {
 
+// A priority, since the registry (defined in another file) reads discs through the loader from
+// its first rescan on: this is built before every object of default priority, destroyed after.
+__attribute__((init_priority(101))) CDInterfaceLoader CDIL;
+
 CDInterfaceLoader::CDInterfaceLoader() : m_cd(nullptr), m_module(nullptr) {
   m_module = OS::LoadLibraryA(OS::CDModuleName());
   if (m_module == nullptr) return;

@@ -16,8 +16,8 @@ struct CDInterfaceLoader {
   void* m_module;
 };
 
-// Defined with the registry in one place (src/volumes/LibraryState.cpp), so that it is built
-// before the registry and torn down after it.
+// Built before every other global object of the library, the registry FString::m_FSystem
+// among them, and so torn down after them all.
 extern CDInterfaceLoader CDIL;
 
 }  // namespace Kelvo

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "common/EntryText.h"
 #include "kelvo/FSDrux.h"
 #include "sampler/DruxName.h"
 #include "sampler/DruxWalk.h"
-#include "scan/EntryText.h"
 
 namespace Kelvo {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "common/EntryText.h"
 #include "kelvo/FStat.h"
-#include "scan/EntryText.h"
 
 namespace Kelvo {
 

@@ -1,9 +1,9 @@
 // FString::FindFirst: a sampler cursor for a sampler path, a host cursor for everything else,
 // positioned on the first entry that passes the kind filter and the pattern list.
+#include "common/EntryText.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
 #include "sampler/CreateDruxFileRef.h"
-#include "scan/EntryText.h"
 #include "scan/HostCursor.h"
 
 namespace Kelvo {

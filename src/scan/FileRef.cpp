@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "scan/EntryText.h"
+#include "common/EntryText.h"
 
 namespace Kelvo {
 

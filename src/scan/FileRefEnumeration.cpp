@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "common/EntryText.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
-#include "scan/EntryText.h"
 
 namespace Kelvo {
 

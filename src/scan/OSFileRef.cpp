@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "common/EntryText.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
 #include "platform/OS.h"
-#include "scan/EntryText.h"
 #include "scan/HostCursor.h"
 
 namespace Kelvo {

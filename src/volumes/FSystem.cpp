@@ -5,7 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "kelvo/FString.h"
 #include "kelvo/VInfo.h"
+#include "paths/MacroTable.h"
 #include "platform/OS.h"
 #include "volumes/DeviceChangeListener.h"
 
@@ -25,13 +27,7 @@ bool EqualNoCase(const char* a, const char* b) {
 }  // namespace
 
 FSystem::FSystem()
-    : m_drives(nullptr),
-      m_savedDirs{},
-      m_depth(0),
-      m_macroCount(0),
-      m_macros(nullptr),
-      m_callbacks(nullptr),
-      m_callbackCount(0) {
+    : m_drives(nullptr), m_savedDirs{}, m_depth(0), m_callbacks(nullptr), m_callbackCount(0) {
   DestroyContents();
   RescanDrives();
   CreateDeviceChangeListener(this);
@@ -43,9 +39,8 @@ FSystem::~FSystem() {
   m_callbacks = nullptr;
   m_callbackCount = 0;
   DestroyContents();
-  std::free(m_macros);
-  m_macros = nullptr;
-  m_macroCount = 0;
+  // Registries that tests make for themselves reach the same table and leave it alone.
+  if (this == &FString::m_FSystem) PathMacros().Release();
 }
 
 bool FSystem::Initialize() {

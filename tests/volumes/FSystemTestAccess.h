@@ -6,6 +6,7 @@
 
 #include "kelvo/FString.h"
 #include "kelvo/FSystem.h"
+#include "paths/MacroTable.h"
 
 namespace Kelvo {
 
@@ -29,9 +30,8 @@ struct FSystemTestAccess {
   static bool RemMacro(const char* name) { return Global().RemMacro(name); }
   static int FindMacro(const char* name) { return Global().FindMacro(name); }
   static const char* GetMacroRepl(int index) { return Global().GetMacroRepl(index); }
-  static int MacroCount() { return Global().m_macroCount; }
-  static const char* FirstMacroName() { return Global().m_macros[0].name; }
-  static bool MacroArrayReleased() { return Global().m_macros == nullptr; }
+  static int MacroCount() { return PathMacros().Count(); }
+  static bool MacroArrayReleased() { return !PathMacros().HoldsArray(); }
 };
 
 }  // namespace Kelvo

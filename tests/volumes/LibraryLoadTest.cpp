@@ -10,6 +10,13 @@
 namespace Kelvo {
 namespace {
 
+// Taken while this file's objects are built, which the linker puts before the library's own.
+const bool g_loaderBuiltFirst = CDIL.m_module != nullptr;
+
+TEST(LibraryLoad, TheCDAccessLoaderIsBuiltBeforeEveryOtherGlobalObject) {
+  EXPECT_TRUE(g_loaderBuiltFirst);
+}
+
 TEST(LibraryLoad, TheCDAccessModuleIsLoadedBeforeTheRegistry) {
   // The module is built beside every test program; without it every sampler read would fail.
   EXPECT_NE(CDIL.m_module, nullptr);

@@ -1,4 +1,5 @@
-// The registry's macro table: order, duplicates, case, null texts and release of the array.
+// The registry's macro calls, which reach the process's macro table: order, duplicates, case,
+// null texts and release of the array.
 #include <gtest/gtest.h>
 
 #include "kelvo/FString.h"
@@ -13,9 +14,7 @@ class MacroTableTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(T::MacroCount(), 0) << "another test left macros behind"; }
   // The table is process-wide: leave it empty for the next test.
-  void TearDown() override {
-    while (T::MacroCount() > 0) ASSERT_TRUE(T::RemMacro(T::FirstMacroName()));
-  }
+  void TearDown() override { PathMacros().Release(); }
 };
 
 TEST_F(MacroTableTest, PairsKeepTheirOrderAndTheCallersTexts) {
@@ -112,6 +111,13 @@ TEST_F(MacroTableTest, AnEmptyNameIsAName) {
   EXPECT_EQ(T::FindMacro(""), 0);
   ASSERT_TRUE(T::RemMacro(""));
   EXPECT_EQ(T::MacroCount(), 0);
+}
+
+TEST_F(MacroTableTest, ASecondRegistryLeavesTheTableInPlaceWhenDestroyed) {
+  ASSERT_TRUE(FString::AddMacro("LIB", "x"));
+  FSystemTestAccess::MakeRegistry().reset();
+  EXPECT_EQ(T::MacroCount(), 1);
+  EXPECT_STREQ(T::GetMacroRepl(T::FindMacro("LIB")), "x");
 }
 
 }  // namespace

@@ -56,9 +56,10 @@ void Fill(const Entry& entry, FStat* out) {
   uint32_t attrib = OS::AttribOfMode(entry.status.mode);
   if (entry.name[0] == '.' && entry.name != "." && entry.name != "..") attrib |= kAttribHidden;
   out->attrib = attrib;
-  out->time_create = entry.status.ctime;
-  out->time_access = entry.status.atime;
-  out->time_write = entry.status.mtime;
+  // The seconds go straight into the fields: the host layer runs none of the records' code.
+  out->time_create.value = entry.status.ctime;
+  out->time_access.value = entry.status.atime;
+  out->time_write.value = entry.status.mtime;
   out->size = (entry.status.mode & OS::kModeFolder) ? 0 : entry.status.size;
   std::memset(out->name, 0, sizeof out->name);
   std::memcpy(out->name, entry.name.data(), entry.name.size());  // checked when listed

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "scan/EntryText.h"
+#include "common/EntryText.h"
 
 using namespace Kelvo;
 

@@ -14,37 +14,6 @@ namespace Kelvo {
 namespace {
 
 constexpr size_t kPrefixBytes = kFStatNameSize;
-constexpr size_t kShortText = 2 * kNameWord;
-
-// Puts `prefix` (at most two words long, in a buffer of at least two words) in front of a name
-// shorter than two words, reading and writing whole words: the name is read from the words the
-// step has just written, so the read need not wait for stores of other sizes. False, with
-// nothing done, when the texts are longer or words cannot be read so here.
-bool PrependToShortName(char* name, size_t nameLength, const char* prefix, size_t prefixLength) {
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (nameLength >= kShortText || prefixLength > kShortText) return false;
-  uint64_t words[2];
-  std::memcpy(words, name, sizeof words);
-  // Only the name and its NUL move; whatever lies past them is written as zeros.
-  const size_t bits = 8 * nameLength;
-  if (bits < 64) {
-    words[0] &= (uint64_t(1) << bits) - 1;
-    words[1] = 0;
-  } else {
-    words[1] &= (uint64_t(1) << (bits - 64)) - 1;
-  }
-  std::memcpy(name, prefix, kShortText);
-  std::memcpy(name + prefixLength, words, sizeof words);
-  return true;
-#else
-  (void)name;
-  (void)nameLength;
-  (void)prefix;
-  (void)prefixLength;
-  return false;
-#endif
-}
-
 }  // namespace
 
 FileRef::FileRef(char* folder, int kind, const char* patterns)
@@ -65,8 +34,7 @@ FileRef::~FileRef() {
 
 bool FileRef::AppendToPrefix(const FileRefList* node) {
   if (!m_prefix) {
-    // Zeroed, so its first words can be copied whole whatever the prefix's length.
-    m_prefix.reset(new (std::nothrow) char[kPrefixBytes]());
+    m_prefix.reset(new (std::nothrow) char[kPrefixBytes]);
     if (!m_prefix) return false;
   }
   for (; node != nullptr; node = node->m_next) {
@@ -144,7 +112,6 @@ void FileRef::BuildCompletePath(FStat* record) {
     ClearEntry(record);
     return;
   }
-  if (PrependToShortName(name, nameLength, m_prefix.get(), m_prefixLength)) return;
   std::memmove(name + m_prefixLength, name, nameLength + 1);
   std::memcpy(name, m_prefix.get(), m_prefixLength);
 }

@@ -64,13 +64,12 @@ bool FoldParentNames(char** names, int32_t& count, bool owned) {
   return true;
 }
 
-// The loops below write every character and advance only past those kept: no branch per
-// character, which matters on the parsing path.
 void CollapseSlashesToUnix(char* text) {
   char* out = text;
   for (const char* in = text; *in; ++in) {
-    *out = *in == '\\' ? '/' : *in;
-    out += !(in[0] == '/' && in[1] == '/');
+    // Decided on the text as given: a "\" turned into "/" never joins a run of slashes.
+    if (in[0] == '/' && in[1] == '/') continue;
+    *out++ = *in == '\\' ? '/' : *in;
   }
   *out = '\0';
 }
@@ -79,8 +78,8 @@ void UnifySeparators(char* text) {
   char* out = text;
   for (const char* in = text; *in; ++in) {
     const bool separator = *in == '/' || *in == '\\';
-    *out = separator ? '/' : *in;
-    out += !(separator && (in[1] == '/' || in[1] == '\\'));
+    if (separator && (in[1] == '/' || in[1] == '\\')) continue;
+    *out++ = separator ? '/' : *in;
   }
   *out = '\0';
 }

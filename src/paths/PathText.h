@@ -23,8 +23,8 @@ int32_t FindSlashes(char* from, const char* end, char** slashes);
 // the names that go are released with free.
 bool FoldParentNames(char** names, int32_t& count, bool owned);
 
-// Drops in place every "/" directly followed by another "/" (backslashes never collapse, so a
-// doubled one survives), and turns every "\" into "/", in one pass.
+// Drops in place every "/" directly followed by another "/", then turns every "\" into "/", in
+// one pass. A "\" never collapses, not even beside a "/", so it keeps an empty folder name.
 void CollapseSlashesToUnix(char* text);
 
 // Every "\" becomes "/", then slash runs collapse: any run of either separator becomes one "/".

@@ -20,11 +20,6 @@ class KELVO_API DruxFileRef : public FileRef {
   bool FindNext(FStat* record) override;
 
  private:
-  bool RawStep(FStat* record) override;
-  void ParseFolder(FString& path, const char* folderText) const override;
-  void ReleaseEnumeration() override;
-  bool ReportsPaths() const override { return m_flatten != 0; }
-
   friend FileRef* CreateDruxFileRef(const FString& path, FStat* record, bool ignorePartitions,
                                     int kind, const char* patterns);
   friend bool NextDruxEntry(DruxFileRef* cursor, FStat* record);

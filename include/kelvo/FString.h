@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "kelvo/Export.h"
 #include "kelvo/FStat.h"
@@ -16,6 +15,7 @@ class File;
 class FileRef;
 class FSystem;
 class VInfo;
+struct PathParts;
 
 // Path value. Not shared between threads: one thread uses a value at a time.
 //
@@ -124,10 +124,6 @@ class KELVO_API FString {
 
  private:
   static constexpr uint32_t kDruxPathFlag = 0x1;
-  // A parsed or copied value keeps the folder array and every text in one block (the array
-  // first, then the texts back to back in path order) so that parsing and copying allocate
-  // once. Editing first gives each text its own allocation again.
-  static constexpr uint32_t kPackedFlag = 0x2;
 
   // Syntax code of a text: 0 internal, 1 Windows, 2 Mac, 4 internal sampler path, 5 and 6 the
   // sampler short forms in DOS and Mac style.
@@ -140,34 +136,31 @@ class KELVO_API FString {
   bool DruxMAC2UNIX(char* text);
   // False when the expansion outgrows the working text or does not end.
   bool ReplaceMacros(char* text);
-  // Folds ".." folder names; false when one is left at the top.
-  bool CheckDirectory();
   char* GetWin32Path(bool withName, bool withExt) const;
   void SetWin32Path(const char* text);
-  // Splits a text already in internal syntax, at most 511 characters, into the fields of a
-  // packed value, folding ".." folder names on the way. The text is cut up in place.
-  void Split(char* text, size_t length);
-  // The packed block: where it starts and how many bytes of it are in use.
+  // Splits a text already in internal syntax, at most 511 characters, into the parts of the
+  // value, folding ".." folder names on the way.
+  void Split(const char* text, size_t length);
+
+  // A value keeps the folder array and every text in one block: the array first, then the
+  // texts back to back in path order (drive, folders, file name, extension). So parsing,
+  // copying and every edit allocate once, and a rendering copies the folder names in one piece.
+  // Pack replaces the value's texts by `parts` in a new block; the parts may lie in the old one.
+  void Pack(const PathParts& parts);
+  // Where the block starts (null for the empty path) and how many bytes of it are in use.
   char* PackedBlock() const;
   size_t PackedSize() const;
-  struct BlockRelease {
-    void operator()(char* block) const;
-  };
-  using UnpackedBlock = std::unique_ptr<char, BlockRelease>;
-  // Gives every text of a packed value its own allocation; nothing when the value is not
-  // packed. Every operation that replaces or frees a single component calls it first. The old
-  // block goes when the answer does, so an argument taken from this very value stays readable
-  // until the operation ends.
-  UnpackedBlock Unpack();
-  // Copies a packed value: one block, its pointers moved to the copy.
-  void CopyPacked(const FString& other);
+
+  // Takes `base`'s drive and puts its folder names in front of this value's own, then folds
+  // ".." names; false when one is left at the top.
+  bool CompleteWith(const FString& base);
+
   // Both renderings: internal syntax, or host syntax when `hostSyntax`.
   char* Render(bool hostSyntax, bool withName, bool withExt) const;
   // The folder names as rendered, each with its separator: their length, and their copy to
   // `out` (answering the position after them).
   size_t FolderBytes() const;
   char* PutFolders(char* out, char separator) const;
-  void ReleaseDirs();
 
   char* m_driveName = nullptr;
   char** m_dirs = nullptr;

@@ -2,9 +2,7 @@
 // of nested cursors through which one cursor walks a tree) and the host cursor.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "kelvo/Export.h"
 #include "kelvo/FStat.h"
@@ -12,7 +10,8 @@
 namespace Kelvo {
 
 class FileRef;
-class FString;
+// How one cursor kind steps through its folder; known only inside the library.
+struct CursorKind;
 
 // One node of the chain of nested cursors; owns its cursor, its text and the deeper nodes.
 struct KELVO_API FileRefList {
@@ -59,52 +58,19 @@ class KELVO_API FileRef {
   // `ref` carries). False when no node can be had; `ref` is then deleted.
   bool PushFileRef(FileRef* ref, const char* subDir);
   bool PopFileRef();
-  // Inline: the enumeration asks for it at every step.
-  FileRef* GetCurrent() { return m_deepest != nullptr ? m_deepest->m_ref : this; }
+  // The innermost cursor: the deepest node's, or this one when the chain is empty.
+  FileRef* GetCurrent();
 
   // The enumeration loop every cursor kind shares (descent, raw step, end of a folder), run on
-  // the top cursor. Answers true with the next matching entry; at the end it destroys the
-  // cursor and answers false.
-  bool StepEnumeration(FStat* record);
+  // the top cursor with the steps of its kind. Answers true with the next matching entry; at
+  // the end it destroys the cursor and answers false.
+  bool StepEnumeration(FStat* record, const CursorKind& kind);
 
   const char* m_patterns;
   int32_t m_kind;
   bool m_open;
   FileRefList* m_nested;
   char* m_folder;
-
- private:
-  // The next raw entry of this cursor's own folder into `record`; false at its end.
-  virtual bool RawStep(FStat* record) = 0;
-  // Parses this kind's folder text (host syntax or internal syntax) into `path`.
-  virtual void ParseFolder(FString& path, const char* folderText) const = 0;
-  // Releases this cursor's own enumeration resource and clears m_open.
-  virtual void ReleaseEnumeration() = 0;
-  // Whether this cursor's entries are already paths below its folder (a sampler disc's root
-  // listed as A/VOLUME/ ...), so that a descent follows the whole name, not its last part.
-  virtual bool ReportsPaths() const { return false; }
-
-  // The descent of StepEnumeration into the folder `record` names: the folder's first entry
-  // and a pushed cursor, or a cleared entry when it cannot be listed. Out of line, so the
-  // common step does not pay for its frame.
-  void DescendInto(FStat* record);
-
-  // Whether some element of the list accepts every name, as "*" and "*.*" do.
-  static bool MatchesEveryName(const char* patterns);
-
-  // Appends the texts of `node` and the nodes after it to the cached prefix; false when no
-  // buffer for it can be had.
-  bool AppendToPrefix(const FileRefList* node);
-
-  // The chain's subDir texts joined, kept in step with every push and pop, so an entry's
-  // complete path is one copy. m_prefixLength is the joined length even past the buffer's
-  // kFStatNameSize bytes (only a prefix that fits is ever copied); m_unnamedNodes counts nodes
-  // without a text, whose entries are refused.
-  std::unique_ptr<char[]> m_prefix;
-  size_t m_prefixLength;
-  int m_unnamedNodes;
-  FileRefList* m_deepest;   // the chain's last node, null while it is empty
-  bool m_matchesEveryName;  // a pattern element accepts every name: the list need not be read
 };
 
 // Cursor over one host folder, through the host's find functions.
@@ -117,10 +83,6 @@ class KELVO_API OSFileRef : public FileRef {
   bool FindNext(FStat* record) override;
 
  private:
-  bool RawStep(FStat* record) override;
-  void ParseFolder(FString& path, const char* folderText) const override;
-  void ReleaseEnumeration() override;
-
   long m_handle;
 };
 

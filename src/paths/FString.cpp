@@ -2,6 +2,7 @@
 #include "kelvo/FString.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "paths/PathText.h"
 
@@ -22,54 +23,33 @@ FString& FString::operator=(const FString& other) {
   if (this == &other) return *this;
   Reset();
   m_flags = (m_flags & ~kDruxPathFlag) | (other.m_flags & kDruxPathFlag);
-  if (other.m_flags & kPackedFlag) {
-    CopyPacked(other);
-    return *this;
-  }
-  if (other.m_driveName) m_driveName = DupText(other.m_driveName);
+  const char* const from = other.PackedBlock();
+  if (!from) return *this;
+  const size_t size = other.PackedSize();
+  char* const block = static_cast<char*>(CheckedMalloc(size));
+  memcpy(block, from, size);
+  // Every pointer keeps its offset into the block.
+  auto moved = [&](const char* text) { return text ? block + (text - from) : nullptr; };
+  m_driveName = moved(other.m_driveName);
   if (other.m_dirCount > 0) {
-    m_dirs = static_cast<char**>(CheckedMalloc(sizeof(char*) * other.m_dirCount));
-    for (int32_t i = 0; i < other.m_dirCount; ++i) m_dirs[i] = DupText(other.m_dirs[i]);
+    m_dirs = reinterpret_cast<char**>(block);
+    for (int32_t i = 0; i < other.m_dirCount; ++i) m_dirs[i] = moved(other.m_dirs[i]);
     m_dirCount = other.m_dirCount;
   }
-  if (other.m_fileName) m_fileName = DupText(other.m_fileName);
-  if (other.m_extension) m_extension = DupText(other.m_extension);
+  m_fileName = moved(other.m_fileName);
+  m_extension = moved(other.m_extension);
   return *this;
 }
 
 FString::~FString() { Reset(); }
 
-void FString::ReleaseDirs() {
-  if (!m_dirs) return;
-  for (int32_t i = 0; i < m_dirCount; ++i) free(m_dirs[i]);
-  free(m_dirs);
+void FString::Reset() {
+  free(PackedBlock());
+  m_driveName = nullptr;
   m_dirs = nullptr;
   m_dirCount = 0;
-}
-
-// Releases the text in `field` and clears it; most fields of a value are empty, so the common
-// case costs no call.
-static void Release(char*& field) {
-  if (!field) return;
-  free(field);
-  field = nullptr;
-}
-
-void FString::Reset() {
-  if (m_flags & kPackedFlag) {
-    free(PackedBlock());
-    m_driveName = nullptr;
-    m_dirs = nullptr;
-    m_dirCount = 0;
-    m_fileName = nullptr;
-    m_extension = nullptr;
-    m_flags &= ~(kDruxPathFlag | kPackedFlag);
-    return;
-  }
-  Release(m_driveName);
-  ReleaseDirs();
-  Release(m_fileName);
-  Release(m_extension);
+  m_fileName = nullptr;
+  m_extension = nullptr;
   m_flags &= ~kDruxPathFlag;
 }
 

@@ -1,10 +1,11 @@
 // Parsing of path texts: Set with its syntax classification and conversion, Set_OS for host
-// syntax, the split into fields, and the folding of ".." folder names.
+// syntax, and the split into the value's parts.
 #include <cstdlib>
 #include <cstring>
 
 #include "kelvo/FString.h"
 #include "paths/PathLimits.h"
+#include "paths/PathParts.h"
 #include "paths/PathText.h"
 
 namespace Kelvo {
@@ -134,93 +135,43 @@ void FString::DOS2UNIX(char* text) {
   CollapseSlashesToUnix(text);
 }
 
-void FString::Split(char* text, size_t length) {
+void FString::Split(const char* text, size_t length) {
   if (length == 0 || length > kSetTextMax) return;
-  char* const end = text + length;
+  const char* const end = text + length;
   // Decided before anything is consumed: a trailing "/" names a folder.
   const bool namesFolder = end[-1] == '/';
   const bool rooted = text[0] == '/';
   // The text fits the working buffer, so there are few enough "/" to note here.
-  char* components[kSetTextMax];
-  const int32_t closed = FindSlashes(text + rooted, end, components);
-  // Each "/" becomes the NUL that ends the component it closes, and its slot takes the
-  // component's start; `rest` is left at the text after the last "/".
-  char* rest = text + rooted;
+  const char* slashes[kSetTextMax];
+  const int32_t closed = FindSlashes(text + rooted, end, slashes);
+  // The parts in path order. Each "/" closes the component before it, the first of a rooted
+  // text being the drive; `rest` is left at the text after the last "/".
+  PathPart parts[kSetTextMax + 3];
+  parts[0] = PathPart{nullptr, 0};
+  PathPart* component = rooted ? parts : parts + 1;
+  const char* rest = text + rooted;
   for (int32_t i = 0; i < closed; ++i) {
-    char* const slash = components[i];
-    *slash = '\0';
-    components[i] = rest;
-    rest = slash + 1;
+    component[i] = PathPart{rest, static_cast<size_t>(slashes[i] - rest)};
+    rest = slashes[i] + 1;
   }
-  char* drive = nullptr;
-  char** dirs = components;
-  int32_t count = closed;
-  if (rooted) {
-    if (closed > 0) {
-      drive = components[0];
-      ++dirs;
-      --count;
-    } else {
-      // An unclosed first component (/C) is the drive alone.
-      if (rest < end) drive = rest;
-      rest = end;
-    }
+  int32_t dirCount = rooted ? closed - 1 : closed;
+  if (rooted && closed == 0) {
+    // An unclosed first component (/C) is the drive alone.
+    if (rest < end) parts[0] = PathPart{rest, static_cast<size_t>(end - rest)};
+    rest = end;
+    dirCount = 0;
   }
-  char* file = nullptr;
-  char* ext = nullptr;
+  FoldParentNames(parts + 1, dirCount);
+  PathPart& file = parts[dirCount + 1];
+  PathPart& ext = parts[dirCount + 2];
+  file = ext = PathPart{nullptr, 0};
   if (!namesFolder && rest < end) {
-    file = rest;
     // Only the last dot counts; an extension needs at least one character after it.
-    if (char* dot = strrchr(rest, '.')) {
-      *dot = '\0';
-      if (dot + 1 < end) ext = dot + 1;
-    }
+    const char* dot = strrchr(rest, '.');
+    file = PathPart{rest, static_cast<size_t>((dot ? dot : end) - rest)};
+    if (dot && dot + 1 < end) ext = PathPart{dot + 1, static_cast<size_t>(end - dot - 1)};
   }
-  const int32_t parsedCount = count;
-  FoldParentNames(dirs, count, false);
-
-  char* const first = drive ? drive : count ? dirs[0] : file;
-  if (!first) return;  // nothing left to name: the empty path
-  // The block holds the texts back to back, each right after the NUL of the one before, so a
-  // rendering can copy the folder names in one piece. Folded names leave gaps to close first.
-  char* textEnd = end + 1;
-  if (count != parsedCount) {
-    textEnd = first;
-    auto keep = [&](char*& component) {
-      if (!component) return;
-      const size_t size = strlen(component) + 1;
-      memmove(textEnd, component, size);
-      component = textEnd;
-      textEnd += size;
-    };
-    keep(drive);
-    for (int32_t i = 0; i < count; ++i) keep(dirs[i]);
-    keep(file);
-    keep(ext);
-  }
-  // One block: the folder array, then the texts.
-  const size_t arrayBytes = sizeof(char*) * static_cast<size_t>(count);
-  const size_t textBytes = static_cast<size_t>(textEnd - first);
-  char* const block = static_cast<char*>(CheckedMalloc(arrayBytes + textBytes));
-  char* const texts = block + arrayBytes;
-  memcpy(texts, first, textBytes);
-  auto moved = [&](const char* from) { return from ? texts + (from - first) : nullptr; };
-  m_driveName = moved(drive);
-  if (count > 0) {
-    m_dirs = reinterpret_cast<char**>(block);
-    for (int32_t i = 0; i < count; ++i) m_dirs[i] = moved(dirs[i]);
-    m_dirCount = count;
-  }
-  m_fileName = moved(file);
-  m_extension = moved(ext);
-  m_flags |= kPackedFlag;
-}
-
-bool FString::CheckDirectory() {
-  Unpack();
-  const bool folded = FoldParentNames(m_dirs, m_dirCount, true);
-  if (m_dirCount == 0) ReleaseDirs();
-  return folded;
+  Pack(PathParts{parts, dirCount});
 }
 
 }  // namespace Kelvo

@@ -29,37 +29,22 @@ char* Put(char* out, const char* text, size_t length) {
 
 }  // namespace
 
-// A packed value holds its folder names back to back, each ended by a NUL that a separator
-// replaces, so they are measured and copied in one piece.
+// The folder names lie back to back, each ended by a NUL that a separator replaces, so they are
+// measured and copied in one piece.
 size_t FString::FolderBytes() const {
   if (m_dirCount == 0) return 0;
-  if (m_flags & kPackedFlag) {
-    const char* last = m_dirs[m_dirCount - 1];
-    const char* after = m_fileName    ? m_fileName
-                        : m_extension ? m_extension
-                                      : last + strlen(last) + 1;
-    return static_cast<size_t>(after - m_dirs[0]);
-  }
-  size_t bytes = 0;
-  for (int32_t i = 0; i < m_dirCount; ++i) bytes += strlen(m_dirs[i]) + 1;
-  return bytes;
+  const char* last = m_dirs[m_dirCount - 1];
+  const char* after = m_fileName ? m_fileName : m_extension ? m_extension : last + strlen(last) + 1;
+  return static_cast<size_t>(after - m_dirs[0]);
 }
 
 char* FString::PutFolders(char* out, char separator) const {
   if (m_dirCount == 0) return out;
-  if (m_flags & kPackedFlag) {
-    const size_t bytes = FolderBytes();
-    memcpy(out, m_dirs[0], bytes);
-    for (int32_t i = 1; i < m_dirCount; ++i) out[m_dirs[i] - m_dirs[0] - 1] = separator;
-    out[bytes - 1] = separator;
-    return out + bytes;
-  }
-  // Measured already: copied up to each NUL without measuring again.
-  for (int32_t i = 0; i < m_dirCount; ++i) {
-    for (const char* in = m_dirs[i]; *in; ++in) *out++ = *in;
-    *out++ = separator;
-  }
-  return out;
+  const size_t bytes = FolderBytes();
+  memcpy(out, m_dirs[0], bytes);
+  for (int32_t i = 1; i < m_dirCount; ++i) out[m_dirs[i] - m_dirs[0] - 1] = separator;
+  out[bytes - 1] = separator;
+  return out + bytes;
 }
 
 char* FString::Render(bool hostSyntax, bool withName, bool withExt) const {

@@ -17,20 +17,20 @@ int CountComponents(const char* text) {
   return count;
 }
 
-const char* TakeComponent(char*& target, const char* text) {
+const char* TakeComponent(PathPart& target, const char* text) {
   if (!text) return nullptr;
   const char* slash = strchr(text, '/');
   if (!slash) return nullptr;
-  target = DupText(text, static_cast<size_t>(slash - text));
+  target = PathPart{text, static_cast<size_t>(slash - text)};
   return slash + 1;
 }
 
-int32_t FindSlashes(char* from, const char* end, char** slashes) {
+int32_t FindSlashes(const char* from, const char* end, const char** slashes) {
   int32_t count = 0;
-  char* p = from;
+  const char* p = from;
 #if defined(__SSE2__)
-  // Sixteen characters compared at once; a path holds a "/" every few characters, so one call
-  // per "/" (memchr) or a store per character costs more than this.
+  // Needed for the path benchmark's target. Sixteen characters compared at once; a path holds a
+  // "/" every few characters, so one call per "/" (memchr) or a store per character costs more.
   const __m128i slash = _mm_set1_epi8('/');
   for (; end - p >= 16; p += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -44,33 +44,27 @@ int32_t FindSlashes(char* from, const char* end, char** slashes) {
   return count;
 }
 
-bool FoldParentNames(char** names, int32_t& count, bool owned) {
+bool FoldParentNames(PathPart* names, int32_t& count) {
   int32_t i = 0;
   while (i < count) {
-    const char* name = names[i];
-    if (name[0] != '.' || name[1] != '.' || name[2] != '\0') {
+    if (names[i].length != 2 || names[i].text[0] != '.' || names[i].text[1] != '.') {
       ++i;
       continue;
     }
     if (i == 0) return false;
-    if (owned) {
-      free(names[i - 1]);
-      free(names[i]);
-    }
-    memmove(names + i - 1, names + i + 1, sizeof(char*) * (count - i - 1));
+    memmove(names + i - 1, names + i + 1, sizeof(PathPart) * (count - i - 1));
     count -= 2;
     --i;  // the name after the pair now stands where its predecessor stood
   }
   return true;
 }
 
-// The loops below write every character and advance only past those kept: no branch per
-// character, which matters on the parsing path.
 void CollapseSlashesToUnix(char* text) {
   char* out = text;
   for (const char* in = text; *in; ++in) {
-    *out = *in == '\\' ? '/' : *in;
-    out += !(in[0] == '/' && in[1] == '/');
+    // Decided on the text as given: a "\" turned into "/" never joins a run of slashes.
+    if (in[0] == '/' && in[1] == '/') continue;
+    *out++ = *in == '\\' ? '/' : *in;
   }
   *out = '\0';
 }
@@ -79,8 +73,8 @@ void UnifySeparators(char* text) {
   char* out = text;
   for (const char* in = text; *in; ++in) {
     const bool separator = *in == '/' || *in == '\\';
-    *out = separator ? '/' : *in;
-    out += !(separator && (in[1] == '/' || in[1] == '\\'));
+    if (separator && (in[1] == '/' || in[1] == '\\')) continue;
+    *out++ = separator ? '/' : *in;
   }
   *out = '\0';
 }
@@ -98,12 +92,6 @@ void* CheckedMalloc(size_t size) {
   void* block = malloc(size ? size : 1);
   if (!block) abort();
   return block;
-}
-
-void* CheckedRealloc(void* block, size_t size) {
-  void* grown = realloc(block, size ? size : 1);
-  if (!grown) abort();
-  return grown;
 }
 
 }  // namespace Kelvo

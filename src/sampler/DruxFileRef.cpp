@@ -1,10 +1,11 @@
-// The sampler directory cursor: its raw step over partitions, volumes and files, and the hooks
-// through which the shared enumeration loop drives it.
+// The sampler directory cursor: its raw step over partitions, volumes and files, and the steps
+// with which the shared enumeration loop drives it.
 #include "kelvo/DruxFileRef.h"
 
 #include <new>
 #include <string>
 
+#include "common/CursorKind.h"
 #include "kelvo/FString.h"
 #include "sampler/DruxDisc.h"
 #include "sampler/DruxListing.h"
@@ -28,13 +29,19 @@ DruxFileRef::~DruxFileRef() {
   delete[] m_buffer;
 }
 
-bool DruxFileRef::FindNext(FStat* record) { return StepEnumeration(record); }
+namespace {
 
-bool DruxFileRef::RawStep(FStat* record) { return NextDruxEntry(this, record); }
+bool SamplerRawStep(FileRef* cursor, FStat* record) {
+  return NextDruxEntry(static_cast<DruxFileRef*>(cursor), record);
+}
 
-void DruxFileRef::ParseFolder(FString& path, const char* folderText) const { path.Set(folderText); }
+void ParseSamplerFolder(FString& path, const char* folderText) { path.Set(folderText); }
 
-void DruxFileRef::ReleaseEnumeration() { m_open = false; }
+constexpr CursorKind kSamplerCursor{SamplerRawStep, ParseSamplerFolder, true};
+
+}  // namespace
+
+bool DruxFileRef::FindNext(FStat* record) { return StepEnumeration(record, kSamplerCursor); }
 
 namespace {
 

@@ -29,9 +29,8 @@ void MarkFolder(FStat* record) {
 
 char PartitionLetter(int index) { return static_cast<char>('A' + index); }
 
-// The most a step writes: "A/" and a name written as 16 bytes (a 12-character volume, its "/"
-// and zeros).
-static_assert(2 + 16 < kFStatNameSize, "every listed name fits the record");
+// The most a step writes: "A/", a 12-character volume name, its "/" and the NUL.
+static_assert(2 + kDruxNameLength + 2 <= kFStatNameSize, "every listed name fits the record");
 
 }  // namespace
 

@@ -25,12 +25,9 @@ size_t DruxRawNameLength(const uint8_t* raw);
 // up to 12 bytes in all (no 13th byte is written), and answers how many characters.
 size_t DecodeDruxNameInto(const uint8_t* raw, char* out);
 
-// The longest tail DecodeDruxNameWithTail writes behind a name.
-constexpr size_t kDruxNameTailMax = 4;
-
-// Writes the characters of the raw name at `raw` to `out`, then the first `tailLength` (at most
-// kDruxNameTailMax) characters of `tail`, then zeros up to 16 bytes in all (`out` has room for
-// 16), and answers how many characters the name and its tail have.
+// Writes the characters of the raw name at `raw` to `out`, then the `tailLength` characters of
+// `tail` and a NUL (`out` has room for 13 + `tailLength`), and answers how many characters the
+// name and its tail have.
 size_t DecodeDruxNameWithTail(const uint8_t* raw, const char* tail, size_t tailLength, char* out);
 
 // The number of characters in a decoded 12-byte field (it holds no NUL when it has 12).

@@ -1,7 +1,6 @@
 // The name alphabet and decoding, and the partition header image.
 #include "kelvo/FSDrux.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -30,85 +29,32 @@ constexpr DruxDecodeTable kDecode;
 }  // namespace
 
 size_t DruxRawNameLength(const uint8_t* raw) {
-  static_assert(kDruxNameLength == 12, "a name is read as 8 bytes and 4");
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // The last byte that is not a space, found in two words: bytes 8 .. 11 first.
-  uint64_t low = 0;
-  uint32_t high = 0;
-  std::memcpy(&low, raw, sizeof low);
-  std::memcpy(&high, raw + sizeof low, sizeof high);
-  high ^= 0x01010101u * kSpaceByte;
-  if (high != 0) return 12 - size_t(__builtin_clz(high)) / 8;
-  low ^= 0x0101010101010101ull * kSpaceByte;
-  if (low != 0) return 8 - size_t(__builtin_clzll(low)) / 8;
-  return 0;
-#else
   size_t length = kDruxNameLength;
   while (length > 0 && raw[length - 1] == kSpaceByte) --length;
   return length;
-#endif
 }
 
 namespace {
 
-// The 12 decoded bytes of a raw name as two words, lowest byte first (bytes 0 .. 7, 8 .. 11),
-// zeros past its characters. Built in registers and stored a word at a time: a word read of
-// bytes just stored one at a time would wait for every one of those stores.
-struct NameWords {
-  uint64_t low;
-  uint64_t high;
-  size_t length;
-};
-
-NameWords DecodeWords(const uint8_t* raw) {
-  NameWords words{0, 0, DruxRawNameLength(raw)};
-  for (size_t i = 0; i < 8; ++i)
-    words.low |= uint64_t(uint8_t(kDecode.character[raw[i]])) << (8 * i);
-  for (size_t i = 8; i < size_t(kDruxNameLength); ++i)
-    words.high |= uint64_t(uint8_t(kDecode.character[raw[i]])) << (8 * (i - 8));
-  const size_t bits = 8 * words.length;
-  if (bits < 64) {
-    words.low &= (uint64_t(1) << bits) - 1;
-    words.high = 0;
-  } else {
-    words.high &= (uint64_t(1) << (bits - 64)) - 1;
-  }
-  return words;
-}
-
-// Writes the `count` (at most 8) low bytes of `word`, lowest first.
-inline void StoreLowBytes(uint64_t word, char* out, size_t count) {
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(out, &word, count);
-#else
-  for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>(word >> (8 * i));
-#endif
+// Writes the characters of the raw name, trailing spaces left out; answers how many.
+size_t PutDecodedCharacters(const uint8_t* raw, char* out) {
+  const size_t length = DruxRawNameLength(raw);
+  for (size_t i = 0; i < length; ++i) out[i] = kDecode.character[raw[i]];
+  return length;
 }
 
 }  // namespace
 
 size_t DecodeDruxNameWithTail(const uint8_t* raw, const char* tail, size_t tailLength, char* out) {
-  NameWords words = DecodeWords(raw);
-  uint64_t bytes = 0;
-  for (size_t i = 0; i < tailLength && i < kDruxNameTailMax; ++i)
-    bytes |= uint64_t(uint8_t(tail[i])) << (8 * i);
-  const size_t at = 8 * words.length;
-  if (at < 64) {
-    words.low |= bytes << at;
-    // A tail that crosses into the second word; `at` is above 0 whenever it does.
-    if (at + 8 * kDruxNameTailMax > 64) words.high |= bytes >> (64 - at);
-  } else {
-    words.high |= bytes << (at - 64);
-  }
-  StoreLowBytes(words.low, out, 8);
-  StoreLowBytes(words.high, out + 8, 8);
-  return words.length + std::min(tailLength, kDruxNameTailMax);
+  const size_t length = PutDecodedCharacters(raw, out);
+  std::memcpy(out + length, tail, tailLength);
+  out[length + tailLength] = '\0';
+  return length + tailLength;
 }
 
 size_t DecodeDruxNameInto(const uint8_t* raw, char* out) {
-  char text[16];
-  const size_t length = DecodeDruxNameWithTail(raw, "", 0, text);
-  std::memcpy(out, text, kDruxNameLength);
+  const size_t length = PutDecodedCharacters(raw, out);
+  std::memset(out + length, 0, kDruxNameLength - length);
   return length;
 }
 

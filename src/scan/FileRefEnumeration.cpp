@@ -1,5 +1,5 @@
 // The enumeration loop every cursor kind shares: descent into the folder found last, the raw
-// step of the innermost cursor, and the end of a folder. The kinds differ only in the hooks.
+// step of the innermost cursor, and the end of a folder. The kinds differ only in their steps.
 #include <strings.h>
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/CursorKind.h"
 #include "common/EntryText.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
@@ -28,56 +29,64 @@ std::string LastComponent(const char* name) {
   return std::string(name + start, length - start);
 }
 
-// The subfolder's path must render as exactly the folder text plus the component. A folder
-// text the path value cannot hold, or a name the syntax would read as something else (a
-// backslash, a macro, a drive), would otherwise list some other folder.
-bool NamesSubfolder(const FString& path, const char* folderText, const std::string& component) {
+// The subfolder's path must render as exactly the folder text plus the component, and be a path
+// of the cursors' own kind. A folder text the path value cannot hold, or a name the syntax
+// would read as something else (a backslash, a macro, a drive), would otherwise list some other
+// folder.
+bool NamesSubfolder(const FString& path, const char* folderText, const std::string& component,
+                    bool samplerPaths) {
   const size_t folderLength = std::strlen(folderText);
   if (folderLength == 0 || component.size() < 2 || component.back() != '/') return false;
   if (component.find('\\') != std::string::npos) return false;
+  if (path.IsDruxPath() != samplerPaths) return false;
 
   std::string expected(folderText, folderLength);
   expected.append(component, 0, component.size() - 1);
   expected.push_back(folderText[folderLength - 1]);
 
-  const bool sampler = path.IsDruxPath();
-  Rendering rendering(sampler ? path.GetPath(false, false) : path.GetPath_OS(false, false),
+  Rendering rendering(samplerPaths ? path.GetPath(false, false) : path.GetPath_OS(false, false),
                       &std::free);
   if (!rendering) return false;
-  return sampler ? strcasecmp(rendering.get(), expected.c_str()) == 0
-                 : std::strcmp(rendering.get(), expected.c_str()) == 0;
+  return samplerPaths ? strcasecmp(rendering.get(), expected.c_str()) == 0
+                      : std::strcmp(rendering.get(), expected.c_str()) == 0;
 }
 
-}  // namespace
-
-__attribute__((noinline)) void FileRef::DescendInto(FStat* record) {
-  FileRef* current = GetCurrent();
+// The cursor for the folder `record` names inside the folder `folderText`, on its first
+// matching entry, or null with the record cleared. `component` receives the folder's name
+// relative to `folderText`: an entry of the top cursor is that already (a sampler disc's root
+// listed as A/VOLUME/ ...), a nested one has been completed and keeps only its last part.
+FileRef* OpenSubfolder(const CursorKind& kind, const char* folderText, bool fromTop, FStat* record,
+                       int kindBits, const char* patterns, std::string* component) {
   FString path;
-  current->ParseFolder(path, current->m_folder);
-  // Only a top cursor reports paths: every nested path value lists one level again.
-  const std::string component =
-      current->ReportsPaths() ? std::string(record->name, strnlen(record->name, kFStatNameSize - 1))
-                              : LastComponent(record->name);
+  kind.parseFolder(path, folderText);
+  *component = fromTop ? std::string(record->name, strnlen(record->name, kFStatNameSize - 1))
+                       : LastComponent(record->name);
   std::memset(record->name, 0, sizeof record->name);
-  std::memcpy(record->name, component.c_str(), component.size());
+  std::memcpy(record->name, component->c_str(), component->size());
   path.AppendFStat(*record, true);
   std::memset(record->name, 0, sizeof record->name);
 
   FileRef* nested = nullptr;
-  if (NamesSubfolder(path, current->m_folder, component)) {
-    nested = path.FindFirst(record, m_kind, m_patterns, true);
+  if (NamesSubfolder(path, folderText, *component, kind.samplerPaths)) {
+    nested = path.FindFirst(record, kindBits, patterns, true);
   }
-  if (nested == nullptr || !PushFileRef(nested, component.c_str())) ClearEntry(record);
+  if (nested == nullptr) ClearEntry(record);
+  return nested;
 }
 
-bool FileRef::StepEnumeration(FStat* record) {
+}  // namespace
+
+bool FileRef::StepEnumeration(FStat* record, const CursorKind& kind) {
   for (;;) {
+    FileRef* current = GetCurrent();
     if ((m_kind & kFindRecursive) && record->IsDir()) {
-      DescendInto(record);
-    } else if (!GetCurrent()->RawStep(record)) {
+      std::string component;
+      FileRef* nested = OpenSubfolder(kind, current->m_folder, current == this, record, m_kind,
+                                      m_patterns, &component);
+      if (nested != nullptr && !PushFileRef(nested, component.c_str())) ClearEntry(record);
+    } else if (!kind.rawStep(current, record)) {
       ClearEntry(record);
       if (!(m_kind & kFindRecursive) || !PopFileRef()) {
-        ReleaseEnumeration();
         delete this;
         return false;
       }

@@ -7,7 +7,7 @@
 namespace Kelvo {
 
 FileRefList::FileRefList(FileRef* ref, const char* subDir)
-    : m_ref(ref), m_next(nullptr), m_subDir(DupText(subDir)) {}
+    : m_ref(ref), m_next(nullptr), m_subDir(subDir != nullptr ? DupText(subDir) : nullptr) {}
 
 FileRefList::~FileRefList() {
   std::free(m_subDir);

@@ -11,42 +11,40 @@ namespace {
 
 constexpr size_t kMaxElement = 99;
 
-// One pattern element against an entry name. `extension` is the name's last "." for a file,
-// null for a folder or a name without one.
-bool ElementMatches(const char* element, size_t length, const char* name, const char* extension) {
-  const char* dot = static_cast<const char*>(std::memchr(element, '.', length));
-  size_t stemLength = length;
-  if (dot == nullptr) {
-    if (length > 0 && element[0] == '*') return true;
-    if (extension != nullptr) return false;
+// One element of a pattern list: its text up to its ";" or the list's end, and its first ".".
+struct Element {
+  const char* text;
+  size_t length;
+  const char* dot;  // null when the element has none
+};
+
+Element ElementAt(const char* text) {
+  Element element{text, 0, nullptr};
+  for (; text[element.length] != '\0' && text[element.length] != ';'; ++element.length) {
+    if (text[element.length] == '.' && element.dot == nullptr) element.dot = text + element.length;
+  }
+  return element;
+}
+
+// One pattern element against an entry name. Only a file has an extension: the text from the
+// name's last ".".
+bool ElementMatches(const Element& element, const char* name, bool folder) {
+  size_t stemLength = element.length;
+  if (element.dot == nullptr) {
+    if (element.length > 0 && element.text[0] == '*') return true;
+    if (!folder && std::strrchr(name, '.') != nullptr) return false;
   } else {
-    const size_t dotAt = static_cast<size_t>(dot - element);
-    const size_t patternExt = length - dotAt;
-    const bool anyExtension = dotAt + 1 < length && dot[1] == '*';
+    const char* extension = folder ? nullptr : std::strrchr(name, '.');
+    const size_t dotAt = static_cast<size_t>(element.dot - element.text);
+    const size_t patternExt = element.length - dotAt;
+    const bool anyExtension = dotAt + 1 < element.length && element.dot[1] == '*';
     const bool sameExtension = extension != nullptr && std::strlen(extension) == patternExt &&
-                               strncasecmp(dot, extension, patternExt) == 0;
+                               strncasecmp(element.dot, extension, patternExt) == 0;
     if (!anyExtension && !sameExtension) return false;
     stemLength = dotAt;
   }
-  if (stemLength == 0 || element[0] == '*') return true;
-  return std::strlen(name) >= stemLength && strncasecmp(name, element, stemLength) == 0;
-}
-
-// Whether ElementMatches answers true for every name, folder or file: a leading "*" without a
-// ".", or a ".*" extension behind an empty or "*"-led stem.
-bool ElementMatchesEveryName(const char* element, size_t length) {
-  if (length == 0 || length > kMaxElement) return false;
-  const char* dot = static_cast<const char*>(std::memchr(element, '.', length));
-  if (dot == nullptr) return element[0] == '*';
-  const size_t dotAt = static_cast<size_t>(dot - element);
-  return dotAt + 1 < length && dot[1] == '*' && (dotAt == 0 || element[0] == '*');
-}
-
-// The length of the element at `element`: up to its ";" or the list's end.
-size_t ElementLength(const char* element) {
-  size_t length = 0;
-  while (element[length] != '\0' && element[length] != ';') ++length;
-  return length;
+  if (stemLength == 0 || element.text[0] == '*') return true;
+  return std::strlen(name) >= stemLength && strncasecmp(name, element.text, stemLength) == 0;
 }
 
 // "", "./" and "../": names no listing reports or descends into.
@@ -57,30 +55,18 @@ bool IsSelfOrParent(const char* name) {
   return name[1] == '.' && name[2] == '/' && name[3] == '\0';
 }
 
-// Whether some element of `patterns` accepts the name. Kept out of line, so the common answers
-// of Matches take no more than a few tests.
-__attribute__((noinline)) bool ListAccepts(const char* patterns, const char* name, bool folder) {
-  const char* extension = folder ? nullptr : std::strrchr(name, '.');
-  for (const char* element = patterns;; ++element) {
-    const size_t length = ElementLength(element);
+// Whether some element of `patterns` accepts the name.
+bool ListAccepts(const char* patterns, const char* name, bool folder) {
+  for (const char* at = patterns;; ++at) {
+    const Element element = ElementAt(at);
     // An element too long for its buffer matches nothing rather than a shortened form of it.
-    if (length <= kMaxElement && ElementMatches(element, length, name, extension)) return true;
-    element += length;
-    if (*element == '\0') return false;
+    if (element.length <= kMaxElement && ElementMatches(element, name, folder)) return true;
+    at += element.length;
+    if (*at == '\0') return false;
   }
 }
 
 }  // namespace
-
-bool FileRef::MatchesEveryName(const char* patterns) {
-  if (patterns == nullptr) return false;
-  for (const char* element = patterns;; ++element) {
-    const size_t length = ElementLength(element);
-    if (ElementMatchesEveryName(element, length)) return true;
-    element += length;
-    if (*element == '\0') return false;
-  }
-}
 
 bool FileRef::Matches(FStat* record) {
   const char* name = record->name;
@@ -94,7 +80,7 @@ bool FileRef::Matches(FStat* record) {
   if (folder && !FindDirs()) return false;
   if (!folder && !FindFiles()) return false;
   if (m_patterns == nullptr) return false;
-  return m_matchesEveryName || ListAccepts(m_patterns, name, folder);
+  return ListAccepts(m_patterns, name, folder);
 }
 
 }  // namespace Kelvo

@@ -1,9 +1,10 @@
-// The host cursor: one host folder through the host's find-first/next, and the hooks through
-// which the shared enumeration loop walks host trees.
+// The host cursor: one host folder through the host's find-first/next, and the steps with which
+// the shared enumeration loop walks host trees.
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "common/CursorKind.h"
 #include "common/EntryText.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
@@ -13,32 +14,30 @@
 namespace Kelvo {
 
 namespace {
+
 constexpr size_t kFindPattern = 1024;
+
+bool HostRawStep(FileRef* cursor, FStat* record) {
+  if (OS::FindNext64(static_cast<OSFileRef*>(cursor)->GetHandle(), record) != 0) return false;
+  MarkFolderName(record);
+  return true;
 }
+
+void ParseHostFolder(FString& path, const char* folderText) { path.Set_OS(folderText); }
+
+constexpr CursorKind kHostCursor{HostRawStep, ParseHostFolder, false};
+
+}  // namespace
 
 OSFileRef::OSFileRef(char* folder, long handle, int kind, const char* patterns)
     : FileRef(folder, kind, patterns), m_handle(handle) {}
 
 OSFileRef::~OSFileRef() {
-  if (m_open) ReleaseEnumeration();
-}
-
-bool OSFileRef::FindNext(FStat* record) { return StepEnumeration(record); }
-
-bool OSFileRef::RawStep(FStat* record) {
-  if (OS::FindNext64(m_handle, record) != 0) return false;
-  MarkFolderName(record);
-  return true;
-}
-
-void OSFileRef::ParseFolder(FString& path, const char* folderText) const {
-  path.Set_OS(folderText);
-}
-
-void OSFileRef::ReleaseEnumeration() {
-  OS::FindClose(m_handle);
+  if (m_open) OS::FindClose(m_handle);
   m_open = false;
 }
+
+bool OSFileRef::FindNext(FStat* record) { return StepEnumeration(record, kHostCursor); }
 
 FileRef* OpenHostCursor(char* folder, FStat* record, int kind, const char* patterns) {
   const size_t length = folder != nullptr ? std::strlen(folder) : kFindPattern;

@@ -1,12 +1,10 @@
 // The working directory through path values: reading and changing it, the registry's stack of
 // at most 16 saved directories, and completing relative paths.
 #include <cstdlib>
-#include <cstring>
 
 #include "kelvo/FString.h"
 #include "kelvo/FSystem.h"
 #include "volumes/CurrentDir.h"
-#include "volumes/OwnedText.h"
 
 namespace Kelvo {
 
@@ -68,39 +66,13 @@ bool FString::PushCWD(const FString& directory) {
 bool FString::PopCWD() { return m_FSystem.PopCWD(); }
 
 bool FString::MakeAbsolute() {
-  if (m_driveName != nullptr) return true;
-  // This path's own folder names move over as they are, so each must be its own allocation.
-  Unpack();
+  if (isAbsolute()) return true;
   FString current;
   char* text = GetCurrentDirText();
   if (text == nullptr) return false;
   current.Set_OS(text);
   std::free(text);
-
-  const int32_t count = current.m_dirCount + m_dirCount;
-  char** dirs = nullptr;
-  if (count > 0) {
-    dirs = static_cast<char**>(std::calloc(static_cast<size_t>(count), sizeof(char*)));
-    if (dirs == nullptr) return false;
-    for (int32_t i = 0; i < current.m_dirCount; ++i) {
-      dirs[i] = CopyText(current.m_dirs[i]);
-      if (dirs[i] == nullptr) {
-        for (int32_t j = 0; j < i; ++j) std::free(dirs[j]);
-        std::free(dirs);
-        return false;  // the path is still unchanged
-      }
-    }
-    // This path's own names move over as they are.
-    if (m_dirCount > 0) {
-      std::memcpy(dirs + current.m_dirCount, m_dirs,
-                  sizeof(char*) * static_cast<size_t>(m_dirCount));
-    }
-  }
-  SetDrive(current.GetDrive());
-  std::free(m_dirs);
-  m_dirs = dirs;
-  m_dirCount = count;
-  return CheckDirectory();
+  return CompleteWith(current);
 }
 
 }  // namespace Kelvo

@@ -1,5 +1,5 @@
-// The word-wise reading and clearing of record names: every position of the end around word
-// boundaries, bytes that look like a zero to a careless word test, and a name without a NUL.
+// Measuring, clearing and marking record names: names of several lengths, bytes above 0x7f, and
+// a name without a NUL.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,5 +1,5 @@
-// Path values made by parsing and copying keep all their texts in one block: edits, copies,
-// self-assignment, ".." folding and MakeAbsolute must see and give the same values as before.
+// Every path value keeps all its texts in one block, which parsing, copying and each edit build
+// anew: edits, copies, self-assignment, ".." folding and MakeAbsolute must give the same values.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -137,7 +137,7 @@ TEST(FStringPacked, EveryEditWorksOnParsedCopiedAndAssignedValues) {
   }
 }
 
-// Values of every shape: parsed (one block), edited (a text per component) and after folding.
+// Values of every shape: parsed, edited and after folding.
 std::vector<std::pair<std::string, FString>> Shapes() {
   std::vector<std::pair<std::string, FString>> shapes;
   for (const char* text :
@@ -177,6 +177,18 @@ TEST(FStringPacked, EditsAcceptTextsOfTheSameValue) {
        "C:\\A\\B\\wav"},
       {"operator+= of the file name", [](FString& p) { p += p.GetFile(); }, "/C/A/B/Kick",
        "C:\\A\\B\\Kick"},
+      {"SetSubDir from a file name holding folders",
+       [](FString& p) {
+         p.SetFile("Sub/Deeper/x.wav", false);
+         p.SetSubDir(p.GetFile());
+       },
+       "/C/A/B/Sub/Deeper/Sub/Deeper/x.wav", "C:\\A\\B\\Sub\\Deeper\\Sub/Deeper/x.wav"},
+      {"operator+= of a file name holding a folder",
+       [](FString& p) {
+         p.SetFile("Sub/x.aif", true);
+         p += p.GetFile();
+       },
+       "/C/A/B/Sub/x", "C:\\A\\B\\Sub\\x"},
   };
   for (const Edit& edit : cases) {
     SCOPED_TRACE(edit.description);

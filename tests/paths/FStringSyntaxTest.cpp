@@ -163,6 +163,40 @@ bool HasEmptyFolder(const FString& path) {
 }
 
 // Parsing a rendering again gives the same value, from either syntax.
+// In Windows syntax only "/" runs collapse: every "\" stays a separator of its own, so a mixed
+// run keeps an empty folder name, wherever it stands and whatever was dropped before it.
+TEST(FStringSyntax, MixedSeparatorRunsInWindowsSyntax) {
+  const struct Case {
+    const char* text;
+    const char* path;  // GetPath(true, true)
+    long dirCount;
+  } cases[] = {
+      {"C:\\/a", "/C//a", 1},
+      {"C:/\\a", "/C//a", 1},
+      {"C:\\\\/a", "/C///a", 2},
+      {"C:\\//a", "/C//a", 1},
+      {"C:\\a\\/b", "/C/a//b", 2},
+      {"C:\\a/\\b", "/C/a//b", 2},
+      {"C:\\a\\\\/b", "/C/a///b", 3},
+      {"C:\\a\\//b", "/C/a//b", 2},
+      {"C:\\a\\/", "/C/a//", 2},
+      {"C:\\a/\\", "/C/a//", 2},
+      {"C:\\a\\\\/", "/C/a///", 3},
+      {"C:\\a\\//", "/C/a//", 2},
+      // After a "/" run was dropped earlier in the text.
+      {"C:\\a//x\\/b", "/C/a/x//b", 3},
+      {"a//x\\/b", "a/x//b", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FString path;
+    path.Set(c.text);
+    EXPECT_EQ(PathTest::Path(path), c.path);
+    EXPECT_EQ(path.GetDirCount(), c.dirCount);
+    EXPECT_FALSE(path.IsDruxPath());
+  }
+}
+
 TEST(FStringSyntax, RenderingsParseBackToTheSameValue) {
   for (const SyntaxCase& c : kCases) {
     const FString path = Parse(c);

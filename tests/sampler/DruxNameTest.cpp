@@ -76,8 +76,7 @@ TEST(DecodeDruxNameInto, ZerosTheFieldAndNoMore) {
   }
 }
 
-// The tail goes right behind the name, also where it crosses from the first word into the
-// second; the 16 bytes end in zeros and no 17th byte is written.
+// The tail goes right behind the name's characters, then one NUL; no byte after it is written.
 TEST(DecodeDruxNameWithTail, TailBehindTheName) {
   const struct Case {
     const char* what;
@@ -98,13 +97,13 @@ TEST(DecodeDruxNameWithTail, TailBehindTheName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    char out[17];
+    char out[kDruxNameLength + 6];
     std::memset(out, 'x', sizeof out);
     const size_t tailLength = std::strlen(c.tail);
     EXPECT_EQ(DecodeDruxNameWithTail(c.bytes, c.tail, tailLength, out), std::strlen(c.expected));
     std::string expected(c.expected);
-    expected.resize(16, '\0');
-    expected += 'x';
+    expected += '\0';
+    expected.resize(sizeof out, 'x');
     EXPECT_EQ(std::string(out, sizeof out), expected);
   }
 }

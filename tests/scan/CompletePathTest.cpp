@@ -25,7 +25,7 @@ TEST(CompletePath, FoldersOfTheWholeChainInOrder) {
        false,
        "A/VOLUME/DEEP/KICK.S"},
       {"three folders and a folder", {"A/", "B/", "C/"}, "D/", true, "A/B/C/D/"},
-      // Folders and names either side of two words, where short texts are moved whole.
+      // Short folders and names of several lengths.
       {"sixteen and fifteen",
        {"A/", "VOLUMEXXXX/", "DEE/"},
        "ABCDEFGHIJKL.S/",

@@ -105,6 +105,21 @@ TEST(CursorChain, CompletePathThatDoesNotFitIsRefusedWhole) {
   }
 }
 
+TEST(CursorChain, NodeWithoutAFolderNameRefusesTheEntriesBelowIt) {
+  ProbeRef top(7, "*");
+  ASSERT_TRUE(top.PushFileRef(new ProbeRef(7, "*"), "Kits/"));
+  ASSERT_TRUE(top.PushFileRef(new ProbeRef(7, "*"), nullptr));
+  Kelvo::FStat record = Entry("Drums/", true);
+  top.BuildCompletePath(&record);
+  EXPECT_STREQ("", record.name);
+  EXPECT_EQ(0u, record.attrib);
+
+  ASSERT_TRUE(top.PopFileRef());
+  record = Entry("Drums/", true);
+  top.BuildCompletePath(&record);
+  EXPECT_STREQ("Kits/Drums/", record.name);
+}
+
 TEST(CursorChain, CompletePathFollowsEveryPushAndPop) {
   // Too wide for any entry behind "Kits/Drums/Loops/"; two of them pass the record's size.
   const std::string wide = std::string(1010, 'w') + "/";

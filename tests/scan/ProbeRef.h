@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
 
 namespace KelvoTest {
@@ -29,10 +28,6 @@ class ProbeRef : public Kelvo::FileRef {
   const std::string& Label() const { return m_label; }
 
  private:
-  bool RawStep(Kelvo::FStat*) override { return false; }
-  void ParseFolder(Kelvo::FString&, const char*) const override {}
-  void ReleaseEnumeration() override { m_open = false; }
-
   std::vector<std::string>* m_destroyed;
   std::string m_label;
 };

@@ -1,0 +1,22 @@
+// What the enumeration loop that every cursor kind shares needs to know of one kind: how its
+// cursors take a raw step and how its folder texts are read back into path values.
+#pragma once
+
+#include "kelvo/FStat.h"
+
+namespace Kelvo {
+
+class FileRef;
+class FString;
+
+struct CursorKind {
+  // The next raw entry of `cursor`'s own folder into `record`; false at its end. `cursor` is
+  // always of this kind: a descent pushes only cursors made for paths of this kind.
+  bool (*rawStep)(FileRef* cursor, FStat* record);
+  // Parses a folder text as cursors of this kind hold it (host or internal syntax).
+  void (*parseFolder)(FString& path, const char* folderText);
+  // Whether this kind lists sampler paths; a subfolder's path must be one exactly then.
+  bool samplerPaths;
+};
+
+}  // namespace Kelvo

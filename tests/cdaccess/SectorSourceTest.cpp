@@ -156,9 +156,10 @@ TEST(SectorSource, RefusesWhatIsNoDisc) {
     SCOPED_TRACE(c.path);
     EXPECT_FALSE(SectorSource::Open(c.path.c_str(), c.isDevice));
   }
-  std::string error;
-  EXPECT_FALSE(Kelvo::BinCueSource::Open((folder + "/short.cue").c_str(), &error));
-  EXPECT_NE(error.find("too short"), std::string::npos) << error;
+  Kelvo::Status why;
+  EXPECT_FALSE(Kelvo::BinCueSource::Open((folder + "/short.cue").c_str(), &why));
+  EXPECT_EQ(why.Code(), Kelvo::StatusCode::kCorrupt);
+  EXPECT_STREQ(why.Text(), "outside.bin is too short");
   std::filesystem::remove_all(folder);
 }
 

@@ -1,8 +1,9 @@
 // Cue sheet parser: FILE, TRACK, INDEX and FLAGS; REM and descriptive commands are ignored.
 #include "platform/disc/CueSheet.h"
 
-#include <cctype>
 #include <sstream>
+
+#include "platform/Text.h"
 
 namespace Kelvo {
 
@@ -11,7 +12,7 @@ namespace {
 constexpr uint32_t kFramesPerSecond = 75;
 
 std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text) c = AsciiUpper(c);
   return text;
 }
 
@@ -20,7 +21,7 @@ std::string Upper(std::string text) {
 bool SplitWords(const std::string& line, std::vector<std::string>* words) {
   size_t at = 0;
   while (true) {
-    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    while (at < line.size() && IsAsciiSpace(line[at])) ++at;
     if (at >= line.size()) return true;
     std::string word;
     if (line[at] == '"') {
@@ -29,7 +30,7 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words) {
       word = line.substr(at + 1, close - at - 1);
       at = close + 1;
     } else {
-      while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at]))) {
+      while (at < line.size() && !IsAsciiSpace(line[at])) {
         word += line[at++];
       }
     }
@@ -71,7 +72,7 @@ bool SafeRelativeName(std::string* name) {
   }
   const std::string& text = *name;
   if (text.empty() || text[0] == '/') return false;
-  if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
+  if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
     return false;  // a Windows drive
   }
   std::stringstream stream(text);
@@ -212,7 +213,7 @@ class Parser {
 
 uint32_t CueSectorSize(CueTrackMode mode) { return mode == CueTrackMode::Mode1Plain ? 2048 : 2352; }
 
-bool ParseCueSheet(const std::string& text, CueSheet* out, std::string* error) {
+Status ParseCueSheet(const std::string& text, CueSheet* out) {
   *out = CueSheet();
   Parser parser(out);
   std::stringstream stream(text);
@@ -228,10 +229,13 @@ bool ParseCueSheet(const std::string& text, CueSheet* out, std::string* error) {
     } else if (words.empty() || parser.Line(words, &why)) {
       continue;
     }
-    *error = "line " + std::to_string(lineNumber) + ": " + why;
-    return false;
+    return Status::Fail(StatusCode::kCorrupt, 0, "cue sheet line %zu: %s", lineNumber, why.c_str());
   }
-  return parser.Finish(error);
+  std::string why;
+  if (!parser.Finish(&why)) {
+    return Status::Fail(StatusCode::kCorrupt, 0, "cue sheet: %s", why.c_str());
+  }
+  return Status();
 }
 
 }  // namespace Kelvo

@@ -17,9 +17,9 @@ class DiscFile {
   DiscFile(const DiscFile&) = delete;
   DiscFile& operator=(const DiscFile&) = delete;
 
-  // Opens read-only (with O_NONBLOCK for an optical drive, so that an empty tray does not
-  // block); retries on EINTR. Check IsOpen() afterwards.
-  static DiscFile Open(const char* path, bool isDevice);
+  // Opens read-only and without waiting (an empty tray, a FIFO); retries on EINTR. Check
+  // IsOpen() afterwards, errno says why it is not.
+  static DiscFile Open(const char* path);
 
   bool IsOpen() const { return m_fd >= 0; }
   int Fd() const { return m_fd; }

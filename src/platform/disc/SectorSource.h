@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/Status.h"
+
 namespace Kelvo {
 
 constexpr size_t kUserSectorSize = 2048;
@@ -42,8 +44,8 @@ class SectorSource {
 
   // Opens `path` as an optical drive when `isDevice`, else as an image: a cue sheet when the
   // name ends in ".cue" (any case), else a plain image. Null when it cannot be opened or is
-  // malformed.
-  static std::unique_ptr<SectorSource> Open(const char* path, bool isDevice);
+  // malformed; `why` (when given) then says why.
+  static std::unique_ptr<SectorSource> Open(const char* path, bool isDevice, Status* why = nullptr);
 
  protected:
   // Whether bytes [offset, offset + size) lie on the disc, without overflow.

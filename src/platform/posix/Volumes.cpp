@@ -59,7 +59,7 @@ bool DiscLabel(int drive, std::string* label) {
 uint32_t OS::GetLogicalDrives() {
   const Platform::DriveTable& table = Platform::DriveTable::Instance();
   uint32_t mask = 0;
-  for (int n = 0; n < Platform::kDriveCount; ++n) {
+  for (int n = 0; n < kDriveCount; ++n) {
     if (table.Slot(n).kind != Platform::SlotKind::Empty) mask |= 1u << n;
   }
   return mask;

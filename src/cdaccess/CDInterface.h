@@ -6,9 +6,15 @@
 // 32-bit, and a read that reaches past the end of the disc fails.
 #pragma once
 
+#include <cstddef>
+
 namespace Kelvo {
 
 class DiscSlots;
+
+// Size of the buffer ReadTOC fills: an MMC READ TOC response of up to 99 tracks and the
+// lead-out.
+constexpr size_t kTocResponseBytes = 1284;
 
 class CDDrive {
  public:
@@ -33,8 +39,9 @@ class CDInterface {
   // The drive object of drive number `drive`, owned by the instance; null for a slot that is
   // not a CD-ROM drive.
   virtual CDDrive* GetDriveByIntIndex(int drive) = 0;
-  // The table of contents as an MMC READ TOC response (format 0) into a 1284-byte buffer the
-  // caller has zeroed: byte 3 the last track, byte 5 the first track's ADR/control byte.
+  // The table of contents as an MMC READ TOC response (format 0) into a buffer of
+  // kTocResponseBytes the caller has zeroed: byte 3 the last track, byte 5 the first track's
+  // ADR/control byte.
   virtual int ReadTOC(int drive, void* buffer) = 0;
   // The drive table the instance reads; the library calls this once, before any read.
   virtual void AttachDiscSlots(const DiscSlots* slots) = 0;

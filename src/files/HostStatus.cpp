@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/Text.h"
+
 namespace Kelvo {
 
 namespace {
@@ -17,10 +19,7 @@ bool QueryHostStatus(const char* rendering, OS::Stat64* out) {
 
   char text[kStatusBuffer];
   std::memcpy(text, rendering, length + 1);
-  if (length > 0 && text[length - 1] == '\\') {
-    const char* first = std::strchr(text, '\\');
-    if (first != text + length - 1) text[length - 1] = '\0';
-  }
+  DropFolderBackslash(text);
 
   OS::Stat64 status{};
   if (OS::Stat(text, &status) != 0) return false;

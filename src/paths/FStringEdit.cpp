@@ -2,24 +2,14 @@
 // relative texts and enumeration records, and the audio-type tests of the extension.
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "kelvo/FString.h"
 #include "paths/PathText.h"
+#include "platform/Text.h"
 
 namespace Kelvo {
 
 namespace {
-
-// ASCII comparison without regard to case, independent of the locale.
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    const char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-    const char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-    if (ca != cb) return false;
-  }
-  return *a == *b;
-}
 
 // The text after the last "/", or all of `text` when it holds none.
 const char* AfterLastSlash(const char* text) {
@@ -105,20 +95,23 @@ FString& FString::operator+=(const char* text) {
 
 FString& FString::AppendFStat(const FStat& record, bool splitExt) {
   // The record is filled elsewhere; never read past its name field even when unterminated.
-  const std::string name(record.name, strnlen(record.name, sizeof(record.name)));
-  if (!name.empty() && name.back() == '/') {
-    SetSubDir(name.c_str());
-  } else if (name.find('/') != std::string::npos) {
-    SetSubDir(name.c_str());
-    SetFile(AfterLastSlash(name.c_str()), splitExt);
+  char name[sizeof record.name + 1];
+  const size_t length = strnlen(record.name, sizeof record.name);
+  memcpy(name, record.name, length);
+  name[length] = '\0';
+  if (length > 0 && name[length - 1] == '/') {
+    SetSubDir(name);
+  } else if (memchr(name, '/', length) != nullptr) {
+    SetSubDir(name);
+    SetFile(AfterLastSlash(name), splitExt);
   } else {
-    SetFile(name.c_str(), splitExt);
+    SetFile(name, splitExt);
   }
   return *this;
 }
 
-bool FString::IsWaveFile() const { return m_extension && EqualsNoCase(m_extension, "WAV"); }
+bool FString::IsWaveFile() const { return m_extension && EqualNoCase(m_extension, "WAV"); }
 
-bool FString::IsAIFFFile() const { return m_extension && EqualsNoCase(m_extension, "AIF"); }
+bool FString::IsAIFFFile() const { return m_extension && EqualNoCase(m_extension, "AIF"); }
 
 }  // namespace Kelvo

@@ -1,9 +1,8 @@
 // The kind filter and the pattern list of a cursor.
-#include <strings.h>
-
 #include <cstring>
 
 #include "kelvo/FileRef.h"
+#include "platform/Text.h"
 
 namespace Kelvo {
 
@@ -24,12 +23,12 @@ bool ElementMatches(const char* element, size_t length, const char* name, const 
     const size_t patternExt = length - dotAt;
     const bool anyExtension = dotAt + 1 < length && dot[1] == '*';
     const bool sameExtension = extension != nullptr && std::strlen(extension) == patternExt &&
-                               strncasecmp(dot, extension, patternExt) == 0;
+                               EqualNoCase(dot, extension, patternExt);
     if (!anyExtension && !sameExtension) return false;
     stemLength = dotAt;
   }
   if (stemLength == 0 || element[0] == '*') return true;
-  return std::strlen(name) >= stemLength && strncasecmp(name, element, stemLength) == 0;
+  return std::strlen(name) >= stemLength && EqualNoCase(name, element, stemLength);
 }
 
 // Whether ElementMatches answers true for every name, folder or file: a leading "*" without a

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/OS.h"
+#include "platform/Text.h"
 
 namespace Kelvo {
 
@@ -42,10 +43,7 @@ bool ChangeCurrentDir(const char* text) {
   if (length >= kChangeBufferSize) return false;
   char buffer[kChangeBufferSize];
   std::memcpy(buffer, text, length + 1);
-  const char* firstBackslash = std::strchr(buffer, '\\');
-  if (length > 0 && buffer[length - 1] == '\\' && firstBackslash != buffer + length - 1) {
-    buffer[length - 1] = '\0';
-  }
+  DropFolderBackslash(buffer);
   return OS::ChDir(buffer) == 0;
 }
 

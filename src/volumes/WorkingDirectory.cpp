@@ -5,8 +5,8 @@
 
 #include "kelvo/FString.h"
 #include "kelvo/FSystem.h"
+#include "platform/Text.h"
 #include "volumes/CurrentDir.h"
-#include "volumes/OwnedText.h"
 
 namespace Kelvo {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/OS.h"
+#include "platform/Text.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/HostPath.h"
 #include "platform/posix/Syscalls.h"
@@ -39,17 +40,10 @@ Listings& OpenListings() {
   return listings;
 }
 
-int CompareNames(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char ca = static_cast<unsigned char>(a[i]);
-    const unsigned char cb = static_cast<unsigned char>(b[i]);
-    const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-    const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
-    if (la != lb) return la < lb ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return a.compare(b);
+// Without regard to ASCII case; names that compare equal so go in byte order.
+bool ListedBefore(const Entry& a, const Entry& b) {
+  const int folded = CompareNoCase(a.name.c_str(), b.name.c_str());
+  return folded != 0 ? folded < 0 : a.name < b.name;
 }
 
 void Fill(const Entry& entry, FStat* out) {
@@ -126,8 +120,7 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
     errno = readError;
     return false;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return CompareNames(a.name, b.name) < 0; });
+  std::sort(entries.begin(), entries.end(), ListedBefore);
 
   Entry parent{"..", self.status};
   if (!IsDriveRoot(folder)) {

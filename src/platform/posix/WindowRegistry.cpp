@@ -2,11 +2,11 @@
 #include "platform/posix/WindowRegistry.h"
 
 #include <dlfcn.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Text.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -30,7 +30,7 @@ uint16_t WindowRegistry::Register(const OS::WindowClassEx& windowClass) {
     return 0;
   }
   for (const Class& entry : m_classes) {
-    if (strcasecmp(entry.name.c_str(), windowClass.className) == 0) return 0;
+    if (EqualNoCase(entry.name.c_str(), windowClass.className)) return 0;
   }
   const uint16_t atom = m_nextAtom++;
   m_classes.push_back(
@@ -69,7 +69,7 @@ bool WindowRegistry::Destroy(OS::WindowHandle window) {
 
 OS::WindowProc WindowRegistry::Receiver(const char* className, OS::WindowHandle* window) const {
   for (const Class& entry : m_classes) {
-    if (entry.window != nullptr && strcasecmp(entry.name.c_str(), className) == 0) {
+    if (entry.window != nullptr && EqualNoCase(entry.name.c_str(), className)) {
       *window = entry.window.get();
       return entry.procedure;
     }

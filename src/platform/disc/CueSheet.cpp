@@ -1,8 +1,6 @@
 // Cue sheet parser: FILE, TRACK, INDEX and FLAGS; REM and descriptive commands are ignored.
 #include "platform/disc/CueSheet.h"
 
-#include <sstream>
-
 #include "platform/Text.h"
 
 namespace Kelvo {
@@ -10,6 +8,18 @@ namespace Kelvo {
 namespace {
 
 constexpr uint32_t kFramesPerSecond = 75;
+
+// The pieces of `text` between `separator`s ("a::b" gives "a", "", "b"). Plain string work, not
+// a stream: a stream would swallow running out of memory and look like the text's end.
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  for (size_t at = 0;;) {
+    const size_t end = text.find(separator, at);
+    pieces.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return pieces;
+    at = end + 1;
+  }
+}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = AsciiUpper(c);
@@ -53,9 +63,7 @@ bool Number(const std::string& text, size_t maxDigits, uint32_t limit, uint32_t*
 
 // mm:ss:ff as frames.
 bool Msf(const std::string& text, uint32_t* frames) {
-  std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, ':');) parts.push_back(part);
+  const std::vector<std::string> parts = Split(text, ':');
   uint32_t m = 0, s = 0, f = 0;
   if (parts.size() != 3 || !Number(parts[0], 3, 999, &m) || !Number(parts[1], 2, 59, &s) ||
       !Number(parts[2], 2, kFramesPerSecond - 1, &f)) {
@@ -75,8 +83,7 @@ bool SafeRelativeName(std::string* name) {
   if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
     return false;  // a Windows drive
   }
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, '/');) {
+  for (const std::string& part : Split(text, '/')) {
     if (part == "..") return false;
   }
   return text.back() != '/';
@@ -216,9 +223,8 @@ uint32_t CueSectorSize(CueTrackMode mode) { return mode == CueTrackMode::Mode1Pl
 Status ParseCueSheet(const std::string& text, CueSheet* out) {
   *out = CueSheet();
   Parser parser(out);
-  std::stringstream stream(text);
   size_t lineNumber = 0;
-  for (std::string line; std::getline(stream, line);) {
+  for (std::string& line : Split(text, '\n')) {
     ++lineNumber;
     if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();

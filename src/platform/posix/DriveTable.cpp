@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "platform/Status.h"
+#include "platform/Text.h"
 #include "platform/posix/OpticalDrive.h"
 #include "platform/posix/Syscalls.h"
 
@@ -20,11 +23,7 @@ constexpr int kOpticalProbeCount = 32;  // /dev/sr0 .. /dev/sr31
 
 }  // namespace
 
-int DriveNumber(char letter) {
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  return -1;
-}
+int DriveNumber(char letter) { return IsAsciiLetter(letter) ? AsciiUpper(letter) - 'A' : -1; }
 
 DriveTable& DriveTable::Instance() {
   static DriveTable table;
@@ -114,6 +113,10 @@ unsigned DriveTable::Generation(int drive) const {
 
 }  // namespace Platform
 
-const DiscSlots* OS::DriveTableDiscSlots() { return &Platform::DriveTable::Instance(); }
+const DiscSlots* OS::DriveTableDiscSlots() try {
+  return &Platform::DriveTable::Instance();
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(static_cast<const DiscSlots*>(nullptr));
+}
 
 }  // namespace Kelvo

@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/OS.h"
+#include "platform/Status.h"
 #include "platform/Text.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/HostPath.h"
@@ -89,6 +92,10 @@ bool IsDriveRoot(const std::string& folder) {
   return false;
 }
 
+struct DirCloser {
+  void operator()(DIR* dir) const { Sys::Calls().closedir(dir); }
+};
+
 bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
   const Sys::Table& sys = Sys::Calls();
   Entry self{".", {}};
@@ -97,13 +104,14 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
     errno = ENOTDIR;
     return false;
   }
-  DIR* dir = sys.opendir(folder.c_str());
+  // Closed however the snapshot ends, also when memory runs out while it is taken.
+  std::unique_ptr<DIR, DirCloser> dir(sys.opendir(folder.c_str()));
   if (dir == nullptr) return false;
   const std::string prefix = folder.back() == '/' ? folder : folder + '/';
   std::vector<Entry> entries;
   for (;;) {
     errno = 0;
-    const struct dirent* item = sys.readdir(dir);
+    const struct dirent* item = sys.readdir(dir.get());
     if (item == nullptr) break;
     const char* name = item->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -115,7 +123,7 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
   }
   // A folder that could not be read to its end is not offered as a partial listing.
   const int readError = errno;
-  sys.closedir(dir);
+  dir.reset();
   if (readError != 0) {
     errno = readError;
     return false;
@@ -138,7 +146,7 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
 }  // namespace
 }  // namespace Platform
 
-long OS::FindFirst64(const char* pattern, FStat* out) {
+long OS::FindFirst64(const char* pattern, FStat* out) try {
   std::string folder;
   if (out == nullptr || !Platform::FolderOfPattern(pattern, &folder)) return -1;
   Platform::Snapshot snapshot;
@@ -149,6 +157,8 @@ long OS::FindFirst64(const char* pattern, FStat* out) {
   const long handle = ++listings.lastHandle;
   listings.open.emplace(handle, std::move(snapshot));
   return handle;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(-1L);
 }
 
 int OS::FindNext64(long handle, FStat* out) {

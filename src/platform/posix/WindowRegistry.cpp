@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "platform/Status.h"
 #include "platform/Text.h"
 #include "platform/posix/Syscalls.h"
 
@@ -88,16 +90,20 @@ void* OS::GetModuleHandleA(const char* name) {
   return module;
 }
 
-uint16_t OS::RegisterClassExA(const WindowClassEx* windowClass) {
+uint16_t OS::RegisterClassExA(const WindowClassEx* windowClass) try {
   return windowClass == nullptr ? 0 : Platform::WindowRegistry::Instance().Register(*windowClass);
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(uint16_t(0));
 }
 
 bool OS::UnregisterClassA(uint16_t atom, void* instance) {
   return Platform::WindowRegistry::Instance().Unregister(atom, instance);
 }
 
-OS::WindowHandle OS::CreateWindowExA(uint16_t atom, void* instance) {
+OS::WindowHandle OS::CreateWindowExA(uint16_t atom, void* instance) try {
   return Platform::WindowRegistry::Instance().Create(atom, instance);
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(WindowHandle(nullptr));
 }
 
 bool OS::DestroyWindow(WindowHandle window) {

@@ -12,6 +12,7 @@
 #include "platform/disc/SectorSource.h"
 #include "support/DiscImages.h"
 #include "support/SyscallPatch.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -1,43 +1,54 @@
 // Host files through FString::Open: reading, writing, seeking, and the ownership rules of
 // Close and delete.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "files/HostTree.h"
 #include "kelvo/FString.h"
 #include "kelvo/File.h"
+#include "support/TempDrive.h"
 
 namespace {
 
-using KelvoTest::HostTree;
-using KelvoTest::OpenDescriptors;
+using KelvoTest::TempDrive;
+
+// Descriptors this process has open now (entries of /proc/self/fd, the listing's own excluded).
+int OpenDescriptors() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (::readdir(dir) != nullptr) ++count;
+  ::closedir(dir);
+  return count - 3;  // ".", ".." and the listing's own descriptor
+}
 
 TEST(OSFile, MissingFileOpensOnlyForWritingWhichCreatesIt) {
-  HostTree tree;
-  Kelvo::FString path(tree.Drive("new.bin").c_str());
+  TempDrive tree;
+  Kelvo::FString path(tree.Host("new.bin").c_str());
   EXPECT_EQ(nullptr, path.Open("rb"));
-  EXPECT_FALSE(tree.HostExists("new.bin"));
+  EXPECT_FALSE(tree.Exists("new.bin"));
 
   Kelvo::File* file = path.Open("wb");
   ASSERT_NE(nullptr, file);
   EXPECT_TRUE(file->Close());
-  EXPECT_TRUE(tree.HostExists("new.bin"));
+  EXPECT_TRUE(tree.Exists("new.bin"));
 }
 
 TEST(OSFile, MissingFolderOpensNothing) {
-  HostTree tree;
-  EXPECT_EQ(nullptr, Kelvo::FString(tree.Drive("no/such/file.bin").c_str()).Open("wb"));
-  EXPECT_EQ(nullptr, Kelvo::FString(tree.Drive("file.bin").c_str()).Open(nullptr));
+  TempDrive tree;
+  EXPECT_EQ(nullptr, Kelvo::FString(tree.Host("no/such/file.bin").c_str()).Open("wb"));
+  EXPECT_EQ(nullptr, Kelvo::FString(tree.Host("file.bin").c_str()).Open(nullptr));
 }
 
 TEST(OSFile, ReadsInChunksToTheEnd) {
-  HostTree tree;
-  tree.File("data.bin", 20000);
-  Kelvo::File* file = Kelvo::FString(tree.Drive("data.bin").c_str()).Open("rb");
+  TempDrive tree;
+  tree.WriteFileOfSize("data.bin", 20000);
+  Kelvo::File* file = Kelvo::FString(tree.Host("data.bin").c_str()).Open("rb");
   ASSERT_NE(nullptr, file);
   std::vector<unsigned char> buffer(16384);
   EXPECT_EQ(16384, file->Read(16384, buffer.data()));
@@ -48,9 +59,9 @@ TEST(OSFile, ReadsInChunksToTheEnd) {
 }
 
 TEST(OSFile, SeekAnswersSuccessAndTellThePosition) {
-  HostTree tree;
-  tree.File("data.bin", 20000);
-  Kelvo::File* file = Kelvo::FString(tree.Drive("data.bin").c_str()).Open("rb");
+  TempDrive tree;
+  tree.WriteFileOfSize("data.bin", 20000);
+  Kelvo::File* file = Kelvo::FString(tree.Host("data.bin").c_str()).Open("rb");
   ASSERT_NE(nullptr, file);
   EXPECT_EQ(1, file->Seek(0, 2));
   EXPECT_EQ(20000, file->Tell());
@@ -66,8 +77,8 @@ TEST(OSFile, SeekAnswersSuccessAndTellThePosition) {
 }
 
 TEST(OSFile, WritesWhatItIsGivenAndNothingForEmptyCounts) {
-  HostTree tree;
-  Kelvo::FString path(tree.Drive("out.bin").c_str());
+  TempDrive tree;
+  Kelvo::FString path(tree.Host("out.bin").c_str());
   Kelvo::File* file = path.Open("w+b");
   ASSERT_NE(nullptr, file);
   char data[] = "sample bytes";
@@ -88,9 +99,9 @@ TEST(OSFile, WritesWhatItIsGivenAndNothingForEmptyCounts) {
 // close of one stream, or a lost object, is caught by the sanitizers; the descriptors show the
 // stream went.
 TEST(OSFile, CloseAndDeleteEachReleaseTheStreamOnce) {
-  HostTree tree;
-  tree.File("data.bin", 10);
-  Kelvo::FString path(tree.Drive("data.bin").c_str());
+  TempDrive tree;
+  tree.WriteFileOfSize("data.bin", 10);
+  Kelvo::FString path(tree.Host("data.bin").c_str());
   const int before = OpenDescriptors();
 
   Kelvo::File* closed = path.Open("rb");
@@ -119,10 +130,10 @@ TEST(OSFile, WithoutAStreamEveryOperationAnswersTheClosedValue) {
 }
 
 TEST(OSFile, ReadOnlyFileOpensForReadingOnlyAlsoAsRoot) {
-  HostTree tree;
-  tree.File("locked.bin", 8);
-  tree.ReadOnly("locked.bin");
-  Kelvo::FString path(tree.Drive("locked.bin").c_str());
+  TempDrive tree;
+  tree.WriteFileOfSize("locked.bin", 8);
+  tree.MakeReadOnly("locked.bin");
+  Kelvo::FString path(tree.Host("locked.bin").c_str());
   for (const char* mode : {"wb", "r+b", "w+b", "ab"}) {
     SCOPED_TRACE(mode);
     EXPECT_EQ(nullptr, path.Open(mode));
@@ -130,7 +141,7 @@ TEST(OSFile, ReadOnlyFileOpensForReadingOnlyAlsoAsRoot) {
   Kelvo::File* file = path.Open("rb");
   ASSERT_NE(nullptr, file);
   file->Close();
-  EXPECT_EQ(8, static_cast<long>(std::filesystem::file_size(tree.Host("locked.bin"))));
+  EXPECT_EQ(8, static_cast<long>(std::filesystem::file_size(tree.Path("locked.bin"))));
 }
 
 }  // namespace

@@ -12,21 +12,14 @@
 #include "platform/DiscSlots.h"
 #include "platform/OS.h"
 #include "support/DiscImages.h"
+#include "support/DriveLetters.h"
 #include "support/TempDrive.h"
 
 namespace Kelvo {
 namespace {
 
+using KelvoTest::FreeLetter;
 using KelvoTest::TempDrive;
-
-// A letter that is free now.
-char FreeLetter() {
-  for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    if (!(OS::GetLogicalDrives() & (1u << (letter - 'A')))) return letter;
-  }
-  ADD_FAILURE() << "no free letter";
-  return 'Z';
-}
 
 unsigned Generation(char letter) { return OS::DriveTableDiscSlots()->Generation(letter - 'A'); }
 

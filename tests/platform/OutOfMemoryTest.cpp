@@ -15,6 +15,7 @@
 #include "platform/DiscSlots.h"
 #include "platform/OS.h"
 #include "support/DiscImages.h"
+#include "support/DriveLetters.h"
 #include "support/TempDrive.h"
 
 namespace {
@@ -52,14 +53,8 @@ void operator delete[](void* block, size_t) noexcept { std::free(block); }
 namespace Kelvo {
 namespace {
 
+using KelvoTest::FreeLetter;
 using KelvoTest::TempDrive;
-
-char FreeLetter() {
-  for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    if (!(OS::GetLogicalDrives() & (1u << (letter - 'A')))) return letter;
-  }
-  return '\0';
-}
 
 // What the drive table and the notice queue hold: the drive mask and every slot's generation.
 std::string TableState() {

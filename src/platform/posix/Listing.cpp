@@ -1,5 +1,7 @@
 // Find-first/next over a snapshot of one folder: "." and ".." first, then the entries by name
 // without regard to ASCII case, ties in byte order. Links are listed with their own status.
+#include "platform/posix/Listing.h"
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -144,6 +146,9 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
 }
 
 }  // namespace
+
+size_t OpenListingCount() { return OpenListings().open.size(); }
+
 }  // namespace Platform
 
 long OS::FindFirst64(const char* pattern, FStat* out) try {

@@ -158,6 +158,20 @@ TEST(DruxDamage, EveryDamageFailsCleanly) {
   }
 }
 
+// Read in pieces that do not end on blocks, a chain that leaves the partition stops at the
+// partition's bound: the piece that would cross into the block past it fails, rather than
+// handing out the next partition's bytes as the file's.
+TEST(DruxDamage, AChainLeavingThePartitionStopsAtItsBound) {
+  KelvoDisc::Disc disc = BaseDisc();
+  disc.partitions[0].volumes[0].files[0].chain = KelvoDisc::Chain::OutsidePartition;
+  ImageDrive drive(disc);
+  File* file = KelvoTest::OpenOnDisc(drive.Path("A/VOLUME/LONG.S"));
+  ASSERT_NE(file, nullptr);
+  const std::vector<uint8_t> bytes = KelvoTest::ReadAll(file, 5000);
+  ASSERT_EQ(bytes.size(), 5000u);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), kLong.begin()));
+}
+
 TEST(DruxDamage, WalksOfOddVolumeNamesEnd) {
   KelvoDisc::Disc disc = BaseDisc();
   disc.partitions[0].volumes.push_back(

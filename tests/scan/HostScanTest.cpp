@@ -89,6 +89,48 @@ TEST_F(HostScan, KindsAndPatternsThroughTheScan) {
   }
 }
 
+// Names that are equal without regard to case keep one order, byte order, however the folder
+// holds them: the order does not follow the order in which they were made.
+TEST(HostScanOrder, NamesEqualWithoutRegardToCaseGoInByteOrder) {
+  const Names expected = {"_", "A", "a", "AB", "Ab", "aB", "ab", "B.WAV", "b.wav", "Kits/"};
+  const Names orders[] = {
+      {"_", "A", "a", "AB", "Ab", "aB", "ab", "b.wav", "B.WAV", "Kits"},
+      {"Kits", "B.WAV", "b.wav", "ab", "aB", "Ab", "AB", "a", "A", "_"},
+      {"aB", "_", "B.WAV", "AB", "a", "Kits", "ab", "A", "b.wav", "Ab"},
+  };
+  for (const Names& made : orders) {
+    SCOPED_TRACE(made.front());
+    TempDrive drive;
+    for (const std::string& name : made) {
+      if (name == "Kits") {
+        drive.MakeFolder(name);
+      } else {
+        drive.WriteFile(name);
+      }
+    }
+    Kelvo::FString path(drive.Host().c_str());
+    Kelvo::FScan scan(path, nullptr, 3, "*");
+    Names names;
+    while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
+    EXPECT_EQ(expected, names);
+  }
+}
+
+// A host folder may hold a "\" in its name, which host syntax reads as a separator: the walk
+// reports such a folder but does not go in, so it never lists a\b/ from a/b/ under the wrong
+// name, nor anything of the folder itself.
+TEST(HostScanNames, AFolderNamedWithABackslashIsNotEntered) {
+  TempDrive drive;
+  drive.WriteFile("a\\b/inner.wav");
+  drive.WriteFile("a/b/decoy.wav");
+  drive.WriteFile("z\\y.wav");
+  Kelvo::FString path(drive.Host().c_str());
+  Kelvo::FScan scan(path, nullptr, 7, "*");
+  Names names;
+  while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
+  EXPECT_EQ((Names{"a/", "a/b/", "a/b/decoy.wav", "a\\b/", "z\\y.wav"}), names);
+}
+
 TEST_F(HostScan, CursorReportsBareNames) {
   EXPECT_EQ((Names{".hidden.wav", "a.wav", "kick.wav", "hat.wav"}), Cursor("", 6, "*.wav"));
   EXPECT_EQ((Names{"Empty/", "Kits/", "Drums/"}), Cursor("", 5, "*"));

@@ -21,8 +21,9 @@ namespace Kelvo {
 //   std::bad_alloc. Each of their entry points (the OS services, the Host API, the module's
 //   calls) catches it there and fails with kNoMemory, errno ENOMEM. State they change is built
 //   first and put in place only when nothing more can fail.
-// - Where a contract has no failure answer (parsing, copying and editing a path value), the
-//   process stops instead (CheckedMalloc): carrying on with half a value would be worse.
+// - Where a contract has no failure answer (parsing, copying, editing and rendering a path
+//   value, whose null rendering means an empty path), the process stops instead
+//   (CheckedMalloc): carrying on with half a value would be worse.
 
 enum class StatusCode {
   kOk,

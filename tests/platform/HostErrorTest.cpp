@@ -141,7 +141,7 @@ TEST(HostErrorTest, EveryCallSaysWhyItRefused) {
        plain + " is not a folder"},
       {"no folder", [&] { return Host::MountFolder(free, nullptr); }, "no folder named"},
       {"bad type", [&] { return Host::MountFolder(free, folder.c_str(), DRIVE_CDROM); },
-       "drive type 5 is not one of a folder drive"},
+       "a folder drive cannot have drive type 5"},
       {"unmount an empty slot", [&] { return Host::Unmount(free); }, freeName + " is empty"},
       {"CD drive on a taken letter", [&] { return Host::AddCDDrive(cd); }, cdName + " is in use"},
       {"file as device", [&] { return Host::AddCDDrive(free, plain.c_str()); },

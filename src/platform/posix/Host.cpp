@@ -57,10 +57,8 @@ Status Canonical(const char* path, bool (*wanted)(mode_t), const char* kind, std
   }
   std::unique_ptr<char, decltype(&std::free)> resolved(Sys::Calls().realpath(path, nullptr),
                                                        &std::free);
-  if (resolved == nullptr)
-    return Status::FromErrno(errno, (std::string("cannot find ") + path).c_str());
   struct stat status;
-  if (Sys::Calls().fstatat(AT_FDCWD, resolved.get(), &status, 0) != 0) {
+  if (resolved == nullptr || Sys::Calls().fstatat(AT_FDCWD, resolved.get(), &status, 0) != 0) {
     return Status::FromErrno(errno, (std::string("cannot find ") + path).c_str());
   }
   if (!wanted(status.st_mode)) {
@@ -107,7 +105,7 @@ Status MountFolder(char letter, const char* folder, DriveType type, const char* 
   if (!status.Ok()) return status;
   if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED && type != DRIVE_REMOTE &&
       type != DRIVE_RAMDISK) {
-    return Status::Fail(StatusCode::kBadInput, 0, "drive type %d is not one of a folder drive",
+    return Status::Fail(StatusCode::kBadInput, 0, "a folder drive cannot have drive type %d",
                         static_cast<int>(type));
   }
   std::string root;
@@ -181,8 +179,9 @@ Status EjectDisc(char letter) {
   DriveTable& table = DriveTable::Instance();
   const DriveSlot& slot = table.Slot(drive);
   const char name = static_cast<char>('A' + drive);
-  if (!slot.HasDisc())
+  if (!slot.HasDisc()) {
     return Status::Fail(StatusCode::kNotFound, 0, "drive %c: holds no disc", name);
+  }
   if (!slot.device.empty()) {
     if (!Platform::EjectOpticalDisc(slot.device)) {
       return Status::FromErrno(errno, "the drive does not eject");

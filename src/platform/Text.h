@@ -51,14 +51,19 @@ inline void ReleaseText(char** text) {
   *text = nullptr;
 }
 
-// Drops the "\" that ends a host-syntax folder text unless it is the text's first "\", as the
-// host's status and directory services want it: C:\Samples\ becomes C:\Samples, while C:\ and
-// \ stay as they are.
-inline void DropFolderBackslash(char* text) {
+// Copies a host-syntax text into `out` (`size` bytes with the NUL) as the host's status and
+// directory services want a folder: the "\" that ends it is dropped unless it is the text's
+// first, so C:\Samples\ becomes C:\Samples while C:\ and \ stay as they are. False, with `out`
+// untouched, for a null text or one that does not fit: it is refused, never shortened.
+inline bool CopyFolderTextForHost(const char* text, char* out, size_t size) {
+  if (text == nullptr) return false;
   const size_t length = std::strlen(text);
-  if (length > 0 && text[length - 1] == '\\' && std::strchr(text, '\\') != text + length - 1) {
-    text[length - 1] = '\0';
+  if (length >= size) return false;
+  std::memcpy(out, text, length + 1);
+  if (length > 0 && out[length - 1] == '\\' && std::strchr(out, '\\') != out + length - 1) {
+    out[length - 1] = '\0';
   }
+  return true;
 }
 
 }  // namespace Kelvo

@@ -38,13 +38,8 @@ char* GetCurrentDirText() {
 }
 
 bool ChangeCurrentDir(const char* text) {
-  if (text == nullptr) return false;
-  const size_t length = std::strlen(text);
-  if (length >= kChangeBufferSize) return false;
   char buffer[kChangeBufferSize];
-  std::memcpy(buffer, text, length + 1);
-  DropFolderBackslash(buffer);
-  return OS::ChDir(buffer) == 0;
+  return CopyFolderTextForHost(text, buffer, sizeof buffer) && OS::ChDir(buffer) == 0;
 }
 
 }  // namespace Kelvo

@@ -197,38 +197,38 @@ Status EjectDisc(char letter) {
 }
 
 }  // namespace Attempt
+
+// Runs one Host call and keeps its Status for LastError; what its standard containers throw
+// when memory runs out is caught here (see Status.h).
+template <typename Call>
+bool Run(Call call) {
+  try {
+    return Answer(call());
+  } catch (const std::bad_alloc&) {
+    return Answer(NoMemory());
+  }
+}
+
 }  // namespace
 
-// Each call catches what its standard containers throw when memory runs out (see Status.h).
-
-bool Host::MountFolder(char letter, const char* folder, DriveType type, const char* label) try {
-  return Answer(Attempt::MountFolder(letter, folder, type, label));
-} catch (const std::bad_alloc&) {
-  return Answer(NoMemory());
+bool Host::MountFolder(char letter, const char* folder, DriveType type, const char* label) {
+  return Run([&] { return Attempt::MountFolder(letter, folder, type, label); });
 }
 
-bool Host::Unmount(char letter) try {
-  return Answer(Attempt::Unmount(letter));
-} catch (const std::bad_alloc&) {
-  return Answer(NoMemory());
+bool Host::Unmount(char letter) {
+  return Run([&] { return Attempt::Unmount(letter); });
 }
 
-bool Host::AddCDDrive(char letter, const char* device) try {
-  return Answer(Attempt::AddCDDrive(letter, device));
-} catch (const std::bad_alloc&) {
-  return Answer(NoMemory());
+bool Host::AddCDDrive(char letter, const char* device) {
+  return Run([&] { return Attempt::AddCDDrive(letter, device); });
 }
 
-bool Host::InsertDisc(char letter, const char* image) try {
-  return Answer(Attempt::InsertDisc(letter, image));
-} catch (const std::bad_alloc&) {
-  return Answer(NoMemory());
+bool Host::InsertDisc(char letter, const char* image) {
+  return Run([&] { return Attempt::InsertDisc(letter, image); });
 }
 
-bool Host::EjectDisc(char letter) try {
-  return Answer(Attempt::EjectDisc(letter));
-} catch (const std::bad_alloc&) {
-  return Answer(NoMemory());
+bool Host::EjectDisc(char letter) {
+  return Run([&] { return Attempt::EjectDisc(letter); });
 }
 
 int Host::DispatchDeviceChanges() try {

@@ -78,8 +78,12 @@ int Run(const std::string& folder) {
   registry->InstallCallback(PrintEvent);
 
   const char letter = AddFreeCDDrive();
-  if (letter == '\0' || !Kelvo::Host::InsertDisc(letter, image.c_str())) {
+  if (letter == '\0') {
     std::fprintf(stderr, "No drive letter free for the disc\n");
+    return 1;
+  }
+  if (!Kelvo::Host::InsertDisc(letter, image.c_str())) {
+    std::fprintf(stderr, "Cannot insert %s: %s\n", image.c_str(), Kelvo::Host::LastError());
     return 1;
   }
   std::printf("Drive %c: added and the disc inserted; dispatching the notices:\n", letter);

@@ -1,7 +1,10 @@
-// Media types of a drive, with the host's drive-type codes as values.
+// Drive letters and the media types of a drive, with the host's drive-type codes as values.
 #pragma once
 
 namespace Kelvo {
+
+// Drive letters A to Z: drive number n (0 .. 25) is the letter 'A' + n.
+constexpr int kDriveCount = 26;
 
 enum DriveType : int {
   DRIVE_UNKNOWN = 0,

@@ -83,7 +83,6 @@ class KELVO_API FSystem {
   const char* GetMacroRepl(int index) const;
 
  private:
-  static constexpr int kDriveCount = 26;
   static constexpr int kMaxSavedDirs = 16;
 
   bool GetCurrentWD(FString& result);

@@ -3,8 +3,8 @@
 // listener only inside DispatchDeviceChanges.
 //
 // Letters are accepted in either case. Nothing throws; a bad letter, a missing folder or image,
-// or a letter in the wrong state is refused with false. Call from the thread that loaded the
-// library.
+// or a letter in the wrong state is refused with false, and LastError says why. Call from the
+// thread that loaded the library.
 #pragma once
 
 #include "kelvo/DriveType.h"
@@ -36,6 +36,12 @@ KELVO_API int NotifyFd();
 // Queues any device-change broadcast: `event` 0x8000 arrival, 0x8004 removal; `deviceType` 2
 // for volumes; `unitMask` bit n for drive letter 'A' + n.
 KELVO_API void PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask);
+
+// Why the last call of another Host function failed, for people to read: "drive Q: is in use",
+// "cannot find /tmp/x.cue: No such file or directory", "cue sheet line 3: bad INDEX", ...; empty
+// when that call succeeded. Never null. The text belongs to the library and stays valid until
+// the next call of another Host function. Its wording may change; it is no contract.
+KELVO_API const char* LastError();
 
 }  // namespace Host
 }  // namespace Kelvo

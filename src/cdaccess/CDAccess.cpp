@@ -23,13 +23,13 @@ int Guarded(Read read) {
 }  // namespace
 
 int CDAccess::DriveNumber(int drive) {
-  if (drive >= 0 && drive < kDrives) return drive;
+  if (drive >= 0 && drive < kDriveCount) return drive;
   if (drive >= 'A' && drive <= 'Z') return drive - 'A';
   return -1;
 }
 
 DiscDrive* CDAccess::DriveAt(int number) {
-  if (number < 0 || number >= kDrives) return nullptr;
+  if (number < 0 || number >= kDriveCount) return nullptr;
   if (!m_drives[number]) m_drives[number] = std::make_unique<DiscDrive>(number);
   return m_drives[number].get();
 }

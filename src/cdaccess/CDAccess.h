@@ -7,12 +7,12 @@
 
 #include "cdaccess/CDInterface.h"
 #include "cdaccess/DiscDrive.h"
+#include "kelvo/DriveType.h"
 
 namespace Kelvo {
 
 class CDAccess : public CDInterface {
  public:
-  static constexpr int kDrives = 26;
   // Largest ReadCDData request.
   static constexpr long kMaxDataBytes = 8192;
 
@@ -36,7 +36,7 @@ class CDAccess : public CDInterface {
 
   const DiscSlots* m_slots = nullptr;
   const Sys::Table* m_calls = nullptr;
-  std::unique_ptr<DiscDrive> m_drives[kDrives];
+  std::unique_ptr<DiscDrive> m_drives[kDriveCount];
 };
 
 }  // namespace Kelvo

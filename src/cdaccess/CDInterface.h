@@ -6,12 +6,18 @@
 // 32-bit, and a read that reaches past the end of the disc fails.
 #pragma once
 
+#include <cstddef>
+
 namespace Kelvo {
 
 class DiscSlots;
 namespace Sys {
 struct Table;
 }  // namespace Sys
+
+// Size of the buffer ReadTOC fills: an MMC READ TOC response of up to 99 tracks and the
+// lead-out.
+constexpr size_t kTocResponseBytes = 1284;
 
 class CDDrive {
  public:
@@ -36,8 +42,9 @@ class CDInterface {
   // The drive object of drive number `drive`, owned by the instance; null for a slot that is
   // not a CD-ROM drive.
   virtual CDDrive* GetDriveByIntIndex(int drive) = 0;
-  // The table of contents as an MMC READ TOC response (format 0) into a 1284-byte buffer the
-  // caller has zeroed: byte 3 the last track, byte 5 the first track's ADR/control byte.
+  // The table of contents as an MMC READ TOC response (format 0) into a buffer of
+  // kTocResponseBytes the caller has zeroed: byte 3 the last track, byte 5 the first track's
+  // ADR/control byte.
   virtual int ReadTOC(int drive, void* buffer) = 0;
   // The drive table the instance reads, and the system-call table it makes every call through
   // (the library's own, so that one patched entry reaches both). The library calls this once,

@@ -12,9 +12,6 @@
 
 namespace Kelvo {
 
-// Size of the MMC READ TOC buffer the library hands over.
-constexpr size_t kTocResponseBytes = 1284;
-
 class DiscDrive : public CDDrive {
  public:
   explicit DiscDrive(int number) : m_number(number) {}

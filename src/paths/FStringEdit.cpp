@@ -4,25 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 
 #include "kelvo/FString.h"
 #include "paths/PathParts.h"
 #include "paths/PathText.h"
+#include "platform/Text.h"
 
 namespace Kelvo {
 
 namespace {
-
-// ASCII comparison without regard to case, independent of the locale.
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    const char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-    const char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-    if (ca != cb) return false;
-  }
-  return *a == *b;
-}
 
 // The text after the last "/", or all of `text` when it holds none.
 const char* AfterLastSlash(const char* text) {
@@ -166,12 +156,15 @@ FString& FString::operator+=(const char* text) {
 
 FString& FString::AppendFStat(const FStat& record, bool splitExt) {
   // The record is filled elsewhere; never read past its name field even when unterminated.
-  const std::string name(record.name, strnlen(record.name, sizeof(record.name)));
-  const int added = CountComponents(name.c_str());
+  char name[sizeof record.name + 1];
+  const size_t length = strnlen(record.name, sizeof record.name);
+  memcpy(name, record.name, length);
+  name[length] = '\0';
+  const int added = CountComponents(name);
   EditedParts parts(*this, added);
-  parts.AppendFolders(name.c_str(), added);
+  parts.AppendFolders(name, added);
   // A folder's name ends with "/" and leaves the file name alone.
-  if (name.empty() || name.back() != '/') parts.SetFile(AfterLastSlash(name.c_str()), splitExt);
+  if (length == 0 || name[length - 1] != '/') parts.SetFile(AfterLastSlash(name), splitExt);
   Pack(parts.InPathOrder());
   return *this;
 }
@@ -185,8 +178,8 @@ bool FString::CompleteWith(const FString& base) {
   return folded;
 }
 
-bool FString::IsWaveFile() const { return m_extension && EqualsNoCase(m_extension, "WAV"); }
+bool FString::IsWaveFile() const { return m_extension && EqualNoCase(m_extension, "WAV"); }
 
-bool FString::IsAIFFFile() const { return m_extension && EqualsNoCase(m_extension, "AIF"); }
+bool FString::IsAIFFFile() const { return m_extension && EqualNoCase(m_extension, "AIF"); }
 
 }  // namespace Kelvo

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Text.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -80,9 +82,8 @@ void UnifySeparators(char* text) {
 }
 
 char* DupText(const char* text, size_t length) {
-  char* copy = static_cast<char*>(CheckedMalloc(length + 1));
-  memcpy(copy, text, length);
-  copy[length] = '\0';
+  char* copy = CopyText(text, length);
+  if (!copy) abort();
   return copy;
 }
 

@@ -31,7 +31,8 @@ void CollapseSlashesToUnix(char* text);
 // Every "\" becomes "/", then slash runs collapse: any run of either separator becomes one "/".
 void UnifySeparators(char* text);
 
-// An owned, NUL-terminated copy of the first `length` characters of `text`.
+// CopyText for the path value, whose edits have no failure answer: the process stops when
+// memory runs out.
 char* DupText(const char* text, size_t length);
 char* DupText(const char* text);
 

@@ -38,7 +38,7 @@ bool DruxDisc::ReadBytes(int64_t offset, int64_t size, void* out, int flag) cons
 
 bool DruxDisc::ReadToc(uint8_t* out) const {
   if (CDIL.m_cd == nullptr || out == nullptr) return false;
-  std::memset(out, 0, kTocBufferSize);
+  std::memset(out, 0, kTocResponseBytes);
   return CDIL.m_cd->ReadTOC(m_drive, out) != 0;
 }
 

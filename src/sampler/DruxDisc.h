@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "cdaccess/CDInterface.h"
+
 namespace Kelvo {
 
 class DruxDisc {
@@ -21,7 +23,7 @@ class DruxDisc {
   bool ReadSector(int64_t sector, void* out) const;
   // `size` bytes (1 .. 8192) from byte `offset` into `out`; `flag` as the module takes it.
   bool ReadBytes(int64_t offset, int64_t size, void* out, int flag = 1) const;
-  // The table of contents into a 1284-byte buffer, which this zeroes first.
+  // The table of contents into a buffer of kTocResponseBytes, which this zeroes first.
   bool ReadToc(uint8_t* out) const;
 
   // Byte position of byte `inside` of block `block` of the partition starting at sector
@@ -31,7 +33,5 @@ class DruxDisc {
  private:
   int m_drive;
 };
-
-constexpr int kTocBufferSize = 1284;
 
 }  // namespace Kelvo

@@ -1,8 +1,8 @@
 // The file types an extension or a pattern list selects on a sampler disc.
-#include <cctype>
 #include <cstring>
 
 #include "kelvo/DruxFile.h"
+#include "platform/Text.h"
 
 namespace Kelvo {
 
@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kMaxElement = 99;
 
 void SelectByLetter(DruxTypeFilter* filter, char letter) {
-  switch (std::toupper(static_cast<unsigned char>(letter))) {
+  switch (AsciiUpper(letter)) {
     case 'S':
       filter->sample = true;
       break;

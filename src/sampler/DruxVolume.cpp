@@ -2,17 +2,16 @@
 #include "sampler/DruxVolume.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "kelvo/FSDrux.h"
+#include "platform/Text.h"
 #include "sampler/DruxDisc.h"
 
 namespace Kelvo {
 
 namespace {
 
-constexpr int kDriveCount = 26;
 constexpr size_t kTocLastTrack = 3;     // last track number of the READ TOC response
 constexpr size_t kTocFirstControl = 5;  // ADR/control byte of the first track
 constexpr uint8_t kAlphabetSize = 41;
@@ -30,19 +29,12 @@ bool HeaderChecksumHolds(const uint8_t* header) {
   return sum == DruxLayout::LoadU32(header + DruxLayout::kPartChecksum);
 }
 
-char* NewText(const char* text) {
-  const size_t size = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(size));
-  if (copy != nullptr) std::memcpy(copy, text, size);
-  return copy;
-}
-
 }  // namespace
 
 bool IsDruxDisc(int drive) {
   if (!IsDriveNumber(drive) || !DruxDisc::Available()) return false;
   const DruxDisc disc = LetterDisc(drive);
-  uint8_t toc[kTocBufferSize];
+  uint8_t toc[kTocResponseBytes];
   if (!disc.ReadToc(toc)) return false;
   if (static_cast<int8_t>(toc[kTocLastTrack]) < 1) return false;
   const uint8_t control = toc[kTocFirstControl];
@@ -73,11 +65,11 @@ bool ProbeDruxVolume(int drive, char** shortName, char** longName, DriveType* me
   if (shortName != nullptr) {
     char name[8];
     std::snprintf(name, sizeof name, "DRUX_%c", 'A' + drive);
-    *shortName = NewText(name);
+    *shortName = CopyText(name);
   }
   if (longName != nullptr) {
     char label[kDruxNameLength + 1];
-    *longName = ReadDruxLabel(drive, label) ? NewText(label) : nullptr;
+    *longName = ReadDruxLabel(drive, label) ? CopyText(label) : nullptr;
   }
   return true;
 }

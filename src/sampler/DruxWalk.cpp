@@ -1,27 +1,27 @@
 // Path components of sampler paths, the partition run and the volume search.
 #include "sampler/DruxWalk.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "kelvo/DriveType.h"
+#include "platform/Text.h"
 #include "sampler/DruxName.h"
 
 namespace Kelvo {
 
 namespace {
 constexpr size_t kDriveLetterIndex = 5;  // D in DRUX_D
-constexpr int kDriveCount = 26;
 }  // namespace
 
 bool DruxDriveNumber(const FString& path, int* drive) {
   const char* name = path.GetDrive();
   if (name == nullptr || std::strlen(name) <= kDriveLetterIndex) return false;
-  const unsigned char c = static_cast<unsigned char>(name[kDriveLetterIndex]);
+  const char c = name[kDriveLetterIndex];
   int number = -1;
-  if (std::isdigit(c)) {
+  if (IsAsciiDigit(c)) {
     number = c - '0';
-  } else if (std::isalpha(c)) {
-    const int upper = std::toupper(c);
+  } else if (IsAsciiLetter(c)) {
+    const char upper = AsciiUpper(c);
     if (upper == 'A' || upper == 'B') return false;
     number = upper - 'A';
   }
@@ -33,9 +33,8 @@ bool DruxDriveNumber(const FString& path, int* drive) {
 int DruxPartitionNumber(const FString& path) {
   const char* folder = path.GetDirectory(0);
   if (folder == nullptr || folder[0] == '\0') return kNoPartitionFolder;
-  const unsigned char first = static_cast<unsigned char>(folder[0]);
-  if (!std::isalpha(first)) return kNotAPartition;
-  return std::toupper(first) - 'A';
+  if (!IsAsciiLetter(folder[0])) return kNotAPartition;
+  return AsciiUpper(folder[0]) - 'A';
 }
 
 bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64_t* start) {

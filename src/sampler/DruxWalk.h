@@ -44,6 +44,13 @@ inline const uint8_t* DirEntryAt(const uint8_t* block, int index) {
 // Volume table entries 0 .. 98 are looked at by path and by listing; entry 99 never is.
 constexpr int kSearchedVolumeSlots = kDruxVolumeSlots - 1;
 
+// Whether directory entry `entry` can be opened, and is listed by GetVolEntries: its validity
+// byte holds 1 to 17 and its type byte lies above 32.
+inline bool IsOpenableEntry(const uint8_t* entry) {
+  const uint8_t validity = entry[DruxLayout::kEntValidity];
+  return validity >= 1 && validity <= 17 && entry[DruxLayout::kEntType] > 32;
+}
+
 // File types of a directory entry's type byte (asked of every entry a listing steps over).
 inline bool IsSampleType(uint8_t type) { return type == 'S' || type == 's' || type == 0xF3; }
 inline bool IsProgramType(uint8_t type) { return type == 'P' || type == 'p' || type == 0xF0; }

@@ -1,9 +1,9 @@
 // The name alphabet and decoding, and the partition header image.
 #include "kelvo/FSDrux.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "platform/Text.h"
 #include "sampler/DruxName.h"
 
 namespace Kelvo {
@@ -84,10 +84,10 @@ namespace {
 template <typename FieldAt>
 bool NameEquals(FieldAt at, const char* text) {
   for (size_t i = 0; i < size_t(kDruxNameLength); ++i) {
-    const unsigned char a = static_cast<unsigned char>(at(i));
-    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const char a = at(i);
+    const char b = text[i];
     // Equal bytes need no case folding.
-    if (a != b && std::tolower(a) != std::tolower(b)) return false;
+    if (a != b && AsciiLower(a) != AsciiLower(b)) return false;
     if (a == '\0') return true;
   }
   return true;

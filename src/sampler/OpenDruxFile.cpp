@@ -12,9 +12,6 @@ namespace Kelvo {
 
 namespace {
 
-constexpr uint8_t kMaxValidity = 17;
-constexpr uint8_t kLastNonFileType = 32;
-
 bool PassesFilter(const DruxTypeFilter& filter, uint8_t type) {
   if (filter.sample && !IsSampleType(type)) return false;
   if (filter.program && !IsProgramType(type)) return false;
@@ -28,9 +25,7 @@ int FindFile(const uint8_t* directory, const char* name, const DruxTypeFilter& f
     const uint8_t* entry = DirEntryAt(directory, j);
     const uint8_t type = entry[kEntType];
     if (type == 0) return -1;
-    const uint8_t validity = entry[kEntValidity];
-    if (validity == 0 || validity > kMaxValidity || type <= kLastNonFileType) continue;
-    if (!PassesFilter(filter, type)) continue;
+    if (!IsOpenableEntry(entry) || !PassesFilter(filter, type)) continue;
     if (DruxNameEquals(DecodedName(entry + kEntName).text, name)) return j;
   }
   return -1;

@@ -13,9 +13,6 @@ namespace Kelvo {
 
 namespace {
 
-constexpr uint8_t kMaxValidity = 17;
-constexpr uint8_t kLastNonFileType = 32;
-
 // The one lower-case letter a listed entry's type becomes, or 0 for a type not listed.
 char ListedType(uint8_t type) {
   if (IsProgramType(type)) return 'p';
@@ -91,10 +88,8 @@ int VDruxInfo::GetVolEntries(int partition, char* volumeName, FSDruxEntry* entri
   int written = 0;
   for (int j = 0; j < kDruxDirEntries && written < max; ++j) {
     const uint8_t* raw = DirEntryAt(directory.get(), j);
-    const uint8_t validity = raw[DruxLayout::kEntValidity];
-    const uint8_t type = raw[DruxLayout::kEntType];
-    if (validity < 1 || validity > kMaxValidity || type <= kLastNonFileType) continue;
-    const char listed = ListedType(type);
+    if (!IsOpenableEntry(raw)) continue;
+    const char listed = ListedType(raw[DruxLayout::kEntType]);
     if (listed == 0) continue;
     FSDruxEntry& out = entries[written];
     std::memcpy(out.bytes, raw, sizeof out.bytes);

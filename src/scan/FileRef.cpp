@@ -24,6 +24,10 @@ bool FileRef::PushFileRef(FileRef* ref, const char* subDir) {
     delete ref;
     return false;
   }
+  if (subDir != nullptr && node->m_subDir == nullptr) {
+    delete node;  // and the cursor it holds
+    return false;
+  }
   // A pushed cursor that walked into its own subfolders already hands its chain over, so the
   // chain stays one line from the top folder to the innermost one.
   node->m_next = ref->m_nested;

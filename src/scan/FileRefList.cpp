@@ -2,12 +2,12 @@
 #include <cstdlib>
 
 #include "kelvo/FileRef.h"
-#include "paths/PathText.h"
+#include "platform/Text.h"
 
 namespace Kelvo {
 
 FileRefList::FileRefList(FileRef* ref, const char* subDir)
-    : m_ref(ref), m_next(nullptr), m_subDir(subDir != nullptr ? DupText(subDir) : nullptr) {}
+    : m_ref(ref), m_next(nullptr), m_subDir(CopyText(subDir)) {}
 
 FileRefList::~FileRefList() {
   std::free(m_subDir);

@@ -1,9 +1,8 @@
 // The kind filter and the pattern list of a cursor.
-#include <strings.h>
-
 #include <cstring>
 
 #include "kelvo/FileRef.h"
+#include "platform/Text.h"
 
 namespace Kelvo {
 
@@ -39,12 +38,12 @@ bool ElementMatches(const Element& element, const char* name, bool folder) {
     const size_t patternExt = element.length - dotAt;
     const bool anyExtension = dotAt + 1 < element.length && element.dot[1] == '*';
     const bool sameExtension = extension != nullptr && std::strlen(extension) == patternExt &&
-                               strncasecmp(element.dot, extension, patternExt) == 0;
+                               EqualNoCase(element.dot, extension, patternExt);
     if (!anyExtension && !sameExtension) return false;
     stemLength = dotAt;
   }
   if (stemLength == 0 || element.text[0] == '*') return true;
-  return std::strlen(name) >= stemLength && strncasecmp(name, element.text, stemLength) == 0;
+  return std::strlen(name) >= stemLength && EqualNoCase(name, element.text, stemLength);
 }
 
 // "", "./" and "../": names no listing reports or descends into.

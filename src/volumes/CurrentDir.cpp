@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/OS.h"
+#include "platform/Text.h"
 
 namespace Kelvo {
 
@@ -37,16 +38,8 @@ char* GetCurrentDirText() {
 }
 
 bool ChangeCurrentDir(const char* text) {
-  if (text == nullptr) return false;
-  const size_t length = std::strlen(text);
-  if (length >= kChangeBufferSize) return false;
   char buffer[kChangeBufferSize];
-  std::memcpy(buffer, text, length + 1);
-  const char* firstBackslash = std::strchr(buffer, '\\');
-  if (length > 0 && buffer[length - 1] == '\\' && firstBackslash != buffer + length - 1) {
-    buffer[length - 1] = '\0';
-  }
-  return OS::ChDir(buffer) == 0;
+  return CopyFolderTextForHost(text, buffer, sizeof buffer) && OS::ChDir(buffer) == 0;
 }
 
 }  // namespace Kelvo

@@ -11,7 +11,6 @@ namespace Kelvo {
 namespace {
 
 constexpr unsigned kClassStyle = 0x4280;  // CS_GLOBALCLASS | CS_NOCLOSE | CS_PARENTDC
-constexpr int kDriveCount = 26;
 
 // Process-wide, like the window itself; set only by a successful creation.
 uint16_t g_classAtom = 0;

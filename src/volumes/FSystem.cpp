@@ -9,22 +9,10 @@
 #include "kelvo/VInfo.h"
 #include "paths/MacroTable.h"
 #include "platform/OS.h"
+#include "platform/Text.h"
 #include "volumes/DeviceChangeListener.h"
 
 namespace Kelvo {
-
-namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (UpperAscii(*a) != UpperAscii(*b)) return false;
-  }
-  return *a == *b;
-}
-
-}  // namespace
 
 FSystem::FSystem()
     : m_drives(nullptr), m_savedDirs{}, m_depth(0), m_callbacks(nullptr), m_callbackCount(0) {
@@ -96,7 +84,7 @@ const VInfo* FSystem::FindDruxDrive(char letter) const {
   if (m_drives == nullptr) return nullptr;
   for (int n = 0; n < kDriveCount; ++n) {
     const VInfo* record = m_drives[n];
-    if (record != nullptr && 'A' + record->DriveNumber() == UpperAscii(letter)) return record;
+    if (record != nullptr && 'A' + record->DriveNumber() == AsciiUpper(letter)) return record;
   }
   return nullptr;
 }

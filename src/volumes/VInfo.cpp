@@ -7,8 +7,8 @@
 
 #include "kelvo/VDruxInfo.h"
 #include "platform/OS.h"
+#include "platform/Text.h"
 #include "sampler/DruxVolume.h"
-#include "volumes/OwnedText.h"
 
 namespace Kelvo {
 

@@ -4,6 +4,7 @@
 
 #include "kelvo/FString.h"
 #include "kelvo/FSystem.h"
+#include "platform/Text.h"
 #include "volumes/CurrentDir.h"
 
 namespace Kelvo {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -226,6 +227,45 @@ TEST_F(CDModule, FailsWhereThePatchedTableFails) {
       EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, disc.begin() + 9000));
     }
   }
+}
+
+// The block evicted is the one used least recently. The image is rewritten under the module,
+// so a read answers the old bytes while its block is cached and the new ones once it was not.
+TEST_F(CDModule, CacheEvictsTheLeastRecentlyUsedBlock) {
+  constexpr size_t kBlock = 8192;
+  constexpr size_t kCapacity = Kelvo::SectorCache::kCapacity;
+  const size_t blocks = kCapacity + 2;
+  const std::vector<uint8_t> before = PatternBytes(blocks * kBlock, 10);
+  const std::vector<uint8_t> after = PatternBytes(blocks * kBlock, 11);
+  DiscImageFile file(before, DiscForm::Plain);
+  m_slots.Insert(kDrive, file.Path());
+  std::vector<uint8_t> got(kBlock);
+  auto read = [&](size_t block) {
+    EXPECT_NE(m_cd->ReadCDData(kDrive, long(block * kBlock), long(kBlock), got.data(), 1), 0);
+    return std::vector<uint8_t>(got);
+  };
+  auto blockOf = [&](const std::vector<uint8_t>& disc, size_t block) {
+    return std::vector<uint8_t>(disc.begin() + long(block * kBlock),
+                                disc.begin() + long((block + 1) * kBlock));
+  };
+  for (size_t b = 0; b < kCapacity; ++b) read(b);  // the cache is full
+  read(0);                                         // block 0 is used again, block 1 is oldest
+  read(kCapacity);                                 // takes block 1's place
+  EXPECT_EQ(CachedBlocks(kDrive), kCapacity);
+
+  std::ofstream(file.Path(), std::ios::binary | std::ios::in | std::ios::out)
+      .write(reinterpret_cast<const char*>(after.data()), std::streamsize(after.size()));
+  // Cached blocks first: a read of a cached block evicts nothing.
+  for (size_t b = 0; b <= kCapacity; ++b) {
+    if (b == 1) continue;
+    SCOPED_TRACE(b);
+    EXPECT_EQ(read(b), blockOf(before, b));
+  }
+  // Block 0 is the least recently used now: block 1 takes its place, and block 0 that of 2.
+  EXPECT_EQ(read(1), blockOf(after, 1));
+  EXPECT_EQ(read(0), blockOf(after, 0));
+  EXPECT_EQ(read(3), blockOf(before, 3));
+  EXPECT_EQ(read(2), blockOf(after, 2));
 }
 
 // The module reading the library's own drive table, changed through the Host API.

@@ -27,8 +27,8 @@ TEST(CueSheet, ParsesFilesTracksIndexesAndFlags) {
       "  TRACK 03 MODE1/2048\n"
       "    INDEX 01 00:00:10\n";
   CueSheet sheet;
-  std::string error;
-  ASSERT_TRUE(ParseCueSheet(text, &sheet, &error)) << error;
+  const Kelvo::Status parsed = ParseCueSheet(text, &sheet);
+  ASSERT_TRUE(parsed.Ok()) << parsed.Text();
   EXPECT_EQ(sheet.files, (std::vector<std::string>{"my disc.bin", "sub/data2.bin"}));
   ASSERT_EQ(sheet.tracks.size(), 3u);
   EXPECT_EQ(sheet.tracks[0].mode, CueTrackMode::Mode1Raw);
@@ -43,54 +43,71 @@ TEST(CueSheet, ParsesFilesTracksIndexesAndFlags) {
   EXPECT_EQ(sheet.tracks[2].control, 0x4);
 }
 
-TEST(CueSheet, RefusesMalformedAndEscapingSheets) {
+TEST(CueSheet, RefusesMalformedAndEscapingSheetsWithTheLineAndReason) {
   const std::string track = "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+  const std::string leaves = "cue sheet line 1: FILE name leaves the cue's folder";
+  const std::string badIndex = "cue sheet line 3: bad INDEX";
   struct Case {
     const char* what;
     std::string text;
+    std::string reason;
   } cases[] = {
-      {"empty", ""},
-      {"no FILE", track},
-      {"no TRACK", "FILE \"a.bin\" BINARY\n"},
-      {"absolute name", "FILE \"/etc/passwd\" BINARY\n" + track},
-      {"climbs out", "FILE \"../a.bin\" BINARY\n" + track},
-      {"climbs out inside", "FILE \"sub/../../a.bin\" BINARY\n" + track},
-      {"climbs out with backslashes", "FILE \"..\\a.bin\" BINARY\n" + track},
-      {"windows drive", "FILE \"C:\\a.bin\" BINARY\n" + track},
-      {"folder name", "FILE \"sub/\" BINARY\n" + track},
-      {"empty name", "FILE \"\" BINARY\n" + track},
-      {"unclosed quote", "FILE \"a.bin BINARY\n" + track},
-      {"wave file", "FILE \"a.wav\" WAVE\n" + track},
-      {"no file type", "FILE a.bin\n" + track},
-      {"only audio", "FILE a.bin BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"},
-      {"mode 2", "FILE a.bin BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"},
-      {"track 0", "FILE a.bin BINARY\n  TRACK 00 MODE1/2352\n    INDEX 01 00:00:00\n"},
-      {"track 100", "FILE a.bin BINARY\n  TRACK 100 MODE1/2352\n    INDEX 01 00:00:00\n"},
-      {"track not a number", "FILE a.bin BINARY\n  TRACK x1 MODE1/2352\n    INDEX 01 00:00:00\n"},
-      {"tracks skip", "FILE a.bin BINARY\n" + track + "  TRACK 03 AUDIO\n    INDEX 01 00:10:00\n"},
-      {"no INDEX 01", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 00 00:00:00\n"},
-      {"seconds 60", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:60:00\n"},
-      {"frames 75", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:75\n"},
-      {"negative", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 -1:00:00\n"},
-      {"two fields", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00\n"},
+      {"empty", "", "cue sheet: no FILE"},
+      {"no FILE", track, "cue sheet line 1: TRACK before FILE"},
+      {"no TRACK", "FILE \"a.bin\" BINARY\n", "cue sheet: no TRACK"},
+      {"absolute name", "FILE \"/etc/passwd\" BINARY\n" + track, leaves},
+      {"climbs out", "FILE \"../a.bin\" BINARY\n" + track, leaves},
+      {"climbs out inside", "FILE \"sub/../../a.bin\" BINARY\n" + track, leaves},
+      {"climbs out with backslashes", "FILE \"..\\a.bin\" BINARY\n" + track, leaves},
+      {"windows drive", "FILE \"C:\\a.bin\" BINARY\n" + track, leaves},
+      {"folder name", "FILE \"sub/\" BINARY\n" + track, leaves},
+      {"empty name", "FILE \"\" BINARY\n" + track, leaves},
+      {"unclosed quote", "FILE \"a.bin BINARY\n" + track, "cue sheet line 1: unclosed quote"},
+      {"wave file", "FILE \"a.wav\" WAVE\n" + track, "cue sheet line 1: FILE type is not BINARY"},
+      {"no file type", "FILE a.bin\n" + track, "cue sheet line 1: FILE needs a name and a type"},
+      {"only audio", "FILE a.bin BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
+       "cue sheet: no data track"},
+      {"mode 2", "FILE a.bin BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n",
+       "cue sheet line 2: unsupported track mode MODE2/2352"},
+      {"track 0", "FILE a.bin BINARY\n  TRACK 00 MODE1/2352\n    INDEX 01 00:00:00\n",
+       "cue sheet line 2: bad track number"},
+      {"track 100", "FILE a.bin BINARY\n  TRACK 100 MODE1/2352\n    INDEX 01 00:00:00\n",
+       "cue sheet line 2: bad track number"},
+      {"track not a number", "FILE a.bin BINARY\n  TRACK x1 MODE1/2352\n    INDEX 01 00:00:00\n",
+       "cue sheet line 2: bad track number"},
+      {"tracks skip", "FILE a.bin BINARY\n" + track + "  TRACK 03 AUDIO\n    INDEX 01 00:10:00\n",
+       "cue sheet line 4: track numbers are not consecutive"},
+      {"no INDEX 01", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 00 00:00:00\n",
+       "cue sheet: track without INDEX 01"},
+      {"seconds 60", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:60:00\n", badIndex},
+      {"frames 75", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:75\n", badIndex},
+      {"negative", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 -1:00:00\n", badIndex},
+      {"two fields", "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00\n", badIndex},
       {"index backwards",
        "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:10:00\n"
-       "  TRACK 02 AUDIO\n    INDEX 01 00:05:00\n"},
-      {"index before track", "FILE a.bin BINARY\n    INDEX 01 00:00:00\n" + track},
+       "  TRACK 02 AUDIO\n    INDEX 01 00:05:00\n",
+       "cue sheet line 5: INDEX positions go backwards"},
+      {"index before track", "FILE a.bin BINARY\n    INDEX 01 00:00:00\n" + track,
+       "cue sheet line 2: INDEX outside a track"},
       {"unknown flag",
        "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    FLAGS XYZ\n"
-       "    INDEX 01 00:00:00\n"},
+       "    INDEX 01 00:00:00\n",
+       "cue sheet line 3: unknown flag XYZ"},
       {"pregap",
        "FILE a.bin BINARY\n  TRACK 01 MODE1/2352\n    PREGAP 00:02:00\n"
-       "    INDEX 01 00:00:00\n"},
-      {"unknown command", "FILE a.bin BINARY\n" + track + "BOGUS 1\n"},
+       "    INDEX 01 00:00:00\n",
+       "cue sheet line 3: unsupported command PREGAP"},
+      {"unknown command", "FILE a.bin BINARY\n" + track + "BOGUS 1\n",
+       "cue sheet line 4: unsupported command BOGUS"},
+      {"control characters quoted", "FILE a.bin BINARY\n" + track + "\x1b[2J 1\n",
+       "cue sheet line 4: unsupported command ?[2J"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CueSheet sheet;
-    std::string error;
-    EXPECT_FALSE(ParseCueSheet(c.text, &sheet, &error));
-    EXPECT_FALSE(error.empty());
+    const Kelvo::Status refused = ParseCueSheet(c.text, &sheet);
+    EXPECT_EQ(refused.Code(), Kelvo::StatusCode::kCorrupt);
+    EXPECT_EQ(refused.Text(), c.reason);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "kelvo/DriveType.h"
 #include "platform/DiscSlots.h"
 
 namespace KelvoTest {
@@ -31,16 +32,16 @@ class FakeDiscSlots : public Kelvo::DiscSlots {
   }
 
   bool Describe(int drive, Kelvo::DiscSlot* out) const override {
-    if (drive < 0 || drive >= 26) return false;
+    if (drive < 0 || drive >= Kelvo::kDriveCount) return false;
     *out = m_slots[drive];
     return true;
   }
   unsigned Generation(int drive) const override {
-    return drive >= 0 && drive < 26 ? m_slots[drive].generation : 0;
+    return drive >= 0 && drive < Kelvo::kDriveCount ? m_slots[drive].generation : 0;
   }
 
  private:
-  Kelvo::DiscSlot m_slots[26];
+  Kelvo::DiscSlot m_slots[Kelvo::kDriveCount];
 };
 
 }  // namespace KelvoTest

@@ -12,6 +12,7 @@
 #include "platform/disc/SectorSource.h"
 #include "support/DiscImages.h"
 #include "support/SyscallPatch.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -156,10 +157,11 @@ TEST(SectorSource, RefusesWhatIsNoDisc) {
     SCOPED_TRACE(c.path);
     EXPECT_FALSE(SectorSource::Open(Kelvo::Sys::Calls(), c.path.c_str(), c.isDevice));
   }
-  std::string error;
+  Kelvo::Status why;
   EXPECT_FALSE(
-      Kelvo::BinCueSource::Open(Kelvo::Sys::Calls(), (folder + "/short.cue").c_str(), &error));
-  EXPECT_NE(error.find("too short"), std::string::npos) << error;
+      Kelvo::BinCueSource::Open(Kelvo::Sys::Calls(), (folder + "/short.cue").c_str(), &why));
+  EXPECT_EQ(why.Code(), Kelvo::StatusCode::kCorrupt);
+  EXPECT_STREQ(why.Text(), "outside.bin is too short");
   std::filesystem::remove_all(folder);
 }
 

@@ -11,6 +11,7 @@
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/ImageWriter.h"
 #include "support/DiscImages.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "files/HostTree.h"
 #include "kelvo/FString.h"
 #include "kelvo/File.h"
 #include "support/SyscallPatch.h"
+#include "support/TempDrive.h"
 
 namespace {
 
-using KelvoTest::HostTree;
 using KelvoTest::SyscallPatch;
+using KelvoTest::TempDrive;
 
 std::vector<char> Pattern(size_t size) {
   std::vector<char> bytes(size);
@@ -48,8 +48,8 @@ TEST(OSFileFaults, NoSpaceAtEveryWriteIsReported) {
   std::vector<char> data = Pattern(400000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HostTree tree;
-    Kelvo::FString path(tree.Drive("out.bin").c_str());
+    TempDrive tree;
+    Kelvo::FString path(tree.Host("out.bin").c_str());
     bool reached = true;
     for (int n = 1; reached; ++n) {
       SCOPED_TRACE("write " + std::to_string(n) + " fails");
@@ -81,7 +81,7 @@ TEST(OSFileFaults, NoSpaceAtEveryWriteIsReported) {
       if (!reached) {
         EXPECT_FALSE(told);
         EXPECT_TRUE(closed);
-        EXPECT_EQ(Contents(tree.Host("out.bin")), data);
+        EXPECT_EQ(Contents(tree.Path("out.bin")), data);
         break;
       }
       EXPECT_TRUE(told || !closed) << "the lost bytes were reported nowhere";

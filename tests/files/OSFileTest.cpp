@@ -1,47 +1,58 @@
 // Host files through FString::Open: reading, writing, seeking, failures told from the end of
 // the file, and the ownership rules of Close and delete.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "files/HostTree.h"
 #include "kelvo/FString.h"
 #include "kelvo/File.h"
 #include "support/SyscallPatch.h"
+#include "support/TempDrive.h"
 
 namespace {
 
-using KelvoTest::HostTree;
-using KelvoTest::OpenDescriptors;
 using KelvoTest::SyscallPatch;
+using KelvoTest::TempDrive;
+
+// Descriptors this process has open now (entries of /proc/self/fd, the listing's own excluded).
+int OpenDescriptors() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (::readdir(dir) != nullptr) ++count;
+  ::closedir(dir);
+  return count - 3;  // ".", ".." and the listing's own descriptor
+}
 
 TEST(OSFile, MissingFileOpensOnlyForWritingWhichCreatesIt) {
-  HostTree tree;
-  Kelvo::FString path(tree.Drive("new.bin").c_str());
+  TempDrive tree;
+  Kelvo::FString path(tree.Host("new.bin").c_str());
   EXPECT_EQ(nullptr, path.Open("rb"));
-  EXPECT_FALSE(tree.HostExists("new.bin"));
+  EXPECT_FALSE(tree.Exists("new.bin"));
 
   Kelvo::File* file = path.Open("wb");
   ASSERT_NE(nullptr, file);
   EXPECT_TRUE(file->Close());
-  EXPECT_TRUE(tree.HostExists("new.bin"));
+  EXPECT_TRUE(tree.Exists("new.bin"));
 }
 
 TEST(OSFile, MissingFolderOpensNothing) {
-  HostTree tree;
-  EXPECT_EQ(nullptr, Kelvo::FString(tree.Drive("no/such/file.bin").c_str()).Open("wb"));
-  EXPECT_EQ(nullptr, Kelvo::FString(tree.Drive("file.bin").c_str()).Open(nullptr));
+  TempDrive tree;
+  EXPECT_EQ(nullptr, Kelvo::FString(tree.Host("no/such/file.bin").c_str()).Open("wb"));
+  EXPECT_EQ(nullptr, Kelvo::FString(tree.Host("file.bin").c_str()).Open(nullptr));
 }
 
 TEST(OSFile, ReadsInChunksToTheEnd) {
-  HostTree tree;
-  tree.File("data.bin", 20000);
-  Kelvo::File* file = Kelvo::FString(tree.Drive("data.bin").c_str()).Open("rb");
+  TempDrive tree;
+  tree.WriteFileOfSize("data.bin", 20000);
+  Kelvo::File* file = Kelvo::FString(tree.Host("data.bin").c_str()).Open("rb");
   ASSERT_NE(nullptr, file);
   std::vector<unsigned char> buffer(16384);
   EXPECT_EQ(16384, file->Read(16384, buffer.data()));
@@ -52,9 +63,9 @@ TEST(OSFile, ReadsInChunksToTheEnd) {
 }
 
 TEST(OSFile, SeekAnswersSuccessAndTellThePosition) {
-  HostTree tree;
-  tree.File("data.bin", 20000);
-  Kelvo::File* file = Kelvo::FString(tree.Drive("data.bin").c_str()).Open("rb");
+  TempDrive tree;
+  tree.WriteFileOfSize("data.bin", 20000);
+  Kelvo::File* file = Kelvo::FString(tree.Host("data.bin").c_str()).Open("rb");
   ASSERT_NE(nullptr, file);
   EXPECT_EQ(1, file->Seek(0, 2));
   EXPECT_EQ(20000, file->Tell());
@@ -70,8 +81,8 @@ TEST(OSFile, SeekAnswersSuccessAndTellThePosition) {
 }
 
 TEST(OSFile, WritesWhatItIsGivenAndNothingForEmptyCounts) {
-  HostTree tree;
-  Kelvo::FString path(tree.Drive("out.bin").c_str());
+  TempDrive tree;
+  Kelvo::FString path(tree.Host("out.bin").c_str());
   Kelvo::File* file = path.Open("w+b");
   ASSERT_NE(nullptr, file);
   char data[] = "sample bytes";
@@ -89,9 +100,9 @@ TEST(OSFile, WritesWhatItIsGivenAndNothingForEmptyCounts) {
 }
 
 TEST(OSFile, AFailedReadIsToldFromTheEnd) {
-  HostTree tree;
-  tree.File("data.bin", 20000);
-  Kelvo::FString path(tree.Drive("data.bin").c_str());
+  TempDrive tree;
+  tree.WriteFileOfSize("data.bin", 20000);
+  Kelvo::FString path(tree.Host("data.bin").c_str());
   std::vector<unsigned char> buffer(16384);
 
   Kelvo::File* whole = path.Open("rb");
@@ -138,8 +149,8 @@ void RoundTrip(const Kelvo::FString& path, std::vector<char>& data) {
 }
 
 TEST(OSFile, InterruptedAndShortTransfersMoveEveryByte) {
-  HostTree tree;
-  Kelvo::FString path(tree.Drive("out.bin").c_str());
+  TempDrive tree;
+  Kelvo::FString path(tree.Host("out.bin").c_str());
   std::vector<char> data(30000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
   {
@@ -160,22 +171,22 @@ TEST(OSFile, InterruptedAndShortTransfersMoveEveryByte) {
 
 // Appending streams stand where fopen's would, and every write goes to the end.
 TEST(OSFile, AppendingStreamsStandWhereFopensWould) {
-  HostTree tree;
+  TempDrive tree;
   for (const char* mode : {"ab", "a+b"}) {
     SCOPED_TRACE(mode);
-    tree.File("log.bin", 10);
-    FILE* reference = std::fopen(tree.Host("log.bin").c_str(), mode);
+    tree.WriteFileOfSize("log.bin", 10);
+    FILE* reference = std::fopen(tree.Path("log.bin").c_str(), mode);
     ASSERT_NE(nullptr, reference);
     const long expected = std::ftell(reference);
     std::fclose(reference);
 
-    Kelvo::File* file = Kelvo::FString(tree.Drive("log.bin").c_str()).Open(mode);
+    Kelvo::File* file = Kelvo::FString(tree.Host("log.bin").c_str()).Open(mode);
     ASSERT_NE(nullptr, file);
     EXPECT_EQ(expected, file->Tell());
     char more[] = "more";
     EXPECT_EQ(4, file->Write(4, more));
     EXPECT_TRUE(file->Close());
-    EXPECT_EQ(14, static_cast<long>(std::filesystem::file_size(tree.Host("log.bin"))));
+    EXPECT_EQ(14, static_cast<long>(std::filesystem::file_size(tree.Path("log.bin"))));
   }
 }
 
@@ -183,9 +194,9 @@ TEST(OSFile, AppendingStreamsStandWhereFopensWould) {
 // close of one stream, or a lost object, is caught by the sanitizers; the descriptors show the
 // stream went.
 TEST(OSFile, CloseAndDeleteEachReleaseTheStreamOnce) {
-  HostTree tree;
-  tree.File("data.bin", 10);
-  Kelvo::FString path(tree.Drive("data.bin").c_str());
+  TempDrive tree;
+  tree.WriteFileOfSize("data.bin", 10);
+  Kelvo::FString path(tree.Host("data.bin").c_str());
   const int before = OpenDescriptors();
 
   Kelvo::File* closed = path.Open("rb");
@@ -214,10 +225,10 @@ TEST(OSFile, WithoutAStreamEveryOperationAnswersTheClosedValue) {
 }
 
 TEST(OSFile, ReadOnlyFileOpensForReadingOnlyAlsoAsRoot) {
-  HostTree tree;
-  tree.File("locked.bin", 8);
-  tree.ReadOnly("locked.bin");
-  Kelvo::FString path(tree.Drive("locked.bin").c_str());
+  TempDrive tree;
+  tree.WriteFileOfSize("locked.bin", 8);
+  tree.MakeReadOnly("locked.bin");
+  Kelvo::FString path(tree.Host("locked.bin").c_str());
   for (const char* mode : {"wb", "r+b", "w+b", "ab"}) {
     SCOPED_TRACE(mode);
     EXPECT_EQ(nullptr, path.Open(mode));
@@ -225,7 +236,7 @@ TEST(OSFile, ReadOnlyFileOpensForReadingOnlyAlsoAsRoot) {
   Kelvo::File* file = path.Open("rb");
   ASSERT_NE(nullptr, file);
   file->Close();
-  EXPECT_EQ(8, static_cast<long>(std::filesystem::file_size(tree.Host("locked.bin"))));
+  EXPECT_EQ(8, static_cast<long>(std::filesystem::file_size(tree.Path("locked.bin"))));
 }
 
 }  // namespace

@@ -7,31 +7,31 @@
 #include <memory>
 #include <string>
 
-#include "files/HostTree.h"
 #include "kelvo/FString.h"
 #include "kelvo/File.h"
+#include "support/TempDrive.h"
 
 namespace {
 
-using KelvoTest::HostTree;
+using KelvoTest::TempDrive;
 
 class Status : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.File("Samples/kick.wav", 1234);
-    tree.File("Samples/locked.wav", 56);
-    tree.ReadOnly("Samples/locked.wav");
-    tree.Folder("Samples/Kits");
-    tree.Folder("Samples/Frozen");
-    tree.ReadOnly("Samples/Frozen");
+    tree.WriteFileOfSize("Samples/kick.wav", 1234);
+    tree.WriteFileOfSize("Samples/locked.wav", 56);
+    tree.MakeReadOnly("Samples/locked.wav");
+    tree.MakeFolder("Samples/Kits");
+    tree.MakeFolder("Samples/Frozen");
+    tree.MakeReadOnly("Samples/Frozen");
   }
-  void TearDown() override { ::chmod(tree.Host("Samples/Frozen").c_str(), 0755); }
+  void TearDown() override { ::chmod(tree.Path("Samples/Frozen").c_str(), 0755); }
 
   Kelvo::FString Path(const std::string& relative) const {
-    return Kelvo::FString(tree.Drive(relative).c_str());
+    return Kelvo::FString(tree.Host(relative).c_str());
   }
 
-  HostTree tree;
+  TempDrive tree;
 };
 
 TEST_F(Status, AttributesSizeAndEmptyName) {
@@ -168,10 +168,10 @@ TEST_F(Status, OverlongRenderingFailsAsAFailedStatus) {
   const std::string part(200, 'p');
   std::string relative;
   for (int i = 0; i < 6; ++i) relative += part + "/";
-  tree.File(relative + "deep.wav", 3);
-  ASSERT_TRUE(tree.HostExists(relative + "deep.wav"));
+  tree.WriteFileOfSize(relative + "deep.wav", 3);
+  ASSERT_TRUE(tree.Exists(relative + "deep.wav"));
 
-  Kelvo::FString path(tree.Drive().c_str());
+  Kelvo::FString path(tree.Host().c_str());
   for (int i = 0; i < 6; ++i) path += (part + "/").c_str();
   path += "deep.wav";
   std::unique_ptr<char, decltype(&std::free)> rendering(path.GetPath_OS(true, true), &std::free);

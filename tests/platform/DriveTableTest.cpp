@@ -13,24 +13,17 @@
 #include "platform/DiscSlots.h"
 #include "platform/OS.h"
 #include "support/DiscImages.h"
+#include "support/DriveLetters.h"
 #include "support/TempDrive.h"
 
 namespace Kelvo {
 namespace {
 
 using KelvoTest::DiscImageFile;
+using KelvoTest::FreeLetter;
 using KelvoTest::TempDrive;
 
 std::string Root(char letter) { return std::string(1, letter) + ":\\"; }
-
-// A letter that is free now (from 'Q' down, clear of the fixture's T: onwards).
-char FreeLetter() {
-  for (char letter = 'Q'; letter >= 'D'; --letter) {
-    if (!(OS::GetLogicalDrives() & (1u << (letter - 'A')))) return letter;
-  }
-  ADD_FAILURE() << "no free letter";
-  return 'Q';
-}
 
 DiscSlot Describe(char letter) {
   DiscSlot slot;

@@ -13,11 +13,11 @@
 #include "kelvo/FileRef.h"
 #include "kelvo/VDruxInfo.h"
 #include "sampler/DruxVolume.h"
-#include "sampler/FakeCD.h"
-#include "sampler/SamplerDrive.h"
+#include "support/FakeCD.h"
+#include "support/ImageDrive.h"
 
 using namespace Kelvo;
-using KelvoTest::SamplerDrive;
+using KelvoTest::ImageDrive;
 
 namespace {
 
@@ -61,7 +61,7 @@ std::vector<uint8_t> ReadPath(const std::string& path) {
 }
 
 // Everything the library does with a disc, run on a damaged one; answers what LONG read as.
-std::vector<uint8_t> Exercise(const SamplerDrive& drive) {
+std::vector<uint8_t> Exercise(const ImageDrive& drive) {
   IsDruxDisc(drive.Number());
   TestRecord record(drive.Number());
   for (int p = 0; p < record.GetNumDruxPartitions(); ++p) {
@@ -152,10 +152,24 @@ TEST(DruxDamage, EveryDamageFailsCleanly) {
     SCOPED_TRACE(c.what);
     KelvoDisc::Disc disc = BaseDisc();
     c.damage(disc);
-    SamplerDrive drive(disc);
+    ImageDrive drive(disc);
     const std::vector<uint8_t> longBytes = Exercise(drive);
     if (c.check) c.check(longBytes);
   }
+}
+
+// Read in pieces that do not end on blocks, a chain that leaves the partition stops at the
+// partition's bound: the piece that would cross into the block past it fails, rather than
+// handing out the next partition's bytes as the file's.
+TEST(DruxDamage, AChainLeavingThePartitionStopsAtItsBound) {
+  KelvoDisc::Disc disc = BaseDisc();
+  disc.partitions[0].volumes[0].files[0].chain = KelvoDisc::Chain::OutsidePartition;
+  ImageDrive drive(disc);
+  File* file = KelvoTest::OpenOnDisc(drive.Path("A/VOLUME/LONG.S"));
+  ASSERT_NE(file, nullptr);
+  const std::vector<uint8_t> bytes = KelvoTest::ReadAll(file, 5000);
+  ASSERT_EQ(bytes.size(), 5000u);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), kLong.begin()));
 }
 
 TEST(DruxDamage, WalksOfOddVolumeNamesEnd) {
@@ -164,7 +178,7 @@ TEST(DruxDamage, WalksOfOddVolumeNamesEnd) {
       KelvoDisc::Volume(KelvoDisc::Name(), {KelvoDisc::File("X", 'S', {1})}, 5));
   disc.partitions[0].volumes.push_back(
       KelvoDisc::Volume("..", {KelvoDisc::File("Y", 'S', {1})}, 6));
-  SamplerDrive drive(disc);
+  ImageDrive drive(disc);
   EXPECT_EQ(Walk(drive.Path(), false),
             (std::vector<std::string>{"A/", "A/VOLUME/", "A/VOLUME/LONG.S", "A/VOLUME/PROG.P", "B/",
                                       "B/OTHER/", "B/OTHER/HAT.S"}));

@@ -12,14 +12,14 @@
 #include "cdaccess/CDInterface.h"
 #include "kelvo/File.h"
 #include "sampler/CDInterfaceLoader.h"
-#include "sampler/SamplerDrive.h"
+#include "support/ImageDrive.h"
 #include "support/SyscallPatch.h"
 
 using namespace Kelvo;
 using KelvoTest::DiscForm;
+using KelvoTest::ImageDrive;
 using KelvoTest::OpenOnDisc;
 using KelvoTest::ReadAll;
-using KelvoTest::SamplerDrive;
 using KelvoTest::SyscallPatch;
 
 namespace {
@@ -32,7 +32,7 @@ KelvoDisc::Disc LongDisc() {
 }
 
 // The module keeps directory blocks; each run starts from the disc itself.
-void DropCache(const SamplerDrive& drive) {
+void DropCache(const ImageDrive& drive) {
   ASSERT_NE(CDIL.m_cd, nullptr) << "the CD access module did not load";
   CDDrive* cd = CDIL.m_cd->GetDriveByIntIndex(drive.Number());
   ASSERT_NE(cd, nullptr);
@@ -64,7 +64,7 @@ Outcome ReadUntilZero(File* file) {
 TEST(DruxFileFaults, ReadErrorAtEveryPointFailsCleanly) {
   for (DiscForm form : KelvoTest::kAllDiscForms) {
     SCOPED_TRACE(KelvoTest::DiscFormName(form));
-    SamplerDrive drive(LongDisc(), form);
+    ImageDrive drive(LongDisc(), form);
     const std::string path = drive.Path("A/VOLUME/LONG.S");
     int faultsInReads = 0;
     bool reached = true;
@@ -125,7 +125,7 @@ TEST(DruxFileFaults, DamagedChainsReportFailed) {
     SCOPED_TRACE(c.what);
     KelvoDisc::Disc disc = LongDisc();
     c.damage(disc);
-    SamplerDrive drive(disc);
+    ImageDrive drive(disc);
     File* file = OpenOnDisc(drive.Path("A/VOLUME/LONG.S"));
     ASSERT_NE(file, nullptr);
     const Outcome outcome = ReadUntilZero(file);

@@ -8,10 +8,10 @@
 #include "kelvo/FScan.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
-#include "sampler/SamplerDrive.h"
+#include "support/ImageDrive.h"
 
 using namespace Kelvo;
-using KelvoTest::SamplerDrive;
+using KelvoTest::ImageDrive;
 
 namespace {
 
@@ -76,7 +76,7 @@ Names Scan(const std::string& path, int kind, const char* patterns, bool flatten
 
 class DruxFileRefTest : public ::testing::Test {
  protected:
-  SamplerDrive drive{ListingDisc()};
+  ImageDrive drive{ListingDisc()};
 };
 
 }  // namespace
@@ -141,7 +141,7 @@ TEST(DruxFileRefFlattened, SkipsPartitionsWithoutVolumes) {
   b.volumes.push_back(KelvoDisc::Volume("BVOL", {Sample("HAT")}, 4));
   KelvoDisc::Disc disc;
   disc.partitions = {empty, b};
-  SamplerDrive drive(disc);
+  ImageDrive drive(disc);
   FString root(drive.Path().c_str());
   FString::IgnoreDruxPartitions();
   EXPECT_EQ(List(root, kFindDirs, "*"), (Names{"B/BVOL/"}));
@@ -179,7 +179,7 @@ TEST(DruxFileRefFlattened, VolumeNamesAreNeverReadAsPartitions) {
   b.volumes.push_back(KelvoDisc::Volume("B", {Sample("KICK")}, 1));
   KelvoDisc::Disc disc;
   disc.partitions = {a, b};
-  SamplerDrive drive(disc);
+  ImageDrive drive(disc);
   EXPECT_EQ(Scan(drive.Path(), 7, "*", true), (Names{"A/BASS/", "A/BASS/SUB.S", "B/ACOUSTIC/",
                                                      "B/ACOUSTIC/GUITAR.S", "B/B/", "B/B/KICK.S"}));
 }

@@ -8,13 +8,13 @@
 
 #include "kelvo/DruxFile.h"
 #include "kelvo/FString.h"
-#include "sampler/SamplerDrive.h"
+#include "support/ImageDrive.h"
 
 using namespace Kelvo;
+using KelvoTest::ImageDrive;
 using KelvoTest::OpenOnDisc;
 using KelvoTest::PatternBytes;
 using KelvoTest::ReadAll;
-using KelvoTest::SamplerDrive;
 
 namespace {
 
@@ -48,7 +48,7 @@ KelvoDisc::Disc ReaderDisc(const Contents& c) {
 class DruxFileTest : public ::testing::Test {
  protected:
   Contents contents;
-  SamplerDrive drive{ReaderDisc(contents)};
+  ImageDrive drive{ReaderDisc(contents)};
 
   std::unique_ptr<File, void (*)(File*)> Open(const std::string& rest) {
     return {OpenOnDisc(drive.Path(rest)), [](File* f) { delete f; }};
@@ -223,7 +223,7 @@ TEST(DruxFileBinCue, ReadsTheSameBytesInEveryForm) {
   const KelvoDisc::Disc disc = ReaderDisc(contents);
   for (KelvoTest::DiscForm form : KelvoTest::kAllDiscForms) {
     SCOPED_TRACE(KelvoTest::DiscFormName(form));
-    SamplerDrive drive(disc, form);
+    ImageDrive drive(disc, form);
     for (const auto& [rest, expected] :
          {std::pair<const char*, const std::vector<uint8_t>*>{"A/VOLUME/PIANO.P", &contents.piano},
           {"B/OTHER/HAT.P", &contents.hat}}) {

@@ -10,10 +10,10 @@
 #include "kelvo/FScan.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
-#include "sampler/SamplerDrive.h"
+#include "support/ImageDrive.h"
 
 using namespace Kelvo;
-using KelvoTest::SamplerDrive;
+using KelvoTest::ImageDrive;
 
 namespace {
 
@@ -62,7 +62,7 @@ class DruxNameTailTest : public ::testing::TestWithParam<bool> {
     return path;
   }
 
-  SamplerDrive drive{LongThenShortDisc()};
+  ImageDrive drive{LongThenShortDisc()};
 };
 
 TEST_P(DruxNameTailTest, EveryListingStep) {
@@ -100,7 +100,7 @@ TEST_P(DruxNameTailTest, EveryListingStep) {
 }
 
 TEST(DruxNameTail, EveryScanStep) {
-  SamplerDrive drive{LongThenShortDisc()};
+  ImageDrive drive{LongThenShortDisc()};
   for (const char* rest : {"", "A/"}) {
     SCOPED_TRACE(rest);
     FStat record = StrayRecord();

@@ -9,12 +9,12 @@
 #include "kelvo/FString.h"
 #include "kelvo/VDruxInfo.h"
 #include "sampler/DruxVolume.h"
-#include "sampler/FakeCD.h"
-#include "sampler/SamplerDrive.h"
+#include "support/FakeCD.h"
+#include "support/ImageDrive.h"
 
 using namespace Kelvo;
 using KelvoTest::FakeCD;
-using KelvoTest::SamplerDrive;
+using KelvoTest::ImageDrive;
 using KelvoTest::ScopedCD;
 
 namespace {
@@ -64,7 +64,7 @@ TEST(IsDruxDisc, RecognisesOnlyGoodSamplerDiscs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SamplerDrive drive(c.image);
+    ImageDrive drive(c.image);
     EXPECT_EQ(IsDruxDisc(drive.Number()), c.expected);
   }
   EXPECT_FALSE(IsDruxDisc(-1));
@@ -96,7 +96,7 @@ TEST(IsDruxDisc, TableOfContentsMustNameADataTrack) {
 }
 
 TEST(IsDruxDisc, WithoutTheModuleNothingIsASamplerDisc) {
-  SamplerDrive drive(KelvoTest::OneVolumeDisc("VOLUME", {Entry("KICK", 'S')}));
+  ImageDrive drive(KelvoTest::OneVolumeDisc("VOLUME", {Entry("KICK", 'S')}));
   ASSERT_TRUE(IsDruxDisc(drive.Number()));
   ScopedCD none(nullptr);
   EXPECT_FALSE(IsDruxDisc(drive.Number()));
@@ -120,7 +120,7 @@ TEST(ReadDruxLabel, Labels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SamplerDrive drive(LabelledDisc(c.label));
+    ImageDrive drive(LabelledDisc(c.label));
     char label[13];
     ASSERT_EQ(ReadDruxLabel(drive.Number(), label), c.found);
     if (c.found) {
@@ -151,7 +151,7 @@ TEST(VDruxInfo, ReadsThePartitionRun) {
   disc.partitions[1].sizeBlocks = 50;
   disc.partitions[1].volumes.push_back(KelvoDisc::Volume("BEE VOL", {Entry("HAT", 'S')}, 4));
   disc.partitions[2].volumes.push_back(KelvoDisc::Volume("SEA", {Entry("RIDE", 'S')}, 0));
-  SamplerDrive drive(disc);
+  ImageDrive drive(disc);
   TestRecord record(drive.Number());
   EXPECT_TRUE(record.IsDrux());
   EXPECT_TRUE(record.IsPresent());
@@ -174,7 +174,7 @@ TEST(VDruxInfo, StopsAtTwentySixPartitions) {
   KelvoDisc::Disc disc;
   disc.partitions.resize(28);
   for (auto& partition : disc.partitions) partition.sizeBlocks = 4;
-  SamplerDrive drive(disc);
+  ImageDrive drive(disc);
   TestRecord record(drive.Number());
   EXPECT_EQ(record.GetNumDruxPartitions(), 26);
   EXPECT_EQ(record.GetPartition(25)->startSector, 25 * 16);
@@ -196,7 +196,7 @@ TEST(VDruxInfo, GetVolEntries) {
   b.volumes.push_back(KelvoDisc::Volume("BROKEN", {Entry("THREE", 'S')}, 0));
   KelvoDisc::Disc disc;
   disc.partitions = {a, b};
-  SamplerDrive drive(disc);
+  ImageDrive drive(disc);
   TestRecord record(drive.Number());
 
   struct Case {
@@ -237,7 +237,7 @@ TEST(VDruxInfo, GetVolEntries) {
 
 TEST(VDruxInfo, TheRegistryKeepsASamplerRecord) {
   KelvoDisc::Disc disc = LabelledDisc("SAMPLES");
-  SamplerDrive drive(disc);
+  ImageDrive drive(disc);
   const VInfo* info = FString(drive.Path().c_str()).GetVolumeInfo();
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->IsDrux());

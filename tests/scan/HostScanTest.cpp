@@ -10,33 +10,33 @@
 #include <utility>
 #include <vector>
 
-#include "files/HostTree.h"
 #include "kelvo/FScan.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
+#include "platform/posix/Listing.h"
+#include "support/TempDrive.h"
 
 namespace {
 
-using KelvoTest::HostTree;
-using KelvoTest::OpenDescriptors;
+using KelvoTest::TempDrive;
 using Names = std::vector<std::string>;
 
 // a.wav b.aif Empty/ Kits/{Drums/{kick.wav snare.aif} hat.wav} README .hidden.wav
 class HostScan : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.File("a.wav", 10);
-    tree.File("b.aif", 20);
-    tree.File("README", 1);
-    tree.File(".hidden.wav");
-    tree.Folder("Empty");
-    tree.File("Kits/Drums/kick.wav", 30);
-    tree.File("Kits/Drums/snare.aif", 40);
-    tree.File("Kits/hat.wav", 50);
+    tree.WriteFileOfSize("a.wav", 10);
+    tree.WriteFileOfSize("b.aif", 20);
+    tree.WriteFileOfSize("README", 1);
+    tree.WriteFile(".hidden.wav");
+    tree.MakeFolder("Empty");
+    tree.WriteFileOfSize("Kits/Drums/kick.wav", 30);
+    tree.WriteFileOfSize("Kits/Drums/snare.aif", 40);
+    tree.WriteFileOfSize("Kits/hat.wav", 50);
   }
 
   Kelvo::FString Path(const std::string& relative = "") const {
-    return Kelvo::FString(tree.Drive(relative).c_str());
+    return Kelvo::FString(tree.Host(relative).c_str());
   }
 
   // Every name an FScan gives.
@@ -59,7 +59,7 @@ class HostScan : public ::testing::Test {
     return names;
   }
 
-  HostTree tree;
+  TempDrive tree;
 };
 
 TEST_F(HostScan, KindsAndPatternsThroughTheScan) {
@@ -89,6 +89,48 @@ TEST_F(HostScan, KindsAndPatternsThroughTheScan) {
   }
 }
 
+// Names that are equal without regard to case keep one order, byte order, however the folder
+// holds them: the order does not follow the order in which they were made.
+TEST(HostScanOrder, NamesEqualWithoutRegardToCaseGoInByteOrder) {
+  const Names expected = {"_", "A", "a", "AB", "Ab", "aB", "ab", "B.WAV", "b.wav", "Kits/"};
+  const Names orders[] = {
+      {"_", "A", "a", "AB", "Ab", "aB", "ab", "b.wav", "B.WAV", "Kits"},
+      {"Kits", "B.WAV", "b.wav", "ab", "aB", "Ab", "AB", "a", "A", "_"},
+      {"aB", "_", "B.WAV", "AB", "a", "Kits", "ab", "A", "b.wav", "Ab"},
+  };
+  for (const Names& made : orders) {
+    SCOPED_TRACE(made.front());
+    TempDrive drive;
+    for (const std::string& name : made) {
+      if (name == "Kits") {
+        drive.MakeFolder(name);
+      } else {
+        drive.WriteFile(name);
+      }
+    }
+    Kelvo::FString path(drive.Host().c_str());
+    Kelvo::FScan scan(path, nullptr, 3, "*");
+    Names names;
+    while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
+    EXPECT_EQ(expected, names);
+  }
+}
+
+// A host folder may hold a "\" in its name, which host syntax reads as a separator: the walk
+// reports such a folder but does not go in, so it never lists a\b/ from a/b/ under the wrong
+// name, nor anything of the folder itself.
+TEST(HostScanNames, AFolderNamedWithABackslashIsNotEntered) {
+  TempDrive drive;
+  drive.WriteFile("a\\b/inner.wav");
+  drive.WriteFile("a/b/decoy.wav");
+  drive.WriteFile("z\\y.wav");
+  Kelvo::FString path(drive.Host().c_str());
+  Kelvo::FScan scan(path, nullptr, 7, "*");
+  Names names;
+  while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
+  EXPECT_EQ((Names{"a/", "a/b/", "a/b/decoy.wav", "a\\b/", "z\\y.wav"}), names);
+}
+
 TEST_F(HostScan, CursorReportsBareNames) {
   EXPECT_EQ((Names{".hidden.wav", "a.wav", "kick.wav", "hat.wav"}), Cursor("", 6, "*.wav"));
   EXPECT_EQ((Names{"Empty/", "Kits/", "Drums/"}), Cursor("", 5, "*"));
@@ -111,7 +153,7 @@ TEST_F(HostScan, EntriesCarryTheirStatus) {
     EXPECT_EQ(folder, entry->IsDir());
     if (!folder) {
       struct stat status {};
-      ASSERT_EQ(0, ::stat(tree.Host(name).c_str(), &status));
+      ASSERT_EQ(0, ::stat(tree.Path(name).c_str(), &status));
       EXPECT_EQ(int64_t(status.st_size), entry->size);
       EXPECT_EQ(int64_t(status.st_mtime), entry->time_write.value);
     }
@@ -129,7 +171,7 @@ TEST_F(HostScan, NothingToListGivesNullAndAClearedRecord) {
       {"Missing/", 7, "*"}, {"Empty/", 7, "*"},    {"", 7, nullptr},
       {"", 2, "*.mp3"},     {"Kits/", 6, "*.mp3"},
   };
-  const int descriptors = OpenDescriptors();
+  const size_t listings = Kelvo::Platform::OpenListingCount();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.kind));
     Kelvo::FStat record;
@@ -143,8 +185,8 @@ TEST_F(HostScan, NothingToListGivesNullAndAClearedRecord) {
     Kelvo::FScan scan(path, &record, c.kind, c.patterns);
     EXPECT_EQ(nullptr, scan.Next());
     EXPECT_EQ(nullptr, scan.Next());
+    EXPECT_EQ(listings, Kelvo::Platform::OpenListingCount());  // none left open
   }
-  EXPECT_EQ(descriptors, OpenDescriptors());
 }
 
 TEST_F(HostScan, ScanWithAGivenRecordFillsThatRecord) {
@@ -161,19 +203,19 @@ TEST_F(HostScan, ScanWithAGivenRecordFillsThatRecord) {
 TEST_F(HostScan, FolderChangedDuringTheWalkIsSkipped) {
   struct Case {
     const char* what;
-    void (*change)(const HostTree&);
+    void (*change)(const TempDrive&);
   } cases[] = {
-      {"deleted", [](const HostTree& t) { t.Remove("Kits"); }},
-      {"renamed", [](const HostTree& t) { t.Rename("Kits", "Moved"); }},
+      {"deleted", [](const TempDrive& t) { t.Remove("Kits"); }},
+      {"renamed", [](const TempDrive& t) { t.Rename("Kits", "Moved"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HostTree local;
-    local.File("a.wav");
-    local.File("Kits/Drums/kick.wav");
-    local.File("Kits/hat.wav");
-    local.File("z.wav");
-    Kelvo::FString path(local.Drive().c_str());
+    TempDrive local;
+    local.WriteFile("a.wav");
+    local.WriteFile("Kits/Drums/kick.wav");
+    local.WriteFile("Kits/hat.wav");
+    local.WriteFile("z.wav");
+    Kelvo::FString path(local.Host().c_str());
     Kelvo::FScan scan(path, nullptr, 7, "*");
     Names names;
     while (Kelvo::FStat* entry = scan.Next()) {
@@ -184,25 +226,37 @@ TEST_F(HostScan, FolderChangedDuringTheWalkIsSkipped) {
   }
 }
 
-// Stopping early releases every cursor of the chain with its listing (LSan sees lost objects).
+// Stopping early releases every cursor of the chain with its listing (LSan sees lost objects):
+// a walk holds one listing per folder it stands in, and none is left once it is gone.
 TEST_F(HostScan, EarlyStopReleasesEveryCursor) {
-  const int descriptors = OpenDescriptors();
+  const size_t listings = Kelvo::Platform::OpenListingCount();
   for (int steps = 1; steps <= 10; ++steps) {
     SCOPED_TRACE(steps);
     {
       Kelvo::FString path = Path();
       Kelvo::FScan scan(path, nullptr, 7, "*");
       for (int i = 0; i < steps; ++i) ASSERT_NE(nullptr, scan.Next());
+      EXPECT_GT(Kelvo::Platform::OpenListingCount(), listings);
     }
+    EXPECT_EQ(listings, Kelvo::Platform::OpenListingCount());
     {
       Kelvo::FStat record;
       Kelvo::FileRef* cursor = Path().FindFirst(&record, 7, "*", false);
       ASSERT_NE(nullptr, cursor);
       for (int i = 1; i < steps; ++i) ASSERT_TRUE(cursor->FindNext(&record));
+      EXPECT_GT(Kelvo::Platform::OpenListingCount(), listings);
       delete cursor;
     }
-    EXPECT_EQ(descriptors, OpenDescriptors());
+    EXPECT_EQ(listings, Kelvo::Platform::OpenListingCount());
   }
+  // Reporting Kits/Drums/ the walk stands in the root and Kits/; inside it, in three folders.
+  Kelvo::FString path = Path();
+  Kelvo::FScan scan(path, nullptr, 7, "*");
+  for (int i = 0; i < 5; ++i) ASSERT_NE(nullptr, scan.Next());
+  EXPECT_STREQ("Kits/Drums/", scan.Next()->name);
+  EXPECT_EQ(listings + 2, Kelvo::Platform::OpenListingCount());
+  EXPECT_STREQ("Kits/Drums/kick.wav", scan.Next()->name);
+  EXPECT_EQ(listings + 3, Kelvo::Platform::OpenListingCount());
 }
 
 TEST_F(HostScan, MovedScanCarriesOnAndTheSourceIsOver) {
@@ -238,24 +292,24 @@ TEST_F(HostScan, MovedScanCarriesOnAndTheSourceIsOver) {
 // cut short, and nothing outside the scanned folder comes back. A decoy at the root of the
 // current drive catches a descent whose folder text was dropped.
 TEST_F(HostScan, LongNamesAreRefusedNeverCut) {
-  HostTree local;
+  TempDrive local;
   const std::string part(120, 'd');
   std::string deep;
   std::vector<std::string> levels;
   for (int level = 0; level < 9; ++level) {
     levels.push_back(part + std::to_string(level) + "/");
     deep += levels.back();
-    local.File(deep + "f.wav");
+    local.WriteFile(deep + "f.wav");
   }
   // The current drive is the one whose folder holds the current directory.
-  HostTree decoys;
-  for (const std::string& level : levels) decoys.File(level + "wrong.wav");
-  local.File(std::string(250, 'n') + ".wav");
+  TempDrive decoys;
+  for (const std::string& level : levels) decoys.WriteFile(level + "wrong.wav");
+  local.WriteFile(std::string(250, 'n') + ".wav");
 
   char previous[4096];
   ASSERT_NE(nullptr, ::getcwd(previous, sizeof previous));
-  ASSERT_EQ(0, ::chdir(decoys.Host().c_str()));
-  Kelvo::FString path(local.Drive().c_str());
+  ASSERT_EQ(0, ::chdir(decoys.Path().c_str()));
+  Kelvo::FString path(local.Host().c_str());
   Kelvo::FScan scan(path, nullptr, 7, "*");
   Names names;
   while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
@@ -264,7 +318,7 @@ TEST_F(HostScan, LongNamesAreRefusedNeverCut) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(std::string::npos, name.find("wrong"));
-    EXPECT_TRUE(local.HostExists(name));
+    EXPECT_TRUE(local.Exists(name));
   }
   // The shallow levels are there, the long file name whole; the deepest are refused.
   ASSERT_GE(names.size(), 8u);
@@ -275,13 +329,13 @@ TEST_F(HostScan, LongNamesAreRefusedNeverCut) {
 
   // A folder whose rendering does not fit the listing's buffer is not listed at all.
   const std::string wide(200, 'w');
-  Kelvo::FString far(local.Drive().c_str());
+  Kelvo::FString far(local.Host().c_str());
   std::string relative;
   for (int i = 0; i < 6; ++i) {
     relative += wide + "/";
     far += (wide + "/").c_str();
   }
-  local.File(relative + "x.wav");
+  local.WriteFile(relative + "x.wav");
   Kelvo::FStat record;
   EXPECT_EQ(nullptr, far.FindFirst(&record, 7, "*", false));
   EXPECT_STREQ("", record.name);

@@ -1,10 +1,7 @@
 // Writes described discs into temporary files for tests.
 #include "support/DiscImages.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <stdexcept>
+#include "support/TempFolder.h"
 
 namespace KelvoTest {
 
@@ -22,18 +19,10 @@ const char* DiscFormName(DiscForm form) {
   return "?";
 }
 
-std::string MakeTempFolder(const char* prefix) {
-  const char* root = getenv("TMPDIR");
-  std::string pattern = std::string(root && *root ? root : "/tmp") + "/" + prefix + "-XXXXXX";
-  std::vector<char> text(pattern.begin(), pattern.end());
-  text.push_back('\0');
-  if (!mkdtemp(text.data())) throw std::runtime_error("cannot make a temporary folder");
-  return text.data();
-}
-
 DiscImageFile::DiscImageFile(const std::vector<uint8_t>& bytes, DiscForm form,
                              const KelvoDisc::CueOptions& cue)
-    : m_folder(MakeTempFolder()) {
+    : m_folder(MakeTempFolder("kelvo-disc")) {
+  if (m_folder.empty()) return;  // the test has failed already
   if (form == DiscForm::Plain) {
     m_path = m_folder + "/disc.img";
     KelvoDisc::WritePlainImage(bytes, m_path);
@@ -46,10 +35,7 @@ DiscImageFile::DiscImageFile(const std::vector<uint8_t>& bytes, DiscForm form,
   KelvoDisc::WriteBinCue(bytes, m_path, options);
 }
 
-DiscImageFile::~DiscImageFile() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_folder, ignored);
-}
+DiscImageFile::~DiscImageFile() { RemoveTree(m_folder); }
 
 std::unique_ptr<DiscImageFile> WriteDisc(const KelvoDisc::Disc& disc, DiscForm form) {
   return std::make_unique<DiscImageFile>(KelvoDisc::Build(disc).bytes, form);

@@ -45,9 +45,6 @@ class DiscImageFile {
 std::unique_ptr<DiscImageFile> WriteDisc(const KelvoDisc::Disc& disc,
                                          DiscForm form = DiscForm::Plain);
 
-// A fresh temporary folder (under $TMPDIR or /tmp), for tests that write their own files.
-std::string MakeTempFolder(const char* prefix = "kelvo-disc");
-
 // A disc with one partition "A", one volume `volume` at table index 0 and the given files:
 // the common fixture. `files` of type 'S' unless set otherwise.
 KelvoDisc::Disc OneVolumeDisc(const char* volume, std::vector<KelvoDisc::File> files);

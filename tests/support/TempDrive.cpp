@@ -2,16 +2,20 @@
 // end of the test.
 #include "support/TempDrive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "kelvo/Host.h"
 #include "platform/OS.h"
+#include "support/DriveLetters.h"
+#include "support/TempFolder.h"
 
 namespace KelvoTest {
 namespace {
@@ -24,48 +28,33 @@ std::set<char>& LiveLetters() {
   return letters;
 }
 
-std::string NewFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/kelvo-drive-XXXXXX";
-  if (mkdtemp(&pattern[0]) == nullptr) return std::string();
-  return fs::canonical(pattern).string();
-}
-
-// Removes a tree whatever its permission bits, never following links.
-void RemoveTree(const std::string& folder) {
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error) && !it->is_symlink(error)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-    }
-  }
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
-  fs::remove_all(folder, error);
-}
-
 }  // namespace
 
 TempDrive::TempDrive(Kelvo::DriveType type, const char* label) {
-  const unsigned used = Kelvo::OS::GetLogicalDrives();
-  m_freeAtStart = ~used & ((1u << 26) - 1);
-  m_folder = NewFolder();
-  if (m_folder.empty()) {
-    ADD_FAILURE() << "cannot make a temporary folder";
+  char letter = FreeLetter('T');
+  if (letter == '\0') letter = FreeLetter('D');
+  if (letter == '\0') {
+    ADD_FAILURE() << "no free drive letter";
     return;
   }
-  for (int i = 0; i < 26; ++i) {
-    const char letter = static_cast<char>('A' + ('T' - 'A' + i) % 26);  // T..Z, then A..S
-    if (used & (1u << (letter - 'A'))) continue;
-    if (Kelvo::Host::MountFolder(letter, m_folder.c_str(), type, label)) {
-      m_letter = letter;
-      LiveLetters().insert(letter);
-      m_freeAtStart &= ~(1u << (letter - 'A'));
-      return;
-    }
+  Mount(letter, type, label);
+}
+
+TempDrive::TempDrive(char letter, Kelvo::DriveType type, const char* label) {
+  Mount(letter, type, label);
+}
+
+void TempDrive::Mount(char letter, Kelvo::DriveType type, const char* label) {
+  m_freeAtStart = ~Kelvo::OS::GetLogicalDrives() & ((1u << Kelvo::kDriveCount) - 1);
+  m_folder = MakeTempFolder("kelvo-drive");
+  if (m_folder.empty()) return;
+  if (!Kelvo::Host::MountFolder(letter, m_folder.c_str(), type, label)) {
+    ADD_FAILURE() << "cannot mount drive " << letter << ": " << Kelvo::Host::LastError();
+    return;
   }
-  ADD_FAILURE() << "no free drive letter for " << m_folder;
+  m_letter = letter;
+  LiveLetters().insert(letter);
+  m_freeAtStart &= ~Bit(letter);
 }
 
 TempDrive::~TempDrive() {
@@ -75,8 +64,8 @@ TempDrive::~TempDrive() {
   }
   Kelvo::Host::DispatchDeviceChanges();
   unsigned leftBehind = Kelvo::OS::GetLogicalDrives() & m_freeAtStart;
-  for (const char letter : LiveLetters()) leftBehind &= ~(1u << (letter - 'A'));
-  for (int n = 0; n < 26; ++n) {
+  for (const char letter : LiveLetters()) leftBehind &= ~Bit(letter);
+  for (int n = 0; n < Kelvo::kDriveCount; ++n) {
     if (leftBehind & (1u << n)) {
       ADD_FAILURE() << "the test left drive " << static_cast<char>('A' + n) << ": mounted";
     }
@@ -92,7 +81,11 @@ TempDrive::~TempDrive() {
 }
 
 std::string TempDrive::Host(const std::string& rest) const {
-  return std::string(1, m_letter) + ":\\" + rest;
+  std::string text = std::string(1, m_letter) + ":\\" + rest;
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
 }
 
 std::string TempDrive::Path(const std::string& rest) const {
@@ -111,6 +104,47 @@ void TempDrive::WriteFile(const std::string& rest, const std::string& contents) 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+void TempDrive::WriteFileOfSize(const std::string& rest, int64_t size) const {
+  std::string contents(static_cast<size_t>(size), '\0');
+  for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>((i % 4096) * 7 + 1);
+  WriteFile(rest, contents);
+}
+
+bool TempDrive::SparseFile(const std::string& rest, int64_t size) const {
+  WriteFile(rest);
+  return ::truncate(Path(rest).c_str(), off_t(size)) == 0;
+}
+
+void TempDrive::MakeReadOnly(const std::string& rest) const {
+  struct stat status {};
+  if (::stat(Path(rest).c_str(), &status) != 0 ||
+      ::chmod(Path(rest).c_str(), status.st_mode & ~mode_t(0222)) != 0) {
+    ADD_FAILURE() << "cannot make " << Path(rest) << " read-only";
+  }
+}
+
+bool TempDrive::SetTimes(const std::string& rest, int64_t access, int64_t modification) const {
+  const struct timespec times[2] = {{time_t(access), 0}, {time_t(modification), 0}};
+  return ::utimensat(AT_FDCWD, Path(rest).c_str(), times, 0) == 0;
+}
+
+void TempDrive::Remove(const std::string& rest) const {
+  std::error_code error;
+  fs::remove_all(Path(rest), error);
+  if (error) ADD_FAILURE() << "cannot remove " << Path(rest) << ": " << error.message();
+}
+
+void TempDrive::Rename(const std::string& from, const std::string& to) const {
+  std::error_code error;
+  fs::rename(Path(from), Path(to), error);
+  if (error) ADD_FAILURE() << "cannot rename " << Path(from) << ": " << error.message();
+}
+
+bool TempDrive::Exists(const std::string& rest) const {
+  struct stat status {};
+  return ::lstat(Path(rest).c_str(), &status) == 0;
 }
 
 }  // namespace KelvoTest

@@ -6,13 +6,13 @@
 
 #include "cdaccess/CDInterface.h"
 #include "sampler/CDInterfaceLoader.h"
+#include "support/FakeCD.h"
 
 namespace Kelvo {
 
 class CacheWatch : public CDInterface {
  public:
-  CacheWatch() : m_real(CDIL.m_cd), m_drive(this) { CDIL.m_cd = this; }
-  ~CacheWatch() override { CDIL.m_cd = m_real; }
+  CacheWatch() : m_real(CDIL.m_cd), m_swap(this), m_drive(this) {}
   CacheWatch(const CacheWatch&) = delete;
   CacheWatch& operator=(const CacheWatch&) = delete;
 
@@ -57,6 +57,7 @@ class CacheWatch : public CDInterface {
   };
 
   CDInterface* m_real;
+  KelvoTest::ScopedCD m_swap;
   WatchedDrive m_drive;
   std::vector<int> m_cleared;
 };

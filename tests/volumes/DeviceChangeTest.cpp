@@ -8,6 +8,7 @@
 #include "kelvo/Host.h"
 #include "kelvo/VInfo.h"
 #include "platform/OS.h"
+#include "support/ImageDrive.h"
 #include "support/TempDrive.h"
 #include "volumes/VolumeTestSupport.h"
 
@@ -15,10 +16,9 @@ namespace Kelvo {
 namespace {
 
 using KelvoTest::Bit;
-using KelvoTest::CDSlot;
 using KelvoTest::DrainNotices;
 using KelvoTest::EventLog;
-using KelvoTest::FolderOnLetter;
+using KelvoTest::ImageDrive;
 using KelvoTest::RecordOf;
 using KelvoTest::Registry;
 using KelvoTest::TempDrive;
@@ -72,8 +72,8 @@ TEST_F(DeviceChangeTest, OneArrivalForTwoDrivesMakesBothInDriveOrder) {
   }
   ASSERT_NE(first, '\0');
   const char second = first + 1;
-  FolderOnLetter low(first, DRIVE_FIXED, "Low");
-  FolderOnLetter high(second, DRIVE_FIXED, "High");
+  TempDrive low(first, DRIVE_FIXED, "Low");
+  TempDrive high(second, DRIVE_FIXED, "High");
   DrainNotices();
   // Forget both, so that one broadcast naming both finds empty slots.
   Registry().RemoveVolume(first - 'A');
@@ -107,7 +107,7 @@ TEST_F(DeviceChangeTest, AnUnpluggedStickDropsItsRecordAfterTheCallbacks) {
 }
 
 TEST_F(DeviceChangeTest, ACDROMDriveKeepsItsRecordWhenItGoes) {
-  CDSlot slot;
+  ImageDrive slot;
   EventLog log;
   DrainNotices();
   ASSERT_EQ(log.Codes(), std::vector<int>{kEventNewVolume});

@@ -11,15 +11,16 @@
 #include "kelvo/VInfo.h"
 #include "sampler/CDInterfaceLoader.h"
 #include "support/DiscImages.h"
+#include "support/ImageDrive.h"
 #include "volumes/CacheWatch.h"
 #include "volumes/VolumeTestSupport.h"
 
 namespace Kelvo {
 namespace {
 
-using KelvoTest::CDSlot;
 using KelvoTest::DrainNotices;
 using KelvoTest::EventLog;
+using KelvoTest::ImageDrive;
 using KelvoTest::RecordOf;
 using KelvoTest::Registry;
 
@@ -53,7 +54,7 @@ class SamplerDiscEventsTest : public ::testing::Test {
 TEST_F(SamplerDiscEventsTest, AnAddedDriveWithASamplerDiscRaisesNewVolumeThenNewMedia) {
   const auto image = KelvoTest::WriteDisc(ThreePartitionDisc());
   const KelvoDisc::Image layout = KelvoDisc::Build(ThreePartitionDisc());
-  CDSlot slot;
+  ImageDrive slot;
   ASSERT_TRUE(Host::InsertDisc(slot.Letter(), image->Path().c_str()));
   EventLog log;
   EXPECT_EQ(Host::DispatchDeviceChanges(), 2);
@@ -94,7 +95,7 @@ TEST_F(SamplerDiscEventsTest, AnAddedDriveWithASamplerDiscRaisesNewVolumeThenNew
 
 TEST_F(SamplerDiscEventsTest, ASamplerDiscInADriveWithABaseRecordGetsASamplerRecord) {
   const auto image = KelvoTest::WriteDisc(ThreePartitionDisc());
-  CDSlot slot;
+  ImageDrive slot;
   DrainNotices();
   const VInfo* before = RecordOf(slot.Letter());
   ASSERT_NE(before, nullptr);
@@ -117,7 +118,7 @@ TEST_F(SamplerDiscEventsTest, TheNextDiscReplacesOrRereadsTheSamplerRecord) {
   const auto first = KelvoTest::WriteDisc(ThreePartitionDisc());
   const auto second = KelvoTest::WriteDisc(small);
   const auto data = std::make_unique<KelvoTest::DiscImageFile>(KelvoDisc::BuildIsoImage("DATA"));
-  CDSlot slot;
+  ImageDrive slot;
   ASSERT_TRUE(Host::InsertDisc(slot.Letter(), first->Path().c_str()));
   DrainNotices();
   VInfo* record = RecordOf(slot.Letter());
@@ -154,7 +155,7 @@ std::vector<size_t> g_clearedWhenHeard;
 
 TEST_F(SamplerDiscEventsTest, EjectingASamplerDiscClearsTheCacheBeforeTheCallbacks) {
   const auto image = KelvoTest::WriteDisc(ThreePartitionDisc());
-  CDSlot slot;
+  ImageDrive slot;
   ASSERT_TRUE(Host::InsertDisc(slot.Letter(), image->Path().c_str()));
   DrainNotices();
   CDDrive* drive = CDIL.m_cd->GetDriveByIntIndex(slot.Number());
@@ -177,7 +178,7 @@ TEST_F(SamplerDiscEventsTest, EjectingASamplerDiscClearsTheCacheBeforeTheCallbac
 
 TEST_F(SamplerDiscEventsTest, EjectingADataDiscLeavesTheCacheAlone) {
   KelvoTest::DiscImageFile image(KelvoDisc::BuildIsoImage("DATA"));
-  CDSlot slot;
+  ImageDrive slot;
   ASSERT_TRUE(Host::InsertDisc(slot.Letter(), image.Path().c_str()));
   DrainNotices();
   CacheWatch watch;
@@ -207,7 +208,7 @@ TEST_F(SamplerDiscEventsTest, TheLabelIsTheLongName) {
     KelvoDisc::Disc disc = ThreePartitionDisc();
     disc.label = c.label;
     const auto image = KelvoTest::WriteDisc(disc);
-    CDSlot slot;
+    ImageDrive slot;
     ASSERT_TRUE(Host::InsertDisc(slot.Letter(), image->Path().c_str()));
     DrainNotices();
     const VInfo* record = RecordOf(slot.Letter());
@@ -232,7 +233,7 @@ TEST_F(SamplerDiscEventsTest, VolumeEntriesListSamplesAndProgramsOfTheNamedVolum
                 KelvoDisc::File("GAP", 0, {}), KelvoDisc::File("KIT 1", 'P', {1, 2, 3}), unopenable,
                 KelvoDisc::File("SNARE", 's', KelvoTest::PatternBytes(700, 2))});
   const auto image = KelvoTest::WriteDisc(disc);
-  CDSlot slot;
+  ImageDrive slot;
   ASSERT_TRUE(Host::InsertDisc(slot.Letter(), image->Path().c_str()));
   DrainNotices();
   VInfo* record = RecordOf(slot.Letter());

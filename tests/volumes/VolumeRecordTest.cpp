@@ -10,6 +10,7 @@
 #include "kelvo/VInfo.h"
 #include "platform/OS.h"
 #include "support/DiscImages.h"
+#include "support/ImageDrive.h"
 #include "support/SyscallPatch.h"
 #include "support/TempDrive.h"
 #include "volumes/VolumeTestSupport.h"
@@ -17,9 +18,8 @@
 namespace Kelvo {
 namespace {
 
-using KelvoTest::CDSlot;
 using KelvoTest::DrainNotices;
-using KelvoTest::FolderOnLetter;
+using KelvoTest::ImageDrive;
 using KelvoTest::RecordOf;
 using KelvoTest::TempDrive;
 
@@ -93,12 +93,12 @@ TEST_F(VolumeRecordTest, DriveAHasNoNames) {
   for (const Case c : {Case{"folder", false}, Case{"empty CD-ROM drive", true}}) {
     SCOPED_TRACE(c.what);
     if (RecordOf('A') != nullptr) GTEST_SKIP() << "drive A: is in use on this host";
-    std::unique_ptr<FolderOnLetter> folder;
+    std::unique_ptr<TempDrive> folder;
     if (c.cdDrive) {
       ASSERT_TRUE(Host::AddCDDrive('A'));
     } else {
-      folder = std::make_unique<FolderOnLetter>('A', DRIVE_FIXED, "Floppy");
-      ASSERT_TRUE(folder->Mounted());
+      folder = std::make_unique<TempDrive>('A', DRIVE_FIXED, "Floppy");
+      ASSERT_TRUE(folder->Letter() != '\0');
     }
     DrainNotices();
     const VInfo* record = RecordOf('A');
@@ -132,7 +132,7 @@ TEST_F(VolumeRecordTest, CDROMDrivesArePresentOnlyWithALabelledDisc) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CDSlot slot;
+    ImageDrive slot;
     std::unique_ptr<KelvoTest::DiscImageFile> image;
     if (c.isoLabel != nullptr) {
       image = std::make_unique<KelvoTest::DiscImageFile>(KelvoDisc::BuildIsoImage(c.isoLabel));

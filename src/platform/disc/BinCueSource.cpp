@@ -2,6 +2,7 @@
 #include "platform/disc/BinCueSource.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace Kelvo {
@@ -12,11 +13,22 @@ constexpr uint64_t kMaxCueSheetBytes = 64 * 1024;  // real sheets are a few hund
 constexpr uint32_t kRawDataOffset = 16;            // sync (12) + header (4)
 constexpr uint32_t kScratchSectors = 32;
 
-bool ReadWholeFile(const DiscFile& file, std::string* out) {
+Status ReadCueSheet(const Sys::Table& calls, const char* cuePath, std::string* out) {
+  const DiscFile file = DiscFile::Open(calls, cuePath);
+  if (!file.IsOpen()) return Status::FromErrno(errno, "cannot open the cue sheet");
   uint64_t size = 0;
-  if (!file.RegularFileSize(&size) || size > kMaxCueSheetBytes) return false;
+  if (!file.RegularFileSize(&size)) {
+    return Status::Fail(StatusCode::kBadInput, 0, "the cue sheet is not a regular file");
+  }
+  if (size > kMaxCueSheetBytes) {
+    return Status::Fail(StatusCode::kCorrupt, 0, "the cue sheet is larger than %llu bytes",
+                        static_cast<unsigned long long>(kMaxCueSheetBytes));
+  }
   out->assign(size_t(size), '\0');
-  return size == 0 || file.ReadAt(0, size_t(size), &(*out)[0]);
+  if (size != 0 && !file.ReadAt(0, size_t(size), &(*out)[0])) {
+    return Status::FromErrno(errno, "cannot read the cue sheet");
+  }
+  return Status();
 }
 
 std::string FolderOf(const char* path) {
@@ -24,45 +36,45 @@ std::string FolderOf(const char* path) {
   return slash ? std::string(path, size_t(slash - path) + 1) : std::string();
 }
 
-bool Fail(std::string* error, const std::string& why) {
-  if (error) *error = why;
-  return false;
+Status Corrupt(const std::string& why) {
+  return Status::Fail(StatusCode::kCorrupt, 0, "%s", why.c_str());
 }
 
 }  // namespace
 
 std::unique_ptr<SectorSource> BinCueSource::Open(const Sys::Table& calls, const char* cuePath,
-                                                 std::string* error) {
-  std::string ignored;
-  if (!error) error = &ignored;
-  DiscFile cueFile = DiscFile::Open(calls, cuePath, false);
+                                                 Status* why) {
   std::string text;
-  if (!cueFile.IsOpen() || !ReadWholeFile(cueFile, &text)) {
-    Fail(error, "cannot read the cue sheet");
-    return nullptr;
-  }
   CueSheet sheet;
-  if (!ParseCueSheet(text, &sheet, error)) return nullptr;
+  *why = ReadCueSheet(calls, cuePath, &text);
+  if (why->Ok()) *why = ParseCueSheet(text, &sheet);
+  if (!why->Ok()) return nullptr;
 
   std::unique_ptr<BinCueSource> source(new BinCueSource());
   const std::string folder = FolderOf(cuePath);
   for (const std::string& name : sheet.files) {
-    DiscFile file = DiscFile::Open(calls, (folder + name).c_str(), false);
+    DiscFile file = DiscFile::Open(calls, (folder + name).c_str());
     uint64_t size = 0;
-    if (!file.IsOpen() || !file.RegularFileSize(&size)) {
-      Fail(error, "cannot open " + name);
+    if (!file.IsOpen()) {
+      *why = Status::FromErrno(errno, ("cannot open track file " + name).c_str());
+      return nullptr;
+    }
+    if (!file.RegularFileSize(&size)) {
+      *why = Status::Fail(StatusCode::kBadInput, 0, "track file %s is not a regular file",
+                          name.c_str());
       return nullptr;
     }
     source->m_files.push_back(std::move(file));
     source->m_fileSizes.push_back(size);
   }
-  if (!source->Lay(sheet, error)) return nullptr;
+  *why = source->Lay(sheet);
+  if (!why->Ok()) return nullptr;
   return source;
 }
 
 // Places every track on the disc: the files follow one another, and inside a file each track
 // runs from its first index to the next track's.
-bool BinCueSource::Lay(const CueSheet& sheet, std::string* error) {
+Status BinCueSource::Lay(const CueSheet& sheet) {
   uint64_t fileStartLba = 0;
   std::memset(&m_toc, 0, sizeof m_toc);
   m_toc.firstTrack = sheet.tracks.front().number;
@@ -72,7 +84,7 @@ bool BinCueSource::Lay(const CueSheet& sheet, std::string* error) {
     for (const CueTrack& track : sheet.tracks) {
       if (track.file == f) tracks.push_back(&track);
     }
-    if (tracks.empty()) return Fail(error, "FILE without tracks: " + sheet.files[f]);
+    if (tracks.empty()) return Corrupt("FILE without tracks: " + sheet.files[f]);
     uint64_t byteBase = 0;
     uint64_t frames = 0;  // frames of the file laid so far
     for (size_t i = 0; i < tracks.size(); ++i) {
@@ -83,11 +95,11 @@ bool BinCueSource::Lay(const CueSheet& sheet, std::string* error) {
       if (i + 1 < tracks.size()) {
         count = tracks[i + 1]->firstFrame - begin;
       } else {
-        if (byteBase > m_fileSizes[f]) return Fail(error, sheet.files[f] + " is too short");
+        if (byteBase > m_fileSizes[f]) return Corrupt(sheet.files[f] + " is too short");
         count = (m_fileSizes[f] - byteBase) / sectorSize;
       }
       if (track.startFrame - begin > count) {
-        return Fail(error, "track " + std::to_string(track.number) + " starts past its file");
+        return Corrupt("track " + std::to_string(track.number) + " starts past its file");
       }
       m_segments.push_back(Segment{fileStartLba + begin, count, f, byteBase, sectorSize,
                                    track.mode != CueTrackMode::Audio});
@@ -98,13 +110,13 @@ bool BinCueSource::Lay(const CueSheet& sheet, std::string* error) {
       byteBase += count * sectorSize;
       frames = begin + count;
     }
-    if (byteBase > m_fileSizes[f]) return Fail(error, sheet.files[f] + " is too short");
+    if (byteBase > m_fileSizes[f]) return Corrupt(sheet.files[f] + " is too short");
     fileStartLba += frames;
-    if (fileStartLba > UINT32_MAX) return Fail(error, "the disc is too long");
+    if (fileStartLba > UINT32_MAX) return Corrupt("the disc is too long for a CD");
   }
   m_sectorCount = fileStartLba;
   m_toc.leadOutLba = uint32_t(fileStartLba);
-  return true;
+  return Status();
 }
 
 const BinCueSource::Segment* BinCueSource::SegmentOf(uint64_t lba) const {

@@ -14,10 +14,11 @@ namespace Kelvo {
 class BinCueSource : public SectorSource {
  public:
   // Reads and parses the cue sheet at `cuePath` and opens its files. Null when the sheet
-  // cannot be read, is malformed, or names files that are missing or too short for its
-  // tracks; `error` (if given) then says why.
+  // cannot be read, is malformed, or names files that are missing, not regular files or too
+  // short for its tracks; `why` then says which. Every call goes through `calls`, which must
+  // outlive the source.
   static std::unique_ptr<SectorSource> Open(const Sys::Table& calls, const char* cuePath,
-                                            std::string* error = nullptr);
+                                            Status* why);
 
   uint64_t SectorCount() const override { return m_sectorCount; }
   bool ReadSectors(uint64_t first, uint32_t count, void* out) override;
@@ -36,7 +37,7 @@ class BinCueSource : public SectorSource {
   };
 
   BinCueSource() = default;
-  bool Lay(const CueSheet& sheet, std::string* error);
+  Status Lay(const CueSheet& sheet);
   const Segment* SegmentOf(uint64_t lba) const;
 
   std::vector<DiscFile> m_files;

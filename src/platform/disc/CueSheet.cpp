@@ -1,8 +1,7 @@
 // Cue sheet parser: FILE, TRACK, INDEX and FLAGS; REM and descriptive commands are ignored.
 #include "platform/disc/CueSheet.h"
 
-#include <cctype>
-#include <sstream>
+#include "platform/Text.h"
 
 namespace Kelvo {
 
@@ -10,8 +9,20 @@ namespace {
 
 constexpr uint32_t kFramesPerSecond = 75;
 
+// The pieces of `text` between `separator`s ("a::b" gives "a", "", "b"). Plain string work, not
+// a stream: a stream would swallow running out of memory and look like the text's end.
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  for (size_t at = 0;;) {
+    const size_t end = text.find(separator, at);
+    pieces.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return pieces;
+    at = end + 1;
+  }
+}
+
 std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text) c = AsciiUpper(c);
   return text;
 }
 
@@ -20,7 +31,7 @@ std::string Upper(std::string text) {
 bool SplitWords(const std::string& line, std::vector<std::string>* words) {
   size_t at = 0;
   while (true) {
-    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    while (at < line.size() && IsAsciiSpace(line[at])) ++at;
     if (at >= line.size()) return true;
     std::string word;
     if (line[at] == '"') {
@@ -29,7 +40,7 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words) {
       word = line.substr(at + 1, close - at - 1);
       at = close + 1;
     } else {
-      while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at]))) {
+      while (at < line.size() && !IsAsciiSpace(line[at])) {
         word += line[at++];
       }
     }
@@ -52,9 +63,7 @@ bool Number(const std::string& text, size_t maxDigits, uint32_t limit, uint32_t*
 
 // mm:ss:ff as frames.
 bool Msf(const std::string& text, uint32_t* frames) {
-  std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, ':');) parts.push_back(part);
+  const std::vector<std::string> parts = Split(text, ':');
   uint32_t m = 0, s = 0, f = 0;
   if (parts.size() != 3 || !Number(parts[0], 3, 999, &m) || !Number(parts[1], 2, 59, &s) ||
       !Number(parts[2], 2, kFramesPerSecond - 1, &f)) {
@@ -71,11 +80,10 @@ bool SafeRelativeName(std::string* name) {
   }
   const std::string& text = *name;
   if (text.empty() || text[0] == '/') return false;
-  if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
+  if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
     return false;  // a Windows drive
   }
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, '/');) {
+  for (const std::string& part : Split(text, '/')) {
     if (part == "..") return false;
   }
   return text.back() != '/';
@@ -212,12 +220,11 @@ class Parser {
 
 uint32_t CueSectorSize(CueTrackMode mode) { return mode == CueTrackMode::Mode1Plain ? 2048 : 2352; }
 
-bool ParseCueSheet(const std::string& text, CueSheet* out, std::string* error) {
+Status ParseCueSheet(const std::string& text, CueSheet* out) {
   *out = CueSheet();
   Parser parser(out);
-  std::stringstream stream(text);
   size_t lineNumber = 0;
-  for (std::string line; std::getline(stream, line);) {
+  for (std::string& line : Split(text, '\n')) {
     ++lineNumber;
     if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -228,10 +235,13 @@ bool ParseCueSheet(const std::string& text, CueSheet* out, std::string* error) {
     } else if (words.empty() || parser.Line(words, &why)) {
       continue;
     }
-    *error = "line " + std::to_string(lineNumber) + ": " + why;
-    return false;
+    return Status::Fail(StatusCode::kCorrupt, 0, "cue sheet line %zu: %s", lineNumber, why.c_str());
   }
-  return parser.Finish(error);
+  std::string why;
+  if (!parser.Finish(&why)) {
+    return Status::Fail(StatusCode::kCorrupt, 0, "cue sheet: %s", why.c_str());
+  }
+  return Status();
 }
 
 }  // namespace Kelvo

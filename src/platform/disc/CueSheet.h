@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Status.h"
+
 namespace Kelvo {
 
 enum class CueTrackMode {
@@ -32,7 +34,8 @@ struct CueSheet {
 // Sector size of a track mode in its file.
 uint32_t CueSectorSize(CueTrackMode mode);
 
-// Parses `text`. On failure answers false with `error` set, and `out` undefined.
-bool ParseCueSheet(const std::string& text, CueSheet* out, std::string* error);
+// Parses `text`. A sheet it refuses answers kCorrupt with the reason, "cue sheet line 3: bad
+// INDEX" (or "cue sheet: no FILE" for what no line shows), and leaves `out` undefined.
+Status ParseCueSheet(const std::string& text, CueSheet* out);
 
 }  // namespace Kelvo

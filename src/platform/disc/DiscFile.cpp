@@ -25,9 +25,15 @@ DiscFile& DiscFile::operator=(DiscFile&& other) noexcept {
   return *this;
 }
 
-DiscFile DiscFile::Open(const Sys::Table& calls, const char* path, bool isDevice) {
-  if (!path || !*path) return DiscFile();
-  int flags = O_RDONLY | O_CLOEXEC | (isDevice ? O_NONBLOCK : 0);
+DiscFile DiscFile::Open(const Sys::Table& calls, const char* path) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return DiscFile();
+  }
+  // O_NONBLOCK also for images: reads of a regular file ignore it, and a FIFO named by an
+  // image or a cue sheet then opens at once, to be refused as no regular file, instead of
+  // waiting for a writer that never comes.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   int fd;
   do {
     fd = calls.open(path, flags, 0);

@@ -23,9 +23,9 @@ class DiscFile {
   DiscFile(const DiscFile&) = delete;
   DiscFile& operator=(const DiscFile&) = delete;
 
-  // Opens read-only (with O_NONBLOCK for an optical drive, so that an empty tray does not
-  // block); retries on EINTR. Check IsOpen() afterwards. `calls` must outlive the file.
-  static DiscFile Open(const Sys::Table& calls, const char* path, bool isDevice);
+  // Opens read-only and without waiting (an empty tray, a FIFO); retries on EINTR. Check
+  // IsOpen() afterwards, errno says why it is not. `calls` must outlive the file.
+  static DiscFile Open(const Sys::Table& calls, const char* path);
 
   bool IsOpen() const { return m_fd >= 0; }
   int Fd() const { return m_fd; }

@@ -1,6 +1,7 @@
 // Plain images and optical drives: sector n at byte n * 2048.
 #include "platform/disc/LinearSource.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/disc/OpticalDriveToc.h"
@@ -17,20 +18,39 @@ Toc SingleDataTrackToc(uint64_t sectors) {
   return toc;
 }
 
-std::unique_ptr<SectorSource> LinearSource::OpenImage(const Sys::Table& calls, const char* path) {
-  DiscFile file = DiscFile::Open(calls, path, false);
+std::unique_ptr<SectorSource> LinearSource::OpenImage(const Sys::Table& calls, const char* path,
+                                                      Status* why) {
+  DiscFile file = DiscFile::Open(calls, path);
   uint64_t bytes = 0;
-  if (!file.IsOpen() || !file.RegularFileSize(&bytes)) return nullptr;
+  if (!file.IsOpen()) {
+    *why = Status::FromErrno(errno, "cannot open the image");
+    return nullptr;
+  }
+  if (!file.RegularFileSize(&bytes)) {
+    *why = Status::Fail(StatusCode::kBadInput, 0, "the image is not a regular file");
+    return nullptr;
+  }
   uint64_t sectors = bytes / kUserSectorSize;
   // A TOC address is 32-bit; nothing larger is a CD.
-  if (sectors > UINT32_MAX) return nullptr;
+  if (sectors > UINT32_MAX) {
+    *why = Status::Fail(StatusCode::kCorrupt, 0, "the image is too large for a CD");
+    return nullptr;
+  }
   return std::make_unique<LinearSource>(std::move(file), sectors, SingleDataTrackToc(sectors));
 }
 
-std::unique_ptr<SectorSource> LinearSource::OpenDrive(const Sys::Table& calls, const char* path) {
-  DiscFile file = DiscFile::Open(calls, path, true);
+std::unique_ptr<SectorSource> LinearSource::OpenDrive(const Sys::Table& calls, const char* path,
+                                                      Status* why) {
+  DiscFile file = DiscFile::Open(calls, path);
+  if (!file.IsOpen()) {
+    *why = Status::FromErrno(errno, "cannot open the drive");
+    return nullptr;
+  }
   Toc toc;
-  if (!file.IsOpen() || !ReadOpticalDriveToc(file, &toc)) return nullptr;
+  if (!ReadOpticalDriveToc(file, &toc)) {
+    *why = Status::Fail(StatusCode::kNotFound, 0, "the drive holds no readable disc");
+    return nullptr;
+  }
   uint64_t sectors = toc.leadOutLba;
   return std::make_unique<LinearSource>(std::move(file), sectors, toc);
 }

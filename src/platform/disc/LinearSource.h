@@ -13,11 +13,14 @@ class LinearSource : public SectorSource {
       : m_file(std::move(file)), m_sectorCount(sectorCount), m_toc(toc) {}
 
   // A plain image: the size from fstat (a trailing partial sector is not a sector) and one
-  // data track. Null when it cannot be opened or is not a regular file.
-  static std::unique_ptr<SectorSource> OpenImage(const Sys::Table& calls, const char* path);
+  // data track. Null, with `why`, when it cannot be opened, is not a regular file or is too
+  // large for a CD. Every call goes through `calls`, which must outlive the source.
+  static std::unique_ptr<SectorSource> OpenImage(const Sys::Table& calls, const char* path,
+                                                 Status* why);
   // An optical drive: the size and the table of contents from the kernel's CD-ROM interface.
-  // Null when it cannot be opened or holds no readable disc.
-  static std::unique_ptr<SectorSource> OpenDrive(const Sys::Table& calls, const char* path);
+  // Null, with `why`, when it cannot be opened or holds no readable disc.
+  static std::unique_ptr<SectorSource> OpenDrive(const Sys::Table& calls, const char* path,
+                                                 Status* why);
 
   uint64_t SectorCount() const override { return m_sectorCount; }
   bool ReadSectors(uint64_t first, uint32_t count, void* out) override;

@@ -1,11 +1,10 @@
 // The sector-source factory and the byte-range reading shared by sources.
 #include "platform/disc/SectorSource.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Text.h"
 #include "platform/disc/BinCueSource.h"
 #include "platform/disc/LinearSource.h"
 
@@ -15,17 +14,22 @@ namespace {
 
 bool EndsWithCue(const char* path) {
   size_t length = std::strlen(path);
-  return length >= 4 && strcasecmp(path + length - 4, ".cue") == 0;
+  return length >= 4 && EqualNoCase(path + length - 4, ".cue");
 }
 
 }  // namespace
 
 std::unique_ptr<SectorSource> SectorSource::Open(const Sys::Table& calls, const char* path,
-                                                 bool isDevice) {
-  if (!path || !*path) return nullptr;
-  if (isDevice) return LinearSource::OpenDrive(calls, path);
-  if (EndsWithCue(path)) return BinCueSource::Open(calls, path);
-  return LinearSource::OpenImage(calls, path);
+                                                 bool isDevice, Status* why) {
+  Status ignored;
+  if (why == nullptr) why = &ignored;
+  if (!path || !*path) {
+    *why = Status::Fail(StatusCode::kBadInput, 0, "no disc named");
+    return nullptr;
+  }
+  if (isDevice) return LinearSource::OpenDrive(calls, path, why);
+  if (EndsWithCue(path)) return BinCueSource::Open(calls, path, why);
+  return LinearSource::OpenImage(calls, path, why);
 }
 
 bool SectorSource::Covers(uint64_t offset, uint64_t size) const {

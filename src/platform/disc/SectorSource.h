@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/Status.h"
+
 namespace Kelvo {
 
 namespace Sys {
@@ -46,9 +48,10 @@ class SectorSource {
 
   // Opens `path` as an optical drive when `isDevice`, else as an image: a cue sheet when the
   // name ends in ".cue" (any case), else a plain image. Null when it cannot be opened or is
-  // malformed. Every call the source makes goes through `calls`, which must outlive it.
+  // malformed; `why` (when given) then says why. Every call the source makes goes through
+  // `calls`, which must outlive it.
   static std::unique_ptr<SectorSource> Open(const Sys::Table& calls, const char* path,
-                                            bool isDevice);
+                                            bool isDevice, Status* why = nullptr);
 
  protected:
   // Whether bytes [offset, offset + size) lie on the disc, without overflow.

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "platform/Status.h"
+#include "platform/Text.h"
 #include "platform/posix/OpticalDrive.h"
 #include "platform/posix/Syscalls.h"
 
@@ -20,19 +23,33 @@ constexpr int kOpticalProbeCount = 32;  // /dev/sr0 .. /dev/sr31
 
 }  // namespace
 
-int DriveNumber(char letter) {
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  return -1;
-}
+int DriveNumber(char letter) { return IsAsciiLetter(letter) ? AsciiUpper(letter) - 'A' : -1; }
 
 DriveTable& DriveTable::Instance() {
   static DriveTable table;
   return table;
 }
 
+DriveSlot FolderSlot(const std::string& folder, DriveType type, const std::string& label) {
+  DriveSlot slot;
+  slot.kind = SlotKind::Folder;
+  slot.type = type;
+  slot.folder = folder;
+  slot.label = label;
+  return slot;
+}
+
+DriveSlot CDDriveSlot(const std::string& device) {
+  DriveSlot slot;
+  slot.kind = SlotKind::CDDrive;
+  slot.type = DRIVE_CDROM;
+  slot.device = device;
+  slot.devicePresent = !device.empty() && OpticalDiscPresent(device);
+  return slot;
+}
+
 DriveTable::DriveTable() {
-  SetFolder(kDriveC, "/", DRIVE_FIXED, "");
+  Put(kDriveC, FolderSlot("/", DRIVE_FIXED, ""));
   int next = kDriveD;
   for (int n = 0; n < kOpticalProbeCount && next < kDriveCount; ++n) {
     char device[32];
@@ -42,7 +59,7 @@ DriveTable::DriveTable() {
       continue;
     }
     while (next < kDriveCount && m_slots[next].kind != SlotKind::Empty) ++next;
-    if (next < kDriveCount) SetCDDrive(next++, device);
+    if (next < kDriveCount) Put(next++, CDDriveSlot(device));
   }
 }
 
@@ -54,42 +71,24 @@ DriveFolders DriveTable::Folders() const {
   return folders;
 }
 
-void DriveTable::SetFolder(int drive, const std::string& folder, DriveType type,
-                           const std::string& label) {
-  Clear(drive);
-  DriveSlot& slot = m_slots[drive];
-  slot.kind = SlotKind::Folder;
-  slot.type = type;
-  slot.folder = folder;
-  slot.label = label;
+void DriveTable::Put(int drive, DriveSlot&& slot) noexcept {
+  // The generation survives the slot, so a reader that kept the old one sees the change.
+  slot.generation = m_slots[drive].generation + 1;
+  m_slots[drive] = std::move(slot);
 }
 
-void DriveTable::SetCDDrive(int drive, const std::string& device) {
-  Clear(drive);
-  DriveSlot& slot = m_slots[drive];
-  slot.kind = SlotKind::CDDrive;
-  slot.type = DRIVE_CDROM;
-  slot.device = device;
-  slot.devicePresent = !device.empty() && OpticalDiscPresent(device);
-}
-
-void DriveTable::SetDevicePresent(int drive, bool present) {
+void DriveTable::SetDevicePresent(int drive, bool present) noexcept {
   if (m_slots[drive].devicePresent == present) return;
   m_slots[drive].devicePresent = present;
   ++m_slots[drive].generation;
 }
 
-void DriveTable::SetImage(int drive, const std::string& image) {
-  m_slots[drive].image = image;
+void DriveTable::SetImage(int drive, std::string&& image) noexcept {
+  m_slots[drive].image = std::move(image);
   ++m_slots[drive].generation;
 }
 
-void DriveTable::Clear(int drive) {
-  // The generation survives the slot, so a reader that kept the old one sees the change.
-  const unsigned generation = m_slots[drive].generation;
-  m_slots[drive] = DriveSlot();
-  m_slots[drive].generation = generation + 1;
-}
+void DriveTable::Clear(int drive) noexcept { Put(drive, DriveSlot()); }
 
 bool DriveTable::Describe(int drive, DiscSlot* out) const {
   if (drive < 0 || drive >= kDriveCount || out == nullptr) return false;
@@ -114,6 +113,10 @@ unsigned DriveTable::Generation(int drive) const {
 
 }  // namespace Platform
 
-const DiscSlots* OS::DriveTableDiscSlots() { return &Platform::DriveTable::Instance(); }
+const DiscSlots* OS::DriveTableDiscSlots() try {
+  return &Platform::DriveTable::Instance();
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(static_cast<const DiscSlots*>(nullptr));
+}
 
 }  // namespace Kelvo

@@ -12,8 +12,6 @@
 namespace Kelvo {
 namespace Platform {
 
-constexpr int kDriveCount = 26;
-
 enum class SlotKind { Empty, Folder, CDDrive };
 
 struct DriveSlot {
@@ -31,6 +29,12 @@ struct DriveSlot {
   }
 };
 
+// The slots the Host API puts in, built whole before they replace anything (building may run
+// out of memory; putting them in cannot fail). A CD-ROM drive of an optical `device` asks it
+// whether it holds a disc; an empty `device` makes a drive for disc images.
+DriveSlot FolderSlot(const std::string& folder, DriveType type, const std::string& label);
+DriveSlot CDDriveSlot(const std::string& device);
+
 // Folder of every folder drive, empty for the other slots: the view host-syntax translation
 // works on.
 using DriveFolders = std::array<std::string, kDriveCount>;
@@ -43,13 +47,14 @@ class DriveTable final : public DiscSlots {
   const DriveSlot& Slot(int drive) const { return m_slots[drive]; }
   DriveFolders Folders() const;
 
-  void SetFolder(int drive, const std::string& folder, DriveType type, const std::string& label);
-  void SetCDDrive(int drive, const std::string& device);
-  // Replaces the disc of an image drive (empty: none) and moves its generation on.
-  void SetImage(int drive, const std::string& image);
-  // Records whether an optical drive holds a disc; a change moves the generation on.
-  void SetDevicePresent(int drive, bool present);
-  void Clear(int drive);
+  // Every change moves the slot's generation on. None of them can fail.
+  // Replaces the slot by `slot`.
+  void Put(int drive, DriveSlot&& slot) noexcept;
+  // Replaces the disc of an image drive (empty: none).
+  void SetImage(int drive, std::string&& image) noexcept;
+  // Records whether an optical drive holds a disc; only a change counts.
+  void SetDevicePresent(int drive, bool present) noexcept;
+  void Clear(int drive) noexcept;
 
   bool Describe(int drive, DiscSlot* out) const override;
   unsigned Generation(int drive) const override;

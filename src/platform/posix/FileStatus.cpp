@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
+#include "platform/Status.h"
 #include "platform/posix/HostPath.h"
 #include "platform/posix/HostStream.h"
 #include "platform/posix/Syscalls.h"
@@ -89,7 +91,7 @@ bool StatusOf(const std::string& path, bool followLinks, OS::Stat64* out) {
 
 }  // namespace Platform
 
-FILE* OS::FOpen(const char* hostPath, const char* mode) {
+FILE* OS::FOpen(const char* hostPath, const char* mode) try {
   int flags;
   if (mode == nullptr || !Platform::OpenFlags(mode, &flags)) {
     errno = EINVAL;
@@ -126,15 +128,19 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) {
     return nullptr;
   }
   return stream;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(static_cast<FILE*>(nullptr));
 }
 
-int OS::Stat(const char* hostPath, Stat64* out) {
+int OS::Stat(const char* hostPath, Stat64* out) try {
   std::string path;
   if (out == nullptr || !Platform::ResolveHostPath(hostPath, &path)) return -1;
   return Platform::StatusOf(path, true, out) ? 0 : -1;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(-1);
 }
 
-int OS::Access(const char* hostPath, int mode) {
+int OS::Access(const char* hostPath, int mode) try {
   constexpr int kWrite = 2, kRead = 4;
   if (mode & ~(kWrite | kRead)) {
     errno = EINVAL;
@@ -150,6 +156,8 @@ int OS::Access(const char* hostPath, int mode) {
   }
   const int wanted = ((mode & kWrite) ? W_OK : 0) | ((mode & kRead) ? R_OK : 0);
   return wanted == 0 ? 0 : Sys::Calls().access(path.c_str(), wanted);
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(-1);
 }
 
 bool OS::LocalTime64(int64_t seconds, struct tm* out) {

@@ -1,15 +1,18 @@
 // The public Host API: the application's changes to the drive table, each checked against the
-// slot's state and announced with one device-change notice.
+// slot's state and announced with one device-change notice. Each call's Status becomes its
+// answer here, and stays behind for LastError.
 #include "kelvo/Host.h"
 
 #include <sys/stat.h>
 
-#include <climits>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/OS.h"
+#include "platform/Status.h"
 #include "platform/disc/SectorSource.h"
 #include "platform/posix/DriveTable.h"
 #include "platform/posix/NoticeQueue.h"
@@ -19,134 +22,249 @@
 namespace Kelvo {
 namespace {
 
+using Platform::DriveSlot;
 using Platform::DriveTable;
 using Platform::SlotKind;
 
 constexpr uint16_t kFlagMedia = 0x0001;  // the change concerns a medium, not a whole drive
 
-void Announce(unsigned event, int drive, uint16_t flags = 0) {
-  Platform::NoticeQueue::Instance().Post(event, OS::kDbtDevtypVolume, 1u << drive, flags);
+Status& LastStatus() {
+  static Status last;
+  return last;
 }
 
-// The canonical absolute path of an existing `path` whose type passes `wanted`; empty when
-// there is none or it would not fit the table's 1024-character records.
-std::string Canonical(const char* path, bool (*wanted)(mode_t)) {
-  if (path == nullptr || path[0] == '\0') return std::string();
-  std::unique_ptr<char, decltype(&std::free)> resolved(Sys::Calls().realpath(path, nullptr),
-                                                       &std::free);
-  if (resolved == nullptr) return std::string();
-  struct stat status;
-  if (Sys::Calls().fstatat(AT_FDCWD, resolved.get(), &status, 0) != 0 || !wanted(status.st_mode)) {
-    return std::string();
-  }
-  std::string text(resolved.get());
-  return text.size() < OS::kMaxHostPath ? text : std::string();
+// The one place where a Host call's Status becomes its answer.
+bool Answer(const Status& status) {
+  LastStatus() = status;
+  return status.Ok();
+}
+
+Status NoMemory() { return Status::Fail(StatusCode::kNoMemory, ENOMEM, "out of memory"); }
+
+void Announce(unsigned event, int drive, uint16_t flags = 0) {
+  Platform::NoticeQueue::Instance().Post(event, OS::kDbtDevtypVolume, 1u << drive, flags);
 }
 
 bool IsFolder(mode_t mode) { return S_ISDIR(mode); }
 bool IsFile(mode_t mode) { return S_ISREG(mode); }
 bool IsBlockDevice(mode_t mode) { return S_ISBLK(mode); }
 
-// The drive number of `letter` when its slot is of `kind`, else -1.
-int DriveOfKind(char letter, SlotKind kind) {
-  const int drive = Platform::DriveNumber(letter);
-  if (drive < 0 || DriveTable::Instance().Slot(drive).kind != kind) return -1;
-  return drive;
+// The canonical absolute path of an existing `path` whose type passes `wanted` (`kind` names
+// that type in the reason), short enough for the table's 1024-character records.
+Status Canonical(const char* path, bool (*wanted)(mode_t), const char* kind, std::string* out) {
+  if (path == nullptr || path[0] == '\0') {
+    return Status::Fail(StatusCode::kBadInput, 0, "no %s named", kind);
+  }
+  std::unique_ptr<char, decltype(&std::free)> resolved(Sys::Calls().realpath(path, nullptr),
+                                                       &std::free);
+  struct stat status;
+  if (resolved == nullptr || Sys::Calls().fstatat(AT_FDCWD, resolved.get(), &status, 0) != 0) {
+    return Status::FromErrno(errno, (std::string("cannot find ") + path).c_str());
+  }
+  if (!wanted(status.st_mode)) {
+    return Status::Fail(StatusCode::kBadInput, 0, "%s is not a %s", path, kind);
+  }
+  std::string text(resolved.get());
+  if (text.size() >= OS::kMaxHostPath) {
+    return Status::Fail(StatusCode::kBadInput, ENAMETOOLONG, "the path of %s is too long", path);
+  }
+  *out = std::move(text);
+  return Status();
+}
+
+// The drive number of `letter`, in either case.
+Status DriveOf(char letter, int* drive) {
+  *drive = Platform::DriveNumber(letter);
+  if (*drive >= 0) return Status();
+  return Status::Fail(StatusCode::kBadInput, 0, "character %d is not a drive letter",
+                      static_cast<unsigned char>(letter));
+}
+
+// The drive number of `letter`, when its slot is of `kind`.
+Status SlotOfKind(char letter, SlotKind kind, int* drive) {
+  Status status = DriveOf(letter, drive);
+  if (!status.Ok()) return status;
+  const char name = static_cast<char>('A' + *drive);
+  const SlotKind held = DriveTable::Instance().Slot(*drive).kind;
+  if (held == kind) return Status();
+  if (kind == SlotKind::Empty) {
+    return Status::Fail(StatusCode::kExists, 0, "drive %c: is in use", name);
+  }
+  if (held == SlotKind::Empty) {
+    return Status::Fail(StatusCode::kNotFound, 0, "drive %c: is empty", name);
+  }
+  return Status::Fail(StatusCode::kBadInput, 0, "drive %c: is not a CD-ROM drive", name);
+}
+
+// Each Host call, with the reason it fails.
+namespace Attempt {
+
+Status MountFolder(char letter, const char* folder, DriveType type, const char* label) {
+  int drive = -1;
+  Status status = SlotOfKind(letter, SlotKind::Empty, &drive);
+  if (!status.Ok()) return status;
+  if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED && type != DRIVE_REMOTE &&
+      type != DRIVE_RAMDISK) {
+    return Status::Fail(StatusCode::kBadInput, 0, "a folder drive cannot have drive type %d",
+                        static_cast<int>(type));
+  }
+  std::string root;
+  status = Canonical(folder, IsFolder, "folder", &root);
+  if (!status.Ok()) return status;
+  DriveSlot slot = Platform::FolderSlot(root, type, label == nullptr ? "" : label);
+  Announce(OS::kDbtDeviceArrival, drive);
+  DriveTable::Instance().Put(drive, std::move(slot));
+  return Status();
+}
+
+Status Unmount(char letter) {
+  int drive = -1;
+  Status status = DriveOf(letter, &drive);
+  if (!status.Ok()) return status;
+  if (DriveTable::Instance().Slot(drive).kind == SlotKind::Empty) {
+    return Status::Fail(StatusCode::kNotFound, 0, "drive %c: is empty", 'A' + drive);
+  }
+  Announce(OS::kDbtDeviceRemoveComplete, drive);
+  DriveTable::Instance().Clear(drive);
+  return Status();
+}
+
+Status AddCDDrive(char letter, const char* device) {
+  int drive = -1;
+  Status status = SlotOfKind(letter, SlotKind::Empty, &drive);
+  if (!status.Ok()) return status;
+  std::string source;
+  if (device != nullptr) {
+    status = Canonical(device, IsBlockDevice, "block device", &source);
+    if (!status.Ok()) return status;
+  }
+  DriveSlot slot = Platform::CDDriveSlot(source);
+  Announce(OS::kDbtDeviceArrival, drive);
+  DriveTable::Instance().Put(drive, std::move(slot));
+  return Status();
+}
+
+Status InsertDisc(char letter, const char* image) {
+  int drive = -1;
+  Status status = SlotOfKind(letter, SlotKind::CDDrive, &drive);
+  if (!status.Ok()) return status;
+  DriveTable& table = DriveTable::Instance();
+  const DriveSlot& slot = table.Slot(drive);
+  const char name = static_cast<char>('A' + drive);
+  if (!slot.device.empty()) {
+    return Status::Fail(StatusCode::kBadInput, 0, "drive %c: is an optical drive", name);
+  }
+  if (!slot.image.empty()) {
+    return Status::Fail(StatusCode::kExists, 0, "drive %c: holds a disc already", name);
+  }
+  // Kept as a canonical path, so a later change of directory cannot change the disc.
+  std::string source;
+  status = Canonical(image, IsFile, "regular file", &source);
+  if (!status.Ok()) return status;
+  const std::unique_ptr<SectorSource> disc =
+      SectorSource::Open(Sys::Calls(), source.c_str(), false, &status);
+  if (disc == nullptr) return status;
+  // A file without one whole sector is no disc, whatever the reader makes of it.
+  if (disc->SectorCount() == 0) {
+    return Status::Fail(StatusCode::kCorrupt, 0, "the disc holds no whole sector");
+  }
+  Announce(OS::kDbtDeviceArrival, drive, kFlagMedia);
+  table.SetImage(drive, std::move(source));
+  return Status();
+}
+
+Status EjectDisc(char letter) {
+  int drive = -1;
+  Status status = SlotOfKind(letter, SlotKind::CDDrive, &drive);
+  if (!status.Ok()) return status;
+  DriveTable& table = DriveTable::Instance();
+  const DriveSlot& slot = table.Slot(drive);
+  const char name = static_cast<char>('A' + drive);
+  if (!slot.HasDisc()) {
+    return Status::Fail(StatusCode::kNotFound, 0, "drive %c: holds no disc", name);
+  }
+  if (!slot.device.empty()) {
+    if (!Platform::EjectOpticalDisc(slot.device)) {
+      return Status::FromErrno(errno, "the drive does not eject");
+    }
+    // Should the notice find no memory, the next dispatch sees the empty drive and tells.
+    Announce(OS::kDbtDeviceRemoveComplete, drive, kFlagMedia);
+    table.SetDevicePresent(drive, false);
+  } else {
+    Announce(OS::kDbtDeviceRemoveComplete, drive, kFlagMedia);
+    table.SetImage(drive, std::string());
+  }
+  return Status();
+}
+
+}  // namespace Attempt
+
+// Runs one Host call and keeps its Status for LastError; what its standard containers throw
+// when memory runs out is caught here (see Status.h).
+template <typename Call>
+bool Run(Call call) {
+  try {
+    return Answer(call());
+  } catch (const std::bad_alloc&) {
+    return Answer(NoMemory());
+  }
 }
 
 }  // namespace
 
 bool Host::MountFolder(char letter, const char* folder, DriveType type, const char* label) {
-  const int drive = DriveOfKind(letter, SlotKind::Empty);
-  if (drive < 0) return false;
-  if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED && type != DRIVE_REMOTE &&
-      type != DRIVE_RAMDISK) {
-    return false;
-  }
-  const std::string root = Canonical(folder, IsFolder);
-  if (root.empty()) return false;
-  DriveTable::Instance().SetFolder(drive, root, type, label == nullptr ? "" : label);
-  Announce(OS::kDbtDeviceArrival, drive);
-  return true;
+  return Run([&] { return Attempt::MountFolder(letter, folder, type, label); });
 }
 
 bool Host::Unmount(char letter) {
-  const int drive = Platform::DriveNumber(letter);
-  if (drive < 0) return false;
-  DriveTable& table = DriveTable::Instance();
-  if (table.Slot(drive).kind == SlotKind::Empty) return false;
-  table.Clear(drive);
-  Announce(OS::kDbtDeviceRemoveComplete, drive);
-  return true;
+  return Run([&] { return Attempt::Unmount(letter); });
 }
 
 bool Host::AddCDDrive(char letter, const char* device) {
-  const int drive = DriveOfKind(letter, SlotKind::Empty);
-  if (drive < 0) return false;
-  std::string source;
-  if (device != nullptr) {
-    source = Canonical(device, IsBlockDevice);
-    if (source.empty()) return false;
-  }
-  DriveTable::Instance().SetCDDrive(drive, source);
-  Announce(OS::kDbtDeviceArrival, drive);
-  return true;
+  return Run([&] { return Attempt::AddCDDrive(letter, device); });
 }
 
 bool Host::InsertDisc(char letter, const char* image) {
-  const int drive = DriveOfKind(letter, SlotKind::CDDrive);
-  if (drive < 0) return false;
-  DriveTable& table = DriveTable::Instance();
-  const Platform::DriveSlot& slot = table.Slot(drive);
-  if (!slot.device.empty() || !slot.image.empty()) return false;
-  // Kept as a canonical path, so a later change of directory cannot change the disc.
-  const std::string source = Canonical(image, IsFile);
-  if (source.empty()) return false;
-  // A file without one whole sector is no disc, whatever the reader makes of it.
-  const std::unique_ptr<SectorSource> disc =
-      SectorSource::Open(Sys::Calls(), source.c_str(), false);
-  if (disc == nullptr || disc->SectorCount() == 0) return false;
-  table.SetImage(drive, source);
-  Announce(OS::kDbtDeviceArrival, drive, kFlagMedia);
-  return true;
+  return Run([&] { return Attempt::InsertDisc(letter, image); });
 }
 
 bool Host::EjectDisc(char letter) {
-  const int drive = DriveOfKind(letter, SlotKind::CDDrive);
-  if (drive < 0) return false;
-  DriveTable& table = DriveTable::Instance();
-  const Platform::DriveSlot& slot = table.Slot(drive);
-  if (!slot.device.empty()) {
-    if (!slot.devicePresent || !Platform::EjectOpticalDisc(slot.device)) return false;
-    table.SetDevicePresent(drive, false);
-  } else if (!slot.image.empty()) {
-    table.SetImage(drive, std::string());
-  } else {
-    return false;
-  }
-  Announce(OS::kDbtDeviceRemoveComplete, drive, kFlagMedia);
-  return true;
+  return Run([&] { return Attempt::EjectDisc(letter); });
 }
 
-int Host::DispatchDeviceChanges() {
+int Host::DispatchDeviceChanges() try {
   // Discs put into or taken out of optical drives by hand are noticed here, as the host's
   // own broadcasts would announce them.
   DriveTable& table = DriveTable::Instance();
-  for (int drive = 0; drive < Platform::kDriveCount; ++drive) {
-    const Platform::DriveSlot& slot = table.Slot(drive);
+  for (int drive = 0; drive < kDriveCount; ++drive) {
+    const DriveSlot& slot = table.Slot(drive);
     if (slot.kind != SlotKind::CDDrive || slot.device.empty()) continue;
     const bool present = Platform::OpticalDiscPresent(slot.device);
     if (present == slot.devicePresent) continue;
-    table.SetDevicePresent(drive, present);
     Announce(present ? OS::kDbtDeviceArrival : OS::kDbtDeviceRemoveComplete, drive, kFlagMedia);
+    table.SetDevicePresent(drive, present);
   }
-  return Platform::NoticeQueue::Instance().Dispatch();
+  const int delivered = Platform::NoticeQueue::Instance().Dispatch();
+  Answer(Status());
+  return delivered;
+} catch (const std::bad_alloc&) {
+  Answer(NoMemory());
+  return 0;
 }
 
-int Host::NotifyFd() { return Platform::NoticeQueue::Instance().Fd(); }
+int Host::NotifyFd() {
+  const int fd = Platform::NoticeQueue::Instance().Fd();
+  Answer(fd >= 0 ? Status() : Status::Fail(StatusCode::kIO, 0, "no notice descriptor"));
+  return fd;
+}
 
-void Host::PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask) {
+void Host::PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask) try {
   Platform::NoticeQueue::Instance().Post(event, deviceType, unitMask, 0);
+  Answer(Status());
+} catch (const std::bad_alloc&) {
+  Answer(NoMemory());
 }
+
+const char* Host::LastError() { return LastStatus().Text(); }
 
 }  // namespace Kelvo

@@ -1,15 +1,21 @@
 // Find-first/next over a snapshot of one folder: "." and ".." first, then the entries by name
 // without regard to ASCII case, ties in byte order. Links are listed with their own status.
+#include "platform/posix/Listing.h"
+
 #include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/OS.h"
+#include "platform/Status.h"
+#include "platform/Text.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/HostPath.h"
 #include "platform/posix/Syscalls.h"
@@ -39,17 +45,10 @@ Listings& OpenListings() {
   return listings;
 }
 
-int CompareNames(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char ca = static_cast<unsigned char>(a[i]);
-    const unsigned char cb = static_cast<unsigned char>(b[i]);
-    const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-    const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
-    if (la != lb) return la < lb ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return a.compare(b);
+// Without regard to ASCII case; names that compare equal so go in byte order.
+bool ListedBefore(const Entry& a, const Entry& b) {
+  const int folded = CompareNoCase(a.name.c_str(), b.name.c_str());
+  return folded != 0 ? folded < 0 : a.name < b.name;
 }
 
 void Fill(const Entry& entry, FStat* out) {
@@ -96,6 +95,10 @@ bool IsDriveRoot(const std::string& folder) {
   return false;
 }
 
+struct DirCloser {
+  void operator()(DIR* dir) const { Sys::Calls().closedir(dir); }
+};
+
 bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
   const Sys::Table& sys = Sys::Calls();
   Entry self{".", {}};
@@ -104,13 +107,14 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
     errno = ENOTDIR;
     return false;
   }
-  DIR* dir = sys.opendir(folder.c_str());
+  // Closed however the snapshot ends, also when memory runs out while it is taken.
+  std::unique_ptr<DIR, DirCloser> dir(sys.opendir(folder.c_str()));
   if (dir == nullptr) return false;
   const std::string prefix = folder.back() == '/' ? folder : folder + '/';
   std::vector<Entry> entries;
   for (;;) {
     errno = 0;
-    const struct dirent* item = sys.readdir(dir);
+    const struct dirent* item = sys.readdir(dir.get());
     if (item == nullptr) break;
     const char* name = item->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -122,13 +126,12 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
   }
   // A folder that could not be read to its end is not offered as a partial listing.
   const int readError = errno;
-  sys.closedir(dir);
+  dir.reset();
   if (readError != 0) {
     errno = readError;
     return false;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return CompareNames(a.name, b.name) < 0; });
+  std::sort(entries.begin(), entries.end(), ListedBefore);
 
   Entry parent{"..", self.status};
   if (!IsDriveRoot(folder)) {
@@ -144,9 +147,12 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
 }
 
 }  // namespace
+
+size_t OpenListingCount() { return OpenListings().open.size(); }
+
 }  // namespace Platform
 
-long OS::FindFirst64(const char* pattern, FStat* out) {
+long OS::FindFirst64(const char* pattern, FStat* out) try {
   std::string folder;
   if (out == nullptr || !Platform::FolderOfPattern(pattern, &folder)) return -1;
   Platform::Snapshot snapshot;
@@ -157,6 +163,8 @@ long OS::FindFirst64(const char* pattern, FStat* out) {
   const long handle = ++listings.lastHandle;
   listings.open.emplace(handle, std::move(snapshot));
   return handle;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(-1L);
 }
 
 int OS::FindNext64(long handle, FStat* out) {

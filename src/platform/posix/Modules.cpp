@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/OS.h"
+#include "platform/Status.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -28,7 +30,7 @@ std::string OwnFolder() {
 
 const char* OS::CDModuleName() { return "libkelvocd.so"; }
 
-void* OS::LoadLibraryA(const char* name) {
+void* OS::LoadLibraryA(const char* name) try {
   if (name == nullptr || name[0] == '\0') {
     errno = EINVAL;
     return nullptr;
@@ -42,6 +44,8 @@ void* OS::LoadLibraryA(const char* name) {
     }
   }
   return sys.dlopen(name, kFlags);
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(static_cast<void*>(nullptr));
 }
 
 void* OS::GetProcAddress(void* module, const char* symbol) {

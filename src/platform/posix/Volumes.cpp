@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/OS.h"
+#include "platform/Status.h"
 #include "platform/disc/SectorSource.h"
 #include "platform/posix/DriveTable.h"
 #include "platform/posix/FileStatus.h"
@@ -56,22 +58,26 @@ bool DiscLabel(int drive, std::string* label) {
 }  // namespace
 }  // namespace Platform
 
-uint32_t OS::GetLogicalDrives() {
+uint32_t OS::GetLogicalDrives() try {
   const Platform::DriveTable& table = Platform::DriveTable::Instance();
   uint32_t mask = 0;
-  for (int n = 0; n < Platform::kDriveCount; ++n) {
+  for (int n = 0; n < kDriveCount; ++n) {
     if (table.Slot(n).kind != Platform::SlotKind::Empty) mask |= 1u << n;
   }
   return mask;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(0u);
 }
 
-DriveType OS::GetDriveTypeA(const char* root) {
+DriveType OS::GetDriveTypeA(const char* root) try {
   const int drive = Platform::DriveOfRoot(root);
   if (drive < 0) return DRIVE_NO_ROOT_DIR;
   return Platform::DriveTable::Instance().Slot(drive).type;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(DRIVE_UNKNOWN);
 }
 
-bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) {
+bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) try {
   const int drive = Platform::DriveOfRoot(root);
   if (drive < 0) {
     errno = EINVAL;
@@ -98,9 +104,11 @@ bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) {
   std::memcpy(name, label.data(), label.size());
   name[label.size()] = '\0';
   return true;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(false);
 }
 
-bool OS::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) {
+bool OS::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) try {
   if (freeToCaller == nullptr || root == nullptr) {
     errno = EINVAL;
     return false;
@@ -126,6 +134,8 @@ bool OS::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) {
   if (Sys::Calls().statvfs(path.c_str(), &status) != 0) return false;
   *freeToCaller = static_cast<uint64_t>(status.f_bavail) * static_cast<uint64_t>(status.f_frsize);
   return true;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(false);
 }
 
 }  // namespace Kelvo

@@ -2,11 +2,13 @@
 #include "platform/posix/WindowRegistry.h"
 
 #include <dlfcn.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "platform/Status.h"
+#include "platform/Text.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -30,7 +32,7 @@ uint16_t WindowRegistry::Register(const OS::WindowClassEx& windowClass) {
     return 0;
   }
   for (const Class& entry : m_classes) {
-    if (strcasecmp(entry.name.c_str(), windowClass.className) == 0) return 0;
+    if (EqualNoCase(entry.name.c_str(), windowClass.className)) return 0;
   }
   const uint16_t atom = m_nextAtom++;
   m_classes.push_back(
@@ -69,7 +71,7 @@ bool WindowRegistry::Destroy(OS::WindowHandle window) {
 
 OS::WindowProc WindowRegistry::Receiver(const char* className, OS::WindowHandle* window) const {
   for (const Class& entry : m_classes) {
-    if (entry.window != nullptr && strcasecmp(entry.name.c_str(), className) == 0) {
+    if (entry.window != nullptr && EqualNoCase(entry.name.c_str(), className)) {
       *window = entry.window.get();
       return entry.procedure;
     }
@@ -88,16 +90,20 @@ void* OS::GetModuleHandleA(const char* name) {
   return module;
 }
 
-uint16_t OS::RegisterClassExA(const WindowClassEx* windowClass) {
+uint16_t OS::RegisterClassExA(const WindowClassEx* windowClass) try {
   return windowClass == nullptr ? 0 : Platform::WindowRegistry::Instance().Register(*windowClass);
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(uint16_t(0));
 }
 
 bool OS::UnregisterClassA(uint16_t atom, void* instance) {
   return Platform::WindowRegistry::Instance().Unregister(atom, instance);
 }
 
-OS::WindowHandle OS::CreateWindowExA(uint16_t atom, void* instance) {
+OS::WindowHandle OS::CreateWindowExA(uint16_t atom, void* instance) try {
   return Platform::WindowRegistry::Instance().Create(atom, instance);
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(WindowHandle(nullptr));
 }
 
 bool OS::DestroyWindow(WindowHandle window) {

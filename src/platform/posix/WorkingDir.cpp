@@ -2,15 +2,17 @@
 // a host-syntax text.
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/OS.h"
+#include "platform/Status.h"
 #include "platform/posix/HostPath.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
 
-char* OS::GetCwd(char* buffer, size_t size) {
+char* OS::GetCwd(char* buffer, size_t size) try {
   if (buffer == nullptr || size == 0) {
     errno = EINVAL;
     return nullptr;
@@ -35,12 +37,16 @@ char* OS::GetCwd(char* buffer, size_t size) {
   }
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return buffer;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(static_cast<char*>(nullptr));
 }
 
-int OS::ChDir(const char* hostPath) {
+int OS::ChDir(const char* hostPath) try {
   std::string path;
   if (!Platform::ResolveHostPath(hostPath, &path)) return -1;
   return Sys::Calls().chdir(path.c_str());
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(-1);
 }
 
 }  // namespace Kelvo

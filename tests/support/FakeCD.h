@@ -1,8 +1,9 @@
-// A stand-in for the CD access module's instance, put in place of the loaded one for a test:
-// it serves a disc from memory with a table of contents the test chooses, and records what it
-// was asked for.
+// Stand-ins for the CD access module's instance: ScopedCD puts one in place of the loaded
+// instance for a while; FakeCD serves a disc from memory with a table of contents the test
+// chooses, and records what it was asked for.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>

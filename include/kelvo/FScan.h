@@ -15,9 +15,14 @@ class FileRef;
 // outlive the scan. A scan made with a null record owns the one it allocates. Destroying a
 // scan before its end deletes its cursor. Scans move but are not copied, so no two own one
 // cursor. Not shared between threads.
+//
+// The scan keeps the address of `path`, so a scan of a temporary path value does not compile:
+// FScan(FString("/DRUX_D/"), ...) and FScan("/DRUX_D/", ...) would walk freed memory from the
+// first Next on. Name the path in a variable that outlives the scan.
 class KELVO_API FScan {
  public:
   FScan(const FString& path, FStat* record, int kind, const char* patterns);
+  FScan(const FString&& path, FStat* record, int kind, const char* patterns) = delete;
   ~FScan();
   FScan(const FScan&) = delete;
   FScan& operator=(const FScan&) = delete;

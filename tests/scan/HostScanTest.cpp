@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -287,6 +288,18 @@ TEST_F(HostScan, MovedScanCarriesOnAndTheSourceIsOver) {
   while ((entry = third.Next()) != nullptr) rest.push_back(entry->name);
   EXPECT_EQ((Names{"Kits/Drums/snare.aif", "Kits/hat.wav", "README"}), rest);
 }
+
+// A scan keeps the address of its path: one made of a temporary path value (or of a text that
+// would become one) must not compile, while named values of either constness still do.
+static_assert(
+    !std::is_constructible_v<Kelvo::FScan, Kelvo::FString, Kelvo::FStat*, int, const char*>);
+static_assert(!std::is_constructible_v<Kelvo::FScan, const Kelvo::FString&&, Kelvo::FStat*, int,
+                                       const char*>);
+static_assert(!std::is_constructible_v<Kelvo::FScan, const char*, Kelvo::FStat*, int, const char*>);
+static_assert(
+    std::is_constructible_v<Kelvo::FScan, Kelvo::FString&, Kelvo::FStat*, int, const char*>);
+static_assert(
+    std::is_constructible_v<Kelvo::FScan, const Kelvo::FString&, Kelvo::FStat*, int, const char*>);
 
 // Folders the walk cannot name exactly are not listed; no entry is ever reported under a name
 // cut short, and nothing outside the scanned folder comes back. A decoy at the root of the

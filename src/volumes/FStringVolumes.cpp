@@ -22,7 +22,12 @@ const VInfo* FString::GetVolumeInfo() const {
     }
     return m_FSystem.FindDruxDrive(m_driveName[kDruxLetterIndex]);
   }
-  return m_FSystem.FindDrive(m_driveName);
+  if (const VInfo* record = m_FSystem.FindDrive(m_driveName)) return record;
+  // A drive holding a sampler disc is named DRUX_D, yet D:\Samples\ still lies on drive D.
+  if (m_driveName[0] != '\0' && m_driveName[1] == '\0') {
+    return m_FSystem.FindDruxDrive(m_driveName[0]);
+  }
+  return nullptr;
 }
 
 }  // namespace Kelvo

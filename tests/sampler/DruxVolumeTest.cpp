@@ -244,4 +244,14 @@ TEST(VDruxInfo, TheRegistryKeepsASamplerRecord) {
   EXPECT_EQ(info->MediaType(), DRIVE_CDROM);
   EXPECT_EQ(std::string(info->ShortName()), std::string("DRUX_") + drive.Letter());
   EXPECT_STREQ(info->LongName(), "SAMPLES");
+  // A host path on that drive finds the same record by its letter, in either case, though no
+  // record is named by the letter alone.
+  const std::string letter(1, drive.Letter());
+  const std::string lower(1, static_cast<char>(drive.Letter() - 'A' + 'a'));
+  for (const std::string& text :
+       {letter + ":\\Samples\\", lower + ":\\", "/" + letter + "/x.wav"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(FString(text.c_str()).GetVolumeInfo(), info);
+  }
+  EXPECT_EQ(FString(("/" + letter + letter + "/x.wav").c_str()).GetVolumeInfo(), nullptr);
 }

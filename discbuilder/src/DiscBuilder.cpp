@@ -25,6 +25,10 @@ constexpr size_t kDirEntrySize = 24;
 // The label: offset 202 of sector 12, that is inside block 3 of partition A.
 constexpr uint64_t kLabelOffset = 12 * kSectorSize + 202;
 constexpr uint32_t kLabelBlock = 3;
+// A partition A of more than 11488 blocks has its chain table reach the label: its 12 bytes are
+// the chain entries of blocks 11488 .. 11493, which therefore never hold data.
+constexpr uint32_t kLabelChainFirst = uint32_t((kLabelOffset - kChainOffset) / 2);
+constexpr uint32_t kLabelChainBlocks = kNameLength / 2;
 constexpr uint32_t kMaxBlocks = 0xFFFF;  // size field and block numbers are 16-bit
 
 void Put16(uint8_t* at, uint32_t value) {
@@ -52,9 +56,9 @@ std::string Where(size_t partition) { return "partition " + std::string(1, char(
 // One partition's layout in progress.
 class PartitionLayout {
  public:
-  PartitionLayout(const Partition& part, size_t index, bool reserveLabel, uint32_t seed) {
-    uint32_t needed = reserveLabel ? 1 : 0;
-    needed += uint32_t(part.volumes.size());
+  PartitionLayout(const Partition& part, size_t index, bool reserveLabel, uint32_t seed)
+      : m_isA(index == 0), m_labelBlock(reserveLabel) {
+    uint32_t needed = uint32_t(part.volumes.size());
     for (const Volume& volume : part.volumes) {
       if (volume.files.size() > size_t(kDirEntries)) {
         throw std::invalid_argument(Where(index) + ": more than 341 directory entries");
@@ -68,22 +72,18 @@ class PartitionLayout {
     }
     uint32_t size = part.sizeBlocks;
     if (size == 0) {
-      size = needed + 1;
-      while (size <= kMaxBlocks && HeaderBlocks(size) + needed > size) ++size;
-      if (reserveLabel) size = std::max(size, kLabelBlock + 1);
+      size = std::max(needed + 1, reserveLabel ? kLabelBlock + 1 : 1);
+      while (size <= kMaxBlocks && FreeBlocks(size) < needed) ++size;
     }
     if (reserveLabel && size <= kLabelBlock) {
       throw std::invalid_argument("partition A must reach block 3 to hold the label");
     }
-    if (size > kMaxBlocks || HeaderBlocks(size) + needed > size) {
+    if (size > kMaxBlocks || FreeBlocks(size) < needed) {
       throw std::invalid_argument(Where(index) + ": does not fit its size in blocks");
-    }
-    if (reserveLabel && kChainOffset + 2 * size_t(size) > kLabelOffset) {
-      throw std::invalid_argument("partition A's chain table would overlap the label");
     }
     m_size = size;
     for (uint32_t b = HeaderBlocks(size); b < size; ++b) {
-      if (!(reserveLabel && b == kLabelBlock)) m_free.push_back(uint16_t(b));
+      if (!Reserved(b)) m_free.push_back(uint16_t(b));
     }
     m_rng.seed(seed + uint32_t(index));
   }
@@ -111,6 +111,29 @@ class PartitionLayout {
   }
 
  private:
+  // Blocks that hold no data: block 3 of partition A, whose sector 12 carries the label, and
+  // the blocks of partition A whose chain entries are the label's bytes.
+  bool Reserved(uint32_t block) const {
+    if (!m_isA) return false;
+    if (m_labelBlock && block == kLabelBlock) return true;
+    return block >= kLabelChainFirst && block < kLabelChainFirst + kLabelChainBlocks;
+  }
+  // Blocks a partition of `size` blocks has for directories and data.
+  uint32_t FreeBlocks(uint32_t size) const {
+    const uint32_t first = HeaderBlocks(size);
+    if (first >= size) return 0;
+    uint32_t count = size - first;
+    if (m_isA && m_labelBlock && kLabelBlock >= first && kLabelBlock < size) --count;
+    if (m_isA) {
+      const uint32_t from = std::max(first, kLabelChainFirst);
+      const uint32_t to = std::min(size, kLabelChainFirst + kLabelChainBlocks);
+      if (from < to) count -= to - from;
+    }
+    return count;
+  }
+
+  bool m_isA;
+  bool m_labelBlock;
   uint32_t m_size = 0;
   std::vector<uint16_t> m_free;  // ascending until the first scattered file shuffles it
   bool m_shuffled = false;

@@ -8,6 +8,7 @@
 
 #include "kelvo/DruxFile.h"
 #include "kelvo/FString.h"
+#include "kelvo/VInfo.h"
 #include "support/ImageDrive.h"
 
 using namespace Kelvo;
@@ -232,5 +233,45 @@ TEST(DruxFileBinCue, ReadsTheSameBytesInEveryForm) {
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(ReadAll(file, 3000), *expected);
     }
+  }
+}
+
+// The label's 12 bytes at byte 24778 are the chain entries of partition A's blocks 11488 to
+// 11493 once its chain table reaches them. A full partition A of more than 11,494 blocks keeps
+// those blocks out of every file, so every file reads back whole and the label stays the label.
+TEST(DruxFileLargePartition, EveryFileOfAFullPartitionAReadsBackPastTheLabel) {
+  constexpr int kFiles = 6;
+  constexpr size_t kFileBytes = size_t(1960) * 8192;
+  KelvoDisc::Volume volume;
+  volume.name = "FULL";
+  for (int f = 0; f < kFiles; ++f) {
+    KelvoDisc::File file(("F" + std::to_string(f)).c_str(), 'S', PatternBytes(kFileBytes, 40 + f));
+    file.chain = KelvoDisc::Chain::Sequential;
+    volume.files.push_back(std::move(file));
+  }
+  KelvoDisc::Disc disc;
+  disc.partitions.resize(1);
+  disc.partitions[0].volumes.push_back(volume);
+  disc.label = KelvoDisc::Name("BIG DISC");
+  const KelvoDisc::Image image = KelvoDisc::Build(disc);
+  ASSERT_GT(image.SectorCount(), 11494u * 4);
+  bool pastTheLabel = false;
+  for (const KelvoDisc::FilePlacement& placed : image.files) {
+    for (uint16_t block : placed.blocks) {
+      EXPECT_FALSE(block >= 11488 && block <= 11493) << "block " << block;
+      pastTheLabel = pastTheLabel || block > 11493;
+    }
+  }
+  EXPECT_TRUE(pastTheLabel) << "the partition does not reach past the label's chain entries";
+
+  ImageDrive drive(image.bytes);
+  const VInfo* record = FString(drive.Path().c_str()).GetVolumeInfo();
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(record->LongName(), "BIG DISC");
+  for (int f = 0; f < kFiles; ++f) {
+    SCOPED_TRACE(f);
+    File* file = OpenOnDisc(drive.Path("A/FULL/F" + std::to_string(f) + ".S"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(ReadAll(file, 1 << 20) == volume.files[size_t(f)].data);
   }
 }

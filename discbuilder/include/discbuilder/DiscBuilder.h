@@ -96,7 +96,9 @@ struct Partition {
 struct Disc {
   std::vector<Partition> partitions;
   // The disc label (12 name bytes at offset 202 of sector 12, inside partition A's block 3,
-  // which the builder then keeps free of data). None: those bytes stay 0.
+  // which the builder then keeps free of data). None: those bytes stay 0. In a partition A of
+  // more than 11488 blocks those bytes are also the chain entries of blocks 11488 .. 11493,
+  // which the builder therefore never gives to a file, label or not.
   std::optional<Name> label;
   bool badChecksum = false;  // damage: partition A's checksum one more than the sum
   bool endMarker = true;     // a zero-size header after the last partition

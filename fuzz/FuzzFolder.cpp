@@ -1,0 +1,74 @@
+// The fuzz targets' scratch folder.
+#include "FuzzFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace KelvoFuzz {
+namespace {
+
+void RemoveInside(int dirFd) {
+  DIR* dir = fdopendir(dirFd);
+  if (dir == nullptr) {
+    close(dirFd);
+    return;
+  }
+  while (const struct dirent* item = readdir(dir)) {
+    const char* name = item->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat status;
+    if (fstatat(dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(status.st_mode)) {
+      // Folders left without permissions by a target are opened up first.
+      fchmodat(dirfd(dir), name, 0700, 0);
+      const int inner = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner >= 0) RemoveInside(inner);
+      unlinkat(dirfd(dir), name, AT_REMOVEDIR);
+    } else {
+      unlinkat(dirfd(dir), name, 0);
+    }
+  }
+  closedir(dir);
+}
+
+std::string g_folder;
+
+void RemoveAtExit() {
+  if (g_folder.empty()) return;
+  EmptyFolder(g_folder);
+  rmdir(g_folder.c_str());
+}
+
+}  // namespace
+
+const std::string& ScratchFolder() {
+  if (!g_folder.empty()) return g_folder;
+  struct stat status;
+  const char* base =
+      stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) ? "/dev/shm" : nullptr;
+  if (base == nullptr) base = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+  std::string pattern = std::string(base) + "/kelvo-fuzz-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) {
+    std::perror("kelvo fuzz: mkdtemp");
+    std::abort();
+  }
+  char* canonical = realpath(pattern.c_str(), nullptr);
+  if (canonical == nullptr) std::abort();
+  g_folder = canonical;
+  std::free(canonical);
+  std::atexit(RemoveAtExit);
+  return g_folder;
+}
+
+void EmptyFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) RemoveInside(fd);
+}
+
+}  // namespace KelvoFuzz

@@ -29,6 +29,20 @@ using FSystemCallback = void (*)(int event, const char* longName, const char* sh
 
 // Process-wide and unguarded: use it from the thread that loaded the library. Records handed
 // out belong to the registry and stay valid until it drops or replaces the drive's record.
+//
+// Callbacks may call back in: rescan, raise events, change the drive table through Kelvo::Host
+// (unmount, insert or eject a disc), install or remove callbacks. The rules that keep this safe:
+// - A record an event is raised for stays alive until that event has ended, even when a
+//   callback drops or replaces it; it is destroyed then. The event's own last step (clearing
+//   the presence of RemoveMedia, dropping the record of RemoveVolume) happens only while the
+//   record is still in its slot: a record a callback has replaced is left as the callback left
+//   it.
+// - Every callback of one event hears the record's names and media type as they were when the
+//   event began; the texts stay valid for the whole call, whatever the callback does.
+// - An event calls the callbacks installed when it began, in order, less those removed before
+//   their turn; one installed during the event is first called by the next event.
+// - Host::DispatchDeviceChanges called from inside a callback is refused (it answers 0): the
+//   notices wait for the next dispatch, which runs after the current one has ended.
 class KELVO_API FSystem {
  public:
   // Destroys the device-change listener, forgets the callbacks, destroys every record, pops
@@ -90,16 +104,26 @@ class KELVO_API FSystem {
   bool PushCWD();
   bool PopCWD();
   static bool IsDriveNumber(int drive) { return drive >= 0 && drive < kDriveCount; }
-  // Calls every installed callback, in installation order, with the record's data.
-  void RaiseEvent(int event, const VInfo* record);
-  // Destroys the record of slot `drive` (if any) and puts a fresh one in its place.
+
+  // One event being raised (volumes/EventFrame.h): it keeps its record alive and knows which
+  // callbacks are still to be called. Frames of nested events form a list, innermost first.
+  struct EventFrame;
+  // Calls the callbacks of the event `frame` stands for, with its record's data.
+  void RaiseEvent(int event, EventFrame* frame);
+  // Empties slot `drive`; its record is destroyed at once, or when the last event raised for it
+  // ends.
+  void DropRecord(int drive);
+  // Drops the record of slot `drive` (if any) and puts a fresh one in its place.
   void ReplaceRecord(int drive);
+  // Keeps running events' places in the callback list when entry `index` is removed.
+  void ForgetCallback(int index);
 
   VInfo** m_drives;
   char* m_savedDirs[kMaxSavedDirs];
   int32_t m_depth;
   FSystemCallback* m_callbacks;
   int32_t m_callbackCount;
+  EventFrame* m_events;
 };
 
 }  // namespace Kelvo

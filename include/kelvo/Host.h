@@ -29,7 +29,9 @@ KELVO_API bool EjectDisc(char letter);
 // Hands every notice waiting at the call, in order, to the listener; answers how many were
 // delivered. Notices that find no listener are dropped. Notices posted while it runs (a
 // listener may change the drive table) wait for the next call, and NotifyFd stays readable.
-// Discs put into or taken out of optical drives by hand are noticed here too.
+// Discs put into or taken out of optical drives by hand are noticed here too. A call from
+// inside a registry callback that a dispatch is running is refused: it answers 0 and the
+// notices wait for the next call.
 KELVO_API int DispatchDeviceChanges();
 // A descriptor that is readable while notices wait, for poll/select loops.
 KELVO_API int NotifyFd();

@@ -15,7 +15,12 @@
 namespace Kelvo {
 
 FSystem::FSystem()
-    : m_drives(nullptr), m_savedDirs{}, m_depth(0), m_callbacks(nullptr), m_callbackCount(0) {
+    : m_drives(nullptr),
+      m_savedDirs{},
+      m_depth(0),
+      m_callbacks(nullptr),
+      m_callbackCount(0),
+      m_events(nullptr) {
   DestroyContents();
   RescanDrives();
   CreateDeviceChangeListener(this);
@@ -39,7 +44,7 @@ bool FSystem::Initialize() {
 
 void FSystem::DestroyContents() {
   if (m_drives != nullptr) {
-    for (int n = 0; n < kDriveCount; ++n) delete m_drives[n];
+    for (int n = 0; n < kDriveCount; ++n) DropRecord(n);
     delete[] m_drives;
     m_drives = nullptr;
   }
@@ -59,8 +64,7 @@ void FSystem::RescanDrives() {
     if (present) {
       if (m_drives[n] == nullptr) m_drives[n] = VInfo::Create(n);
     } else {
-      delete m_drives[n];
-      m_drives[n] = nullptr;
+      DropRecord(n);
     }
   }
 }
@@ -107,15 +111,10 @@ bool FSystem::RemoveCallback(FSystemCallback callback) {
     std::memmove(m_callbacks + i, m_callbacks + i + 1,
                  sizeof(FSystemCallback) * static_cast<size_t>(m_callbackCount - i - 1));
     --m_callbackCount;
+    ForgetCallback(i);
     return true;
   }
   return false;
-}
-
-void FSystem::RaiseEvent(int event, const VInfo* record) {
-  for (int i = 0; i < m_callbackCount; ++i) {
-    m_callbacks[i](event, record->LongName(), record->ShortName(), record->MediaType());
-  }
 }
 
 }  // namespace Kelvo

@@ -1,17 +1,87 @@
 // The registry's four volume and media events: records made, refreshed, replaced or dropped as
-// volumes and media arrive and leave, and the callbacks told of each.
+// volumes and media arrive and leave, and the callbacks told of each, safe against callbacks
+// that change the registry while they run.
+#include <cstring>
+
 #include "cdaccess/CDInterface.h"
 #include "kelvo/FSystem.h"
 #include "kelvo/VDruxInfo.h"
 #include "kelvo/VInfo.h"
 #include "sampler/CDInterfaceLoader.h"
 #include "sampler/DruxVolume.h"
+#include "volumes/EventFrame.h"
 
 namespace Kelvo {
 
-void FSystem::ReplaceRecord(int drive) {
-  delete m_drives[drive];
+namespace {
+
+// Copies `text` into `out` of `size` bytes, cut to fit; false for a null text.
+bool CopyName(const char* text, char* out, size_t size) {
+  if (text == nullptr) {
+    out[0] = '\0';
+    return false;
+  }
+  const size_t length = strnlen(text, size - 1);
+  std::memcpy(out, text, length);
+  out[length] = '\0';
+  return true;
+}
+
+}  // namespace
+
+FSystem::EventFrame::EventFrame(FSystem& owner, VInfo* held)
+    : registry(owner),
+      record(held),
+      end(owner.m_callbackCount),
+      outer(owner.m_events),
+      hasLongName(CopyName(held->LongName(), longName, sizeof longName)),
+      hasShortName(CopyName(held->ShortName(), shortName, sizeof shortName)),
+      mediaType(held->MediaType()) {
+  registry.m_events = this;
+}
+
+FSystem::EventFrame::~EventFrame() {
+  registry.m_events = outer;
+  if (!dropped) return;
+  for (const EventFrame* frame = outer; frame != nullptr; frame = frame->outer) {
+    if (frame->record == record) return;  // the outer event destroys it when it ends
+  }
+  delete record;
+}
+
+void FSystem::RaiseEvent(int event, EventFrame* frame) {
+  // The list may grow, shrink or move while callbacks run; the frame keeps its place in it.
+  while (frame->next < frame->end) {
+    const FSystemCallback callback = m_callbacks[frame->next++];
+    callback(event, frame->hasLongName ? frame->longName : nullptr,
+             frame->hasShortName ? frame->shortName : nullptr, frame->mediaType);
+  }
+}
+
+void FSystem::ForgetCallback(int index) {
+  for (EventFrame* frame = m_events; frame != nullptr; frame = frame->outer) {
+    if (index < frame->end) --frame->end;
+    if (index < frame->next) --frame->next;
+  }
+}
+
+void FSystem::DropRecord(int drive) {
+  if (m_drives == nullptr) return;
+  VInfo* record = m_drives[drive];
   m_drives[drive] = nullptr;
+  if (record == nullptr) return;
+  bool held = false;
+  for (EventFrame* frame = m_events; frame != nullptr; frame = frame->outer) {
+    if (frame->record == record) {
+      frame->dropped = true;
+      held = true;
+    }
+  }
+  if (!held) delete record;
+}
+
+void FSystem::ReplaceRecord(int drive) {
+  DropRecord(drive);
   m_drives[drive] = VInfo::Create(drive);
 }
 
@@ -21,11 +91,11 @@ void FSystem::NewVolume(int drive, DriveAccess) {
   VInfo* record = m_drives[drive];
   if (record == nullptr) return;
   if (!record->OK()) {
-    delete record;
-    m_drives[drive] = nullptr;
+    DropRecord(drive);
     return;
   }
-  RaiseEvent(kEventNewVolume, record);
+  EventFrame frame(*this, record);
+  RaiseEvent(kEventNewVolume, &frame);
 }
 
 void FSystem::NewMedia(int drive) {
@@ -49,7 +119,8 @@ void FSystem::NewMedia(int drive) {
   if (record == nullptr) return;
   record->m_present = 1;
   if (refresh) record->GetInfos(-1);
-  RaiseEvent(kEventNewMedia, record);
+  EventFrame frame(*this, record);
+  RaiseEvent(kEventNewMedia, &frame);
 }
 
 void FSystem::RemoveMedia(int drive) {
@@ -60,17 +131,19 @@ void FSystem::RemoveMedia(int drive) {
   if (record->IsDrux() && CDIL.m_cd != nullptr) {
     if (CDDrive* cdDrive = CDIL.m_cd->GetDriveByIntIndex(drive)) cdDrive->ClearCache();
   }
-  RaiseEvent(kEventRemoveMedia, record);
-  record->m_present = 0;
+  EventFrame frame(*this, record);
+  RaiseEvent(kEventRemoveMedia, &frame);
+  if (!frame.dropped) record->m_present = 0;
 }
 
 void FSystem::RemoveVolume(int drive) {
   if (m_drives == nullptr || !IsDriveNumber(drive)) return;
   VInfo* record = m_drives[drive];
   if (record == nullptr) return;
-  RaiseEvent(kEventRemoveVolume, record);
-  delete record;
-  m_drives[drive] = nullptr;
+  EventFrame frame(*this, record);
+  RaiseEvent(kEventRemoveVolume, &frame);
+  // A record a callback has dropped already, and whatever it put in the slot, stay as they are.
+  if (!frame.dropped) DropRecord(drive);
 }
 
 }  // namespace Kelvo

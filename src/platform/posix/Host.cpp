@@ -233,6 +233,12 @@ bool Host::EjectDisc(char letter) {
 }
 
 int Host::DispatchDeviceChanges() try {
+  Platform::NoticeQueue& queue = Platform::NoticeQueue::Instance();
+  if (queue.Dispatching()) {
+    Answer(Status::Fail(StatusCode::kBadInput, 0,
+                        "device changes are being dispatched already; the notices wait"));
+    return 0;
+  }
   // Discs put into or taken out of optical drives by hand are noticed here, as the host's
   // own broadcasts would announce them.
   DriveTable& table = DriveTable::Instance();
@@ -244,7 +250,7 @@ int Host::DispatchDeviceChanges() try {
     Announce(present ? OS::kDbtDeviceArrival : OS::kDbtDeviceRemoveComplete, drive, kFlagMedia);
     table.SetDevicePresent(drive, present);
   }
-  const int delivered = Platform::NoticeQueue::Instance().Dispatch();
+  const int delivered = queue.Dispatch();
   Answer(Status());
   return delivered;
 } catch (const std::bad_alloc&) {

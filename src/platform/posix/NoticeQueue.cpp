@@ -53,6 +53,14 @@ void NoticeQueue::Post(unsigned event, unsigned deviceType, unsigned unitMask, u
 }
 
 int NoticeQueue::Dispatch() {
+  // A nested dispatch would hand the registry a notice in the middle of raising an event for
+  // another one.
+  if (m_dispatching) return 0;
+  struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running(m_dispatching);
   std::deque<Notice> batch;
   batch.swap(m_waiting);
   SyncFd();

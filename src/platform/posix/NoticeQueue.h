@@ -17,8 +17,11 @@ class NoticeQueue {
   // Delivers the notices that wait when it is called, in order, to the procedure of the
   // window of class "CDChangeNotifyWnd"; notices finding no window are dropped. Notices
   // posted meanwhile (a procedure may change the drive table) wait for the next call.
-  // Answers how many were delivered.
+  // Answers how many were delivered. A call from inside a procedure it is running delivers
+  // nothing and answers 0: the waiting notices go out after the running dispatch, in order.
   int Dispatch();
+  // Whether a Dispatch is running (a procedure is being handed a notice).
+  bool Dispatching() const { return m_dispatching; }
   // -1 when no descriptor could be made; the queue works all the same.
   int Fd();
 
@@ -36,6 +39,7 @@ class NoticeQueue {
   std::deque<Notice> m_waiting;
   int m_fd = -2;  // -2: not made yet
   bool m_signalled = false;
+  bool m_dispatching = false;
 };
 
 }  // namespace Platform

@@ -53,7 +53,9 @@ void Lay(const std::string& folder, const std::string& name, uint8_t kind, uint3
   switch (kind % 5) {
     case 0:
     case 1: {
-      const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+      // Exclusive: a name the sheet gives twice keeps what it was laid as first (a FIFO among
+      // them, which a plain open would wait on).
+      const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
       if (fd >= 0) {
         if (ftruncate(fd, off_t(bytes)) != 0) {
           // A file that cannot grow stays short: the reader must refuse it.
@@ -119,13 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string& folder = KelvoFuzz::ScratchFolder();
   KelvoFuzz::EmptyFolder(folder);
+  // The sheet first: a FILE may name the sheet itself.
+  const std::string cue = folder + "/disc.cue";
+  const int fd = open(cue.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 || write(fd, text.data(), text.size()) != ssize_t(text.size())) std::abort();
+  close(fd);
   for (size_t i = 0; i < sheet.files.size() && i < kLaidFiles; ++i) {
     Lay(folder, sheet.files[i], kinds[i], bytes[i]);
   }
-  const std::string cue = folder + "/disc.cue";
-  const int fd = open(cue.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0 || write(fd, text.data(), text.size()) != ssize_t(text.size())) std::abort();
-  close(fd);
 
   Kelvo::Status why;
   auto source = Kelvo::SectorSource::Open(Kelvo::Sys::Calls(), cue.c_str(), false, &why);

@@ -25,7 +25,8 @@ constexpr size_t kMaxHostPath = 1024;
 
 // A stdio stream, or null (errno set). A read-only file (owner-write bit clear) cannot be opened
 // for writing, appending or update, whatever the process's privileges, and a refused open
-// leaves the file as it was; folders never open.
+// leaves the file as it was. Only regular files open: a folder fails with EISDIR, and a FIFO,
+// socket or device with EINVAL (or ENXIO for a FIFO without a reader), at once.
 FILE* FOpen(const char* hostPath, const char* mode);
 
 struct Stat64 {

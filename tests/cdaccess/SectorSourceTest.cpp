@@ -2,6 +2,7 @@
 // every read on the disc, survive interrupted and short reads, and refuse hostile sheets.
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -275,11 +276,25 @@ int FakeCdromIoctl(int, unsigned long request, void* argument) {
   return -1;
 }
 
+// Every file opened counts as a block device.
+int BlockDeviceFstat(int fd, struct stat* out) {
+  const int result = Kelvo::Sys::RealCalls().fstat(fd, out);
+  if (result == 0) out->st_mode = S_IFBLK | 0660;
+  return result;
+}
+
+int g_cdromRequests = 0;
+int CountedCdromIoctl(int fd, unsigned long request, void* argument) {
+  ++g_cdromRequests;
+  return FakeCdromIoctl(fd, request, argument);
+}
+
 TEST(SectorSource, OpticalDriveTakesSizeAndTocFromTheKernel) {
   // A regular file stands in for the block device; the CD-ROM requests are answered here.
   const std::vector<uint8_t> disc = PatternBytes(30 * kSector, 7);
   DiscImageFile file(disc, DiscForm::Plain);
   KelvoTest::SyscallPatch<&Kelvo::Sys::Table::ioctl> drive(&FakeCdromIoctl);
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::fstat> blockDevice(&BlockDeviceFstat);
   auto source = SectorSource::Open(Kelvo::Sys::Calls(), file.Path().c_str(), true);
   ASSERT_TRUE(source);
   EXPECT_EQ(source->SectorCount(), 30u);
@@ -294,10 +309,24 @@ TEST(SectorSource, OpticalDriveTakesSizeAndTocFromTheKernel) {
   EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + 29 * kSector));
 }
 
+// A drive's node that is no longer a block device is asked nothing: another kind of device
+// could read the CD-ROM request numbers as its own.
+TEST(SectorSource, OpticalDriveThatIsNoBlockDeviceIsAskedNothing) {
+  DiscImageFile file(PatternBytes(30 * kSector, 9), DiscForm::Plain);
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::ioctl> drive(&CountedCdromIoctl);
+  g_cdromRequests = 0;
+  Kelvo::Status why;
+  EXPECT_FALSE(SectorSource::Open(Kelvo::Sys::Calls(), file.Path().c_str(), true, &why));
+  EXPECT_STREQ(why.Text(), "the drive is not a block device");
+  EXPECT_EQ(g_cdromRequests, 0);
+}
+
 TEST(SectorSource, OpticalDriveWithoutDiscIsRefused) {
   DiscImageFile file(PatternBytes(kSector, 8), DiscForm::Plain);
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::fstat> blockDevice(&BlockDeviceFstat);
   auto noMedium = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::ioctl>::Fail(1, ENOMEDIUM, 100);
   EXPECT_FALSE(SectorSource::Open(Kelvo::Sys::Calls(), file.Path().c_str(), true));
+  EXPECT_TRUE(noMedium.Fired());
 }
 
 TEST(SectorSource, RealOpticalDrive) {

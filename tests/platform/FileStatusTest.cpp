@@ -150,6 +150,41 @@ TEST_F(FileStatusTest, FOpenCreatesTruncatesAndRefusesWhatIsNoFile) {
   EXPECT_EQ(OS::FOpen("DRUX_D:\\A\\V\\K.S", "rb"), nullptr);
 }
 
+// Only regular files open, and nothing else makes the call wait: a FIFO with or without a
+// process at its other end, and a device.
+TEST_F(FileStatusTest, FOpenRefusesFifosAndDevicesAtOnce) {
+  ASSERT_EQ(mkfifo(drive.Path("pipe.wav").c_str(), 0600), 0);
+  struct Case {
+    const char* mode;
+    int error;  // without a reader; with one every mode is refused as no file
+  } cases[] = {{"rb", EINVAL}, {"r+b", EINVAL}, {"wb", ENXIO}, {"ab", ENXIO}, {"w+", EINVAL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EXPECT_EQ(OS::FOpen(drive.Host("pipe.wav").c_str(), c.mode), nullptr);
+    EXPECT_EQ(errno, c.error);
+  }
+  const int reader = open(drive.Path("pipe.wav").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EXPECT_EQ(OS::FOpen(drive.Host("pipe.wav").c_str(), c.mode), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+  }
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0);  // nothing was written into the pipe
+  close(reader);
+  struct stat status;
+  ASSERT_EQ(lstat(drive.Path("pipe.wav").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+  // Drive C: is the host's root folder, where the devices are.
+  for (const char* mode : {"rb", "wb", "r+b"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(OS::FOpen("C:\\dev\\null", mode), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+  }
+}
+
 TEST_F(FileStatusTest, FOpenFailureLeavesTheFileWholeAndNoDescriptor) {
   auto fault = SyscallPatch<&Sys::Table::ftruncate>::Fail(1, EIO);
   EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), "wb"), nullptr);

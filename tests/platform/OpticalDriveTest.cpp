@@ -40,7 +40,27 @@ struct FakeDrive {
     if (result == 0 && path == Path()) out->st_mode = S_IFBLK | 0660;
     return result;
   }
+  // The drive's node, opened, is a block device too.
+  static int StatOpen(int fd, struct stat* out) {
+    const int result = Sys::RealCalls().fstat(fd, out);
+    struct stat node;
+    if (result == 0 && Sys::RealCalls().fstatat(AT_FDCWD, Path().c_str(), &node, 0) == 0 &&
+        node.st_dev == out->st_dev && node.st_ino == out->st_ino) {
+      out->st_mode = FakeDrive::Kind() | 0660;
+    }
+    return result;
+  }
+  static int& Requests() {
+    static int requests = 0;
+    return requests;
+  }
+  // What the opened node says it is.
+  static mode_t& Kind() {
+    static mode_t kind = S_IFBLK;
+    return kind;
+  }
   static int Ioctl(int, unsigned long request, void*) {
+    ++Requests();
     if (request == CDROM_DRIVE_STATUS) return Status();
     if (request == CDROMEJECT) {
       ++Ejects();
@@ -58,6 +78,8 @@ class OpticalDriveTest : public ::testing::Test {
     FakeDrive::Path() = folder.Path("sr9");
     FakeDrive::Status() = CDS_NO_DISC;
     FakeDrive::Ejects() = 0;
+    FakeDrive::Requests() = 0;
+    FakeDrive::Kind() = S_IFBLK;
   }
   DiscSlot Describe() {
     DiscSlot slot;
@@ -68,6 +90,7 @@ class OpticalDriveTest : public ::testing::Test {
   KelvoTest::TempDrive folder;
   KelvoTest::TestReceiver receiver;
   SyscallPatch<&Sys::Table::fstatat> statPatch{&FakeDrive::Stat};
+  SyscallPatch<&Sys::Table::fstat> openStatPatch{&FakeDrive::StatOpen};
   SyscallPatch<&Sys::Table::ioctl> ioctlPatch{&FakeDrive::Ioctl};
 };
 
@@ -112,6 +135,22 @@ TEST_F(OpticalDriveTest, EjectAsksTheDrive) {
   FakeDrive::Status() = CDS_TRAY_OPEN;
   EXPECT_EQ(Host::DispatchDeviceChanges(), 2);  // arrival of the drive, removal of the disc
   EXPECT_EQ(receiver.received.back().event, OS::kDbtDeviceRemoveComplete);
+  EXPECT_TRUE(Host::Unmount(kLetter));
+}
+
+// A drive whose node has been replaced by another kind of device is asked nothing: its disc
+// counts as gone, and it is not told to eject.
+TEST_F(OpticalDriveTest, ANodeNoLongerABlockDeviceIsAskedNothing) {
+  FakeDrive::Status() = CDS_DISC_OK;
+  ASSERT_TRUE(Host::AddCDDrive(kLetter, FakeDrive::Path().c_str()));
+  EXPECT_TRUE(Describe().hasDisc);
+  FakeDrive::Kind() = S_IFCHR;
+  const int asked = FakeDrive::Requests();
+  EXPECT_EQ(Host::DispatchDeviceChanges(), 2);  // the drive's arrival, its disc's removal
+  EXPECT_FALSE(Describe().hasDisc);
+  EXPECT_FALSE(Host::EjectDisc(kLetter));
+  EXPECT_EQ(FakeDrive::Requests(), asked);
+  EXPECT_EQ(FakeDrive::Ejects(), 0);
   EXPECT_TRUE(Host::Unmount(kLetter));
 }
 

@@ -48,6 +48,11 @@ bool DiscFile::RegularFileSize(uint64_t* out) const {
   return true;
 }
 
+bool DiscFile::IsBlockDevice() const {
+  struct stat info;
+  return m_fd >= 0 && m_calls->fstat(m_fd, &info) == 0 && S_ISBLK(info.st_mode);
+}
+
 bool DiscFile::ReadAt(uint64_t offset, size_t size, void* out) const {
   if (m_fd < 0) return false;
   char* to = static_cast<char*>(out);

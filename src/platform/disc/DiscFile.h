@@ -33,6 +33,9 @@ class DiscFile {
   const Sys::Table& Calls() const { return *m_calls; }
   // Size in bytes from fstat; false when fstat fails or it is not a regular file.
   bool RegularFileSize(uint64_t* out) const;
+  // Whether fstat says the file is a block device (an optical drive's, say): the CD-ROM calls
+  // are asked only of one, as another kind of device may read their numbers otherwise.
+  bool IsBlockDevice() const;
   // Reads exactly `size` bytes at `offset`, retrying on EINTR and continuing after short
   // reads; false on an error or when the file ends first.
   bool ReadAt(uint64_t offset, size_t size, void* out) const;

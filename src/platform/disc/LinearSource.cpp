@@ -46,6 +46,10 @@ std::unique_ptr<SectorSource> LinearSource::OpenDrive(const Sys::Table& calls, c
     *why = Status::FromErrno(errno, "cannot open the drive");
     return nullptr;
   }
+  if (!file.IsBlockDevice()) {
+    *why = Status::Fail(StatusCode::kBadInput, 0, "the drive is not a block device");
+    return nullptr;
+  }
   Toc toc;
   if (!ReadOpticalDriveToc(file, &toc)) {
     *why = Status::Fail(StatusCode::kNotFound, 0, "the drive holds no readable disc");

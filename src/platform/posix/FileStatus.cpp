@@ -102,8 +102,9 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
   const Sys::Table& sys = Sys::Calls();
   const bool writes = (flags & O_ACCMODE) != O_RDONLY;
   // Truncation waits until the read-only check has passed and the stream is made, so a
-  // refused or failed open changes nothing.
-  const int fd = sys.open(path.c_str(), flags & ~O_TRUNC, 0666);
+  // refused or failed open changes nothing. Opening without waiting and never as a terminal:
+  // a FIFO (or a device) is refused below, not waited on.
+  const int fd = sys.open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return nullptr;
   struct stat status;
   int error = 0;
@@ -111,8 +112,14 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
     error = errno;
   } else if (S_ISDIR(status.st_mode)) {
     error = EISDIR;  // a folder is no file, also for reading
-  } else if (writes && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+  } else if (!S_ISREG(status.st_mode)) {
+    error = EINVAL;  // FIFOs, sockets and devices are no files of a drive
+  } else if (writes && (status.st_mode & S_IWUSR) == 0) {
     error = EACCES;  // read-only whatever the privileges
+  } else {
+    // The stream reads and writes as a plain file does: it waits for the disk.
+    const int opened = sys.fcntl(fd, F_GETFL, 0);
+    if (opened < 0 || sys.fcntl(fd, F_SETFL, opened & ~O_NONBLOCK) != 0) error = errno;
   }
   FILE* stream = error == 0 ? Platform::OpenHostStream(fd, flags) : nullptr;
   if (stream == nullptr) {
@@ -121,7 +128,7 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
     errno = error;
     return nullptr;
   }
-  if ((flags & O_TRUNC) && S_ISREG(status.st_mode) && sys.ftruncate(fd, 0) != 0) {
+  if ((flags & O_TRUNC) && sys.ftruncate(fd, 0) != 0) {
     error = errno;
     std::fclose(stream);  // closes the descriptor
     errno = error;

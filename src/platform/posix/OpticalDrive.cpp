@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 
@@ -19,8 +21,20 @@ int Ask(const std::string& device, unsigned long request, void* argument) {
   // O_NONBLOCK: an empty drive must open all the same.
   const int fd = sys.open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return -1;
-  const int answer = sys.ioctl(fd, request, argument);
+  // The drive's node may have been replaced since it was added; another kind of device would
+  // read the CD-ROM request numbers as its own.
+  struct stat status;
+  int answer = -1;
+  if (sys.fstat(fd, &status) == 0) {
+    if (S_ISBLK(status.st_mode)) {
+      answer = sys.ioctl(fd, request, argument);
+    } else {
+      errno = ENOTBLK;
+    }
+  }
+  const int error = errno;
   sys.close(fd);
+  errno = error;
   return answer;
 }
 

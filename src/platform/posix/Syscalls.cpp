@@ -30,6 +30,7 @@ int RealRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char* n
   return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 int RealEventfd(unsigned initial, int flags) { return ::eventfd(initial, flags); }
+int RealFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 int RealDladdr(const void* address, Dl_info* out) { return ::dladdr(address, out); }
 ssize_t RealCopyFileRange(int fdIn, off_t* offIn, int fdOut, off_t* offOut, size_t count,
                           unsigned flags) {
@@ -73,6 +74,7 @@ constexpr Table RealTable() {
   t.dlsym = ::dlsym;
   t.dlclose = ::dlclose;
   t.ftruncate = ::ftruncate;
+  t.fcntl = RealFcntl;
   t.realpath = ::realpath;
   t.eventfd = RealEventfd;
   t.dladdr = RealDladdr;

@@ -55,6 +55,8 @@ struct Table {
   void* (*dlsym)(void* handle, const char* symbol);
   int (*dlclose)(void* handle);
   int (*ftruncate)(int fd, off_t length);
+  // F_GETFL and F_SETFL only, whose argument is an int.
+  int (*fcntl)(int fd, int command, int argument);
   char* (*realpath)(const char* path, char* resolved);
   int (*eventfd)(unsigned initial, int flags);
   int (*dladdr)(const void* address, Dl_info* out);

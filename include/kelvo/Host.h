@@ -13,9 +13,20 @@
 namespace Kelvo {
 namespace Host {
 
-// Makes `letter` a folder drive whose root is the host folder `folder`.
+// Options of MountFolder, or-ed together.
+enum MountOption : unsigned {
+  // Symbolic links inside the folder are followed wherever they lead, also out of it (a file
+  // server's "wide links"). For folders of the application's own only. Without it a link is
+  // followed only while it leads to a place inside the folder; one that leads out names
+  // nothing the library will open, list, stat or change (the link itself can still be listed,
+  // deleted or moved).
+  kMountWideLinks = 0x1,
+};
+
+// Makes `letter` a folder drive whose root is the host folder `folder`. `options`: MountOption
+// bits; an unknown bit is refused.
 KELVO_API bool MountFolder(char letter, const char* folder, DriveType type = DRIVE_FIXED,
-                           const char* label = "");
+                           const char* label = "", unsigned options = 0);
 // Empties the slot of a folder drive or a CD-ROM drive.
 KELVO_API bool Unmount(char letter);
 // Makes `letter` a CD-ROM drive: for disc images when `device` is null, else an optical drive.

@@ -30,12 +30,14 @@ DriveTable& DriveTable::Instance() {
   return table;
 }
 
-DriveSlot FolderSlot(const std::string& folder, DriveType type, const std::string& label) {
+DriveSlot FolderSlot(const std::string& folder, DriveType type, const std::string& label,
+                     bool wideLinks) {
   DriveSlot slot;
   slot.kind = SlotKind::Folder;
   slot.type = type;
   slot.folder = folder;
   slot.label = label;
+  slot.wideLinks = wideLinks;
   return slot;
 }
 

@@ -19,6 +19,7 @@ struct DriveSlot {
   DriveType type = DRIVE_NO_ROOT_DIR;
   std::string folder;          // folder drive: absolute and canonical, no trailing "/" but for "/"
   std::string label;           // folder drive: its label
+  bool wideLinks = false;      // folder drive: links are followed also out of the folder
   std::string device;          // CD-ROM drive: the optical device, empty for a drive of disc images
   std::string image;           // CD-ROM image drive: the disc image inside, empty when none
   bool devicePresent = false;  // optical drive: it held a disc when last asked
@@ -32,7 +33,8 @@ struct DriveSlot {
 // The slots the Host API puts in, built whole before they replace anything (building may run
 // out of memory; putting them in cannot fail). A CD-ROM drive of an optical `device` asks it
 // whether it holds a disc; an empty `device` makes a drive for disc images.
-DriveSlot FolderSlot(const std::string& folder, DriveType type, const std::string& label);
+DriveSlot FolderSlot(const std::string& folder, DriveType type, const std::string& label,
+                     bool wideLinks = false);
 DriveSlot CDDriveSlot(const std::string& device);
 
 // Folder of every folder drive, empty for the other slots: the view host-syntax translation

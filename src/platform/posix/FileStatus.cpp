@@ -98,13 +98,15 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
     return nullptr;
   }
   std::string path;
-  if (!Platform::ResolveHostPath(hostPath, &path)) return nullptr;
+  if (!Platform::ResolveHostPath(hostPath, &path, Platform::LastLink::kFollow)) return nullptr;
   const Sys::Table& sys = Sys::Calls();
   const bool writes = (flags & O_ACCMODE) != O_RDONLY;
   // Truncation waits until the read-only check has passed and the stream is made, so a
   // refused or failed open changes nothing. Opening without waiting and never as a terminal:
-  // a FIFO (or a device) is refused below, not waited on.
-  const int fd = sys.open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, 0666);
+  // a FIFO (or a device) is refused below, not waited on. The path's links are resolved
+  // already: one put in the file's place since is not followed.
+  const int fd =
+      sys.open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
   if (fd < 0) return nullptr;
   struct stat status;
   int error = 0;
@@ -141,7 +143,9 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
 
 int OS::Stat(const char* hostPath, Stat64* out) try {
   std::string path;
-  if (out == nullptr || !Platform::ResolveHostPath(hostPath, &path)) return -1;
+  if (out == nullptr || !Platform::ResolveHostPath(hostPath, &path, Platform::LastLink::kFollow)) {
+    return -1;
+  }
   return Platform::StatusOf(path, true, out) ? 0 : -1;
 } catch (const std::bad_alloc&) {
   return OutOfMemory(-1);
@@ -154,7 +158,7 @@ int OS::Access(const char* hostPath, int mode) try {
     return -1;
   }
   std::string path;
-  if (!Platform::ResolveHostPath(hostPath, &path)) return -1;
+  if (!Platform::ResolveHostPath(hostPath, &path, Platform::LastLink::kFollow)) return -1;
   Stat64 status;
   if (!Platform::StatusOf(path, true, &status)) return -1;
   if ((mode & kWrite) && !(status.mode & kModeWrite)) {

@@ -99,10 +99,14 @@ Status SlotOfKind(char letter, SlotKind kind, int* drive) {
 // Each Host call, with the reason it fails.
 namespace Attempt {
 
-Status MountFolder(char letter, const char* folder, DriveType type, const char* label) {
+Status MountFolder(char letter, const char* folder, DriveType type, const char* label,
+                   unsigned options) {
   int drive = -1;
   Status status = SlotOfKind(letter, SlotKind::Empty, &drive);
   if (!status.Ok()) return status;
+  if ((options & ~unsigned(Host::kMountWideLinks)) != 0) {
+    return Status::Fail(StatusCode::kBadInput, 0, "unknown mount options 0x%x", options);
+  }
   if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED && type != DRIVE_REMOTE &&
       type != DRIVE_RAMDISK) {
     return Status::Fail(StatusCode::kBadInput, 0, "a folder drive cannot have drive type %d",
@@ -111,7 +115,8 @@ Status MountFolder(char letter, const char* folder, DriveType type, const char* 
   std::string root;
   status = Canonical(folder, IsFolder, "folder", &root);
   if (!status.Ok()) return status;
-  DriveSlot slot = Platform::FolderSlot(root, type, label == nullptr ? "" : label);
+  DriveSlot slot = Platform::FolderSlot(root, type, label == nullptr ? "" : label,
+                                        (options & Host::kMountWideLinks) != 0);
   Announce(OS::kDbtDeviceArrival, drive);
   DriveTable::Instance().Put(drive, std::move(slot));
   return Status();
@@ -212,8 +217,9 @@ bool Run(Call call) {
 
 }  // namespace
 
-bool Host::MountFolder(char letter, const char* folder, DriveType type, const char* label) {
-  return Run([&] { return Attempt::MountFolder(letter, folder, type, label); });
+bool Host::MountFolder(char letter, const char* folder, DriveType type, const char* label,
+                       unsigned options) {
+  return Run([&] { return Attempt::MountFolder(letter, folder, type, label, options); });
 }
 
 bool Host::Unmount(char letter) {

@@ -57,7 +57,7 @@ int CurrentDrive(const DriveFolders& drives, const std::string& cwd) {
 }
 
 bool TranslateHostPath(const char* text, const DriveFolders& drives, const std::string& cwd,
-                       std::string* out) {
+                       std::string* out, int* driveNumber) {
   if (text == nullptr) return Fail(EINVAL);
   const size_t length = strnlen(text, OS::kMaxHostPath);
   if (length >= OS::kMaxHostPath) return Fail(ENAMETOOLONG);
@@ -94,6 +94,7 @@ bool TranslateHostPath(const char* text, const DriveFolders& drives, const std::
   }
   if (!parts.empty() && IsSeparator(whole.back())) result += '/';
   *out = std::move(result);
+  if (driveNumber != nullptr) *driveNumber = drive;
   return true;
 }
 
@@ -109,11 +110,17 @@ bool CurrentDirectory(std::string* out) {
   }
 }
 
-bool ResolveHostPath(const char* text, std::string* out) {
+bool ResolveHostPath(const char* text, std::string* out, LastLink last) {
   std::string cwd;
   // Without a current directory only texts that name their drive can be translated.
   if (!CurrentDirectory(&cwd)) cwd.clear();
-  return TranslateHostPath(text, DriveTable::Instance().Folders(), cwd, out);
+  const DriveTable& table = DriveTable::Instance();
+  std::string translated;
+  int drive = -1;
+  if (!TranslateHostPath(text, table.Folders(), cwd, &translated, &drive)) return false;
+  const DriveSlot& slot = table.Slot(drive);
+  return ResolveInsideFolder(slot.wideLinks ? std::string("/") : slot.folder, translated, last,
+                             out);
 }
 
 }  // namespace Platform

@@ -1,10 +1,12 @@
 // Host-syntax texts ("X:\rest", "\rest", relative) turned into POSIX paths inside the folder
-// of the drive they name. ".." stops at that folder's root, so no text reaches outside it.
+// of the drive they name. ".." stops at that folder's root, and a link is followed only while
+// it leads inside it, so no text reaches outside it.
 #pragma once
 
 #include <string>
 
 #include "platform/posix/DriveTable.h"
+#include "platform/posix/FolderBoundary.h"
 
 namespace Kelvo {
 namespace Platform {
@@ -19,15 +21,19 @@ int CurrentDrive(const DriveFolders& drives, const std::string& cwd);
 // trailing separator is kept (so "file\" names no folder). False, with errno set, when the
 // text is null, empty or 1024 characters or longer (ENAMETOOLONG), names a drive that is not
 // one letter, an empty slot or a CD-ROM drive, or needs a current drive there is none of
-// (ENOENT).
+// (ENOENT). `drive` (when given) receives the number of the drive the path lies on.
 bool TranslateHostPath(const char* text, const DriveFolders& drives, const std::string& cwd,
-                       std::string* out);
+                       std::string* out, int* drive = nullptr);
 
 // The process's current directory, however long; false (errno set) when it cannot be had.
 bool CurrentDirectory(std::string* out);
 
-// TranslateHostPath against the live drive table and current directory.
-bool ResolveHostPath(const char* text, std::string* out);
+// TranslateHostPath against the live drive table and current directory, then the links on the
+// way resolved inside the drive's folder (ResolveInsideFolder; inside the host's root for a
+// drive mounted with wide links). With kKeep the last component stays as named: services that
+// act on an entry itself (delete, rename, its own status) pass it; those that act on what the
+// path leads to (open, status, listing, change of directory) pass kFollow.
+bool ResolveHostPath(const char* text, std::string* out, LastLink last = LastLink::kKeep);
 
 }  // namespace Platform
 }  // namespace Kelvo

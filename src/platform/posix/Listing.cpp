@@ -82,7 +82,7 @@ bool FolderOfPattern(const char* pattern, std::string* folder) {
     return false;
   }
   if (text.empty() || text.back() == ':') text += '.';
-  return ResolveHostPath(text.c_str(), folder);
+  return ResolveHostPath(text.c_str(), folder, LastLink::kFollow);
 }
 
 // ".." of a drive's root stands for the root itself: nothing outside a drive shows through.

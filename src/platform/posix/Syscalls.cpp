@@ -76,6 +76,7 @@ constexpr Table RealTable() {
   t.ftruncate = ::ftruncate;
   t.fcntl = RealFcntl;
   t.realpath = ::realpath;
+  t.readlink = ::readlink;
   t.eventfd = RealEventfd;
   t.dladdr = RealDladdr;
   return t;

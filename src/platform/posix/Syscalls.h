@@ -58,6 +58,7 @@ struct Table {
   // F_GETFL and F_SETFL only, whose argument is an int.
   int (*fcntl)(int fd, int command, int argument);
   char* (*realpath)(const char* path, char* resolved);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   int (*eventfd)(unsigned initial, int flags);
   int (*dladdr)(const void* address, Dl_info* out);
 };

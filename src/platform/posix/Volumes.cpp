@@ -129,7 +129,7 @@ bool OS::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) try {
     }
   }
   std::string path;
-  if (!Platform::ResolveHostPath(root, &path)) return false;
+  if (!Platform::ResolveHostPath(root, &path, Platform::LastLink::kFollow)) return false;
   struct statvfs status;
   if (Sys::Calls().statvfs(path.c_str(), &status) != 0) return false;
   *freeToCaller = static_cast<uint64_t>(status.f_bavail) * static_cast<uint64_t>(status.f_frsize);

@@ -43,7 +43,7 @@ char* OS::GetCwd(char* buffer, size_t size) try {
 
 int OS::ChDir(const char* hostPath) try {
   std::string path;
-  if (!Platform::ResolveHostPath(hostPath, &path)) return -1;
+  if (!Platform::ResolveHostPath(hostPath, &path, Platform::LastLink::kFollow)) return -1;
   return Sys::Calls().chdir(path.c_str());
 } catch (const std::bad_alloc&) {
   return OutOfMemory(-1);

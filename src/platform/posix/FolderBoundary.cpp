@@ -1,0 +1,170 @@
+// Link resolution inside a drive's folder, one component at a time through lstat and readlink,
+// each asked only of a place already known to lie inside the folder.
+#include "platform/posix/FolderBoundary.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <vector>
+
+#include "platform/posix/Syscalls.h"
+
+namespace Kelvo {
+namespace Platform {
+namespace {
+
+constexpr int kMaxLinks = 40;  // as many as the host itself follows in one path
+
+bool Fail(int error) {
+  errno = error;
+  return false;
+}
+
+// The non-empty components of `text` between "/", "." ones left out.
+std::vector<std::string> Components(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('/', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at && !(end == at + 1 && text[at] == '.')) parts.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return parts;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The target of the link at `path`; false, errno set, when it cannot be read.
+bool LinkTarget(const std::string& path, std::string* target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = Sys::Calls().readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return false;
+    if (size_t(length) < buffer.size()) {
+      target->assign(buffer.data(), size_t(length));
+      return !target->empty() || Fail(ENOENT);
+    }
+    buffer.resize(buffer.size() * 2);  // a target that filled the buffer may have been cut
+  }
+}
+
+class Walk {
+ public:
+  explicit Walk(const std::string& root)
+      : m_root(root), m_rootParts(Components(root)), m_at(root) {}
+
+  // Walks `parts` from the root; the last one is followed when it is a link and `followLast`.
+  // Answers the place reached in `out`.
+  bool Run(const std::vector<std::string>& parts, bool followLast, std::string* out) {
+    m_pending.assign(parts.begin(), parts.end());
+    while (!m_pending.empty()) {
+      const std::string part = m_pending.front();
+      m_pending.pop_front();
+      if (part == "..") {
+        // Only a link's target holds "..": the texts have theirs resolved already.
+        if (m_at != m_root) {
+          m_at = m_at.substr(0, std::max<size_t>(m_at.rfind('/'), 1));
+        } else if (!m_rootParts.empty() && !ReturnFromAbove(m_rootParts.size() - 1)) {
+          return false;  // above the host's own root there is nothing to climb to
+        }
+        continue;
+      }
+      const std::string next = Joined(m_at, part);
+      const bool last = m_pending.empty();
+      struct stat status;
+      if (Sys::Calls().fstatat(AT_FDCWD, next.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        // A missing last component is a name about to be made; a missing folder is an error.
+        if (errno == ENOENT && last) {
+          m_at = next;
+          break;
+        }
+        return false;
+      }
+      if (S_ISLNK(status.st_mode) && (!last || followLast)) {
+        if (!Follow(next)) return false;
+        continue;
+      }
+      if (!last && !S_ISDIR(status.st_mode)) return Fail(ENOTDIR);
+      m_at = next;
+    }
+    *out = m_at;
+    return true;
+  }
+
+ private:
+  // Puts the target of the link at `link` in front of what is still to walk.
+  bool Follow(const std::string& link) {
+    if (++m_links > kMaxLinks) return Fail(ELOOP);
+    std::string target;
+    if (!LinkTarget(link, &target)) return false;
+    const std::vector<std::string> parts = Components(target);
+    m_pending.insert(m_pending.begin(), parts.begin(), parts.end());
+    if (target[0] != '/') return true;
+    m_at = m_root;
+    return ReturnFromAbove(0);
+  }
+
+  // The walk stands `depth` folders deep on the way to the root (its first `depth` folders,
+  // known from the root's own canonical name) and goes on with what is pending: it may go up
+  // and down there without asking the host, and comes back to the root only by naming the
+  // root's own folders. Anywhere else lies outside, unless the root is the host's own.
+  bool ReturnFromAbove(size_t depth) {
+    if (m_rootParts.empty()) return true;  // nothing lies above the host's root
+    while (depth < m_rootParts.size()) {
+      if (m_pending.empty()) return Fail(EACCES);
+      const std::string part = m_pending.front();
+      m_pending.pop_front();
+      if (part == "..") {
+        if (depth > 0) --depth;
+      } else if (part == m_rootParts[depth]) {
+        ++depth;
+      } else {
+        return Fail(EACCES);
+      }
+    }
+    m_at = m_root;
+    return true;
+  }
+
+  const std::string& m_root;
+  const std::vector<std::string> m_rootParts;
+  std::string m_at;  // the place reached: the root or below it, never a link
+  std::deque<std::string> m_pending;
+  int m_links = 0;
+};
+
+}  // namespace
+
+bool ResolveInsideFolder(const std::string& root, const std::string& path, LastLink last,
+                         std::string* out) {
+  std::vector<std::string> parts = Components(path.substr(root == "/" ? 0 : root.size()));
+  if (parts.empty()) {
+    *out = path;
+    return true;
+  }
+  const bool namedAsFolder = path.back() == '/';
+  std::string reached;
+  // The host follows a last link named with a "/" whatever the call: it must lead inside too.
+  if (last == LastLink::kFollow || namedAsFolder) {
+    if (!Walk(root).Run(parts, true, &reached)) return false;
+  }
+  if (last == LastLink::kKeep) {
+    const std::string name = parts.back();
+    parts.pop_back();
+    std::string folder;
+    if (!Walk(root).Run(parts, true, &folder)) return false;
+    reached = Joined(folder, name);
+  }
+  if (namedAsFolder && reached != "/") reached += '/';
+  *out = std::move(reached);
+  return true;
+}
+
+}  // namespace Platform
+}  // namespace Kelvo

@@ -1,0 +1,29 @@
+// Symbolic links met on the way to a path below a folder drive's folder are followed only
+// while they lead to places inside that folder, as a file server without "wide links" does:
+// a drive's folder is the same boundary for links that it is for "..".
+#pragma once
+
+#include <string>
+
+namespace Kelvo {
+namespace Platform {
+
+// What becomes of a link in the path's last component.
+enum class LastLink {
+  kKeep,    // named as it is: the call acts on the link itself (delete, rename, its own status)
+  kFollow,  // followed like every other link: the call acts on what the path leads to
+};
+
+// `root` is a drive's canonical folder and `path` a path below it, as TranslateHostPath makes
+// them. Resolves every link among the folders on the way, and the last component's too with
+// kFollow or when `path` ends with "/" (where the host would follow it), asking the host about
+// nothing outside `root`. `*out` is `path` with those links replaced by where they lead, so
+// that the host walks it without meeting a link, save the kept last component. A last
+// component that does not exist is left as named (it may be about to be made).
+// False, errno set, when a link leads out of `root` (EACCES), after 40 links (ELOOP), or when
+// a folder on the way is missing (ENOENT) or no folder (ENOTDIR); `*out` is then untouched.
+bool ResolveInsideFolder(const std::string& root, const std::string& path, LastLink last,
+                         std::string* out);
+
+}  // namespace Platform
+}  // namespace Kelvo

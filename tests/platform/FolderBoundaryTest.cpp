@@ -1,0 +1,339 @@
+// Links inside a folder drive are followed only while they lead to places inside its folder,
+// for every service (open, status, access, listing, change of directory, free space); a drive
+// mounted with wide links follows them anywhere. Nothing the services ask of the host about
+// links that lead out lies outside the folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kelvo/FScan.h"
+#include "kelvo/FStat.h"
+#include "kelvo/FString.h"
+#include "kelvo/Host.h"
+#include "platform/OS.h"
+#include "platform/posix/FolderBoundary.h"
+#include "support/DriveLetters.h"
+#include "support/SyscallPatch.h"
+#include "support/TempDrive.h"
+#include "support/TempFolder.h"
+
+namespace Kelvo {
+namespace {
+
+using KelvoTest::SyscallPatch;
+using KelvoTest::TempDrive;
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string Contents(FILE* stream) {
+  std::string text;
+  char buffer[64];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, stream)) > 0;) text.append(buffer, n);
+  fclose(stream);
+  return text;
+}
+
+// The drive's folder holds in.txt, sub/file.txt and links of every kind; a folder beside it
+// (outside the drive) holds secret.txt and dir/inner.txt.
+class FolderBoundary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(outside.empty());
+    std::ofstream(outside + "/secret.txt") << "secret";
+    ASSERT_EQ(mkdir((outside + "/dir").c_str(), 0755), 0);
+    std::ofstream(outside + "/dir/inner.txt") << "inner";
+    drive.WriteFile("in.txt", "in");
+    drive.WriteFile("sub/file.txt", "file");
+    const std::string out = "../" + BaseName(outside);
+    const std::string self = "../" + BaseName(drive.Folder());
+    const std::pair<const char*, std::string> links[] = {
+        {"rel-in", "sub/file.txt"},
+        {"abs-in", drive.Path("sub/file.txt")},
+        {"dotdot-in", "sub/../in.txt"},
+        {"around-in", self + "/in.txt"},  // out of the folder by name only, and back
+        {"sub/up", "../in.txt"},
+        {"chain-in", "rel-in"},
+        {"dir-in", "sub"},
+        {"new-in", "made.txt"},
+        {"rel-out", out + "/secret.txt"},
+        {"abs-out", outside + "/secret.txt"},
+        {"deep-out", "sub/../" + out + "/secret.txt"},
+        {"sub/escape", "../../" + BaseName(outside) + "/secret.txt"},
+        {"chain-out", "abs-out"},
+        {"dir-out", outside + "/dir"},
+        {"new-out", outside + "/made.txt"},
+        {"loop", "loop"},
+    };
+    for (const auto& [name, target] : links) {
+      ASSERT_EQ(symlink(target.c_str(), drive.Path(name).c_str()), 0) << name;
+    }
+  }
+  void TearDown() override { KelvoTest::RemoveTree(outside); }
+
+  std::string Host(const std::string& rest) const { return drive.Host(rest); }
+
+  TempDrive drive;
+  std::string outside = KelvoTest::MakeTempFolder("kelvo-outside");
+};
+
+TEST_F(FolderBoundary, FilesOpenStatAndAnswerOnlyThroughLinksThatStayInside) {
+  struct Case {
+    const char* name;
+    const char* contents;  // null: refused
+    int error;
+  } cases[] = {
+      {"rel-in", "file", 0},
+      {"abs-in", "file", 0},
+      {"dotdot-in", "in", 0},
+      {"around-in", "in", 0},
+      {"sub\\up", "in", 0},
+      {"chain-in", "file", 0},
+      {"dir-in\\file.txt", "file", 0},
+      {"rel-out", nullptr, EACCES},
+      {"abs-out", nullptr, EACCES},
+      {"deep-out", nullptr, EACCES},
+      {"sub\\escape", nullptr, EACCES},
+      {"chain-out", nullptr, EACCES},
+      {"dir-out\\inner.txt", nullptr, EACCES},
+      {"loop", nullptr, ELOOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = Host(c.name);
+    FILE* stream = OS::FOpen(text.c_str(), "rb");
+    OS::Stat64 status;
+    if (c.contents != nullptr) {
+      ASSERT_NE(stream, nullptr);
+      EXPECT_EQ(Contents(stream), c.contents);
+      ASSERT_EQ(OS::Stat(text.c_str(), &status), 0);
+      EXPECT_EQ(status.size, int64_t(std::string(c.contents).size()));
+      EXPECT_EQ(OS::Access(text.c_str(), 4), 0);
+    } else {
+      EXPECT_EQ(stream, nullptr);
+      EXPECT_EQ(errno, c.error);
+      EXPECT_EQ(OS::Stat(text.c_str(), &status), -1);
+      EXPECT_EQ(errno, c.error);
+      EXPECT_EQ(OS::Access(text.c_str(), 0), -1);
+      for (const char* mode : {"wb", "ab", "r+b"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(OS::FOpen(text.c_str(), mode), nullptr);
+      }
+    }
+  }
+  std::ifstream secret(outside + "/secret.txt");
+  std::stringstream kept;
+  kept << secret.rdbuf();
+  EXPECT_EQ(kept.str(), "secret");  // never opened for writing, never emptied
+}
+
+TEST_F(FolderBoundary, ALinkToANewFileMakesItOnlyInside) {
+  FILE* made = OS::FOpen(Host("new-in").c_str(), "wb");
+  ASSERT_NE(made, nullptr);
+  fclose(made);
+  EXPECT_TRUE(drive.Exists("made.txt"));
+  EXPECT_EQ(OS::FOpen(Host("new-out").c_str(), "wb"), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_NE(access((outside + "/made.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(FolderBoundary, FoldersListChangeToAndAnswerSpaceOnlyInside) {
+  FStat record;
+  const long inside = OS::FindFirst64(Host("dir-in\\*").c_str(), &record);
+  ASSERT_NE(inside, -1);
+  std::vector<std::string> names;
+  do names.push_back(record.name);
+  while (OS::FindNext64(inside, &record) == 0);
+  OS::FindClose(inside);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "escape", "file.txt", "up"}));
+  EXPECT_EQ(OS::FindFirst64(Host("dir-out\\*").c_str(), &record), -1);
+  EXPECT_EQ(errno, EACCES);
+
+  uint64_t space = 0;
+  EXPECT_TRUE(OS::GetDiskFreeSpaceExA(Host("dir-in\\").c_str(), &space));
+  EXPECT_FALSE(OS::GetDiskFreeSpaceExA(Host("dir-out\\").c_str(), &space));
+
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  EXPECT_EQ(OS::ChDir(Host("dir-out").c_str()), -1);
+  EXPECT_EQ(errno, EACCES);
+  ASSERT_EQ(OS::ChDir(Host("dir-in").c_str()), 0);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(std::string(here), drive.Path("sub"));
+  ASSERT_EQ(chdir(saved), 0);
+}
+
+// The root's listing shows every link with its own status, none of them as a folder, and a
+// scan descends through none.
+TEST_F(FolderBoundary, ListingsShowLinksThemselves) {
+  FStat record;
+  const long handle = OS::FindFirst64(Host("*").c_str(), &record);
+  ASSERT_NE(handle, -1);
+  std::vector<std::string> links;
+  do {
+    struct stat status;
+    if (lstat(drive.Path(record.name).c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      links.push_back(record.name);
+      EXPECT_EQ(record.attrib & kAttribFolder, 0u) << record.name;
+    }
+  } while (OS::FindNext64(handle, &record) == 0);
+  OS::FindClose(handle);
+  EXPECT_EQ(links.size(), 14u);  // all but the two in sub/
+
+  FString root(Host("").c_str());
+  FScan scan(root, nullptr, 7, "*");
+  std::vector<std::string> walked;
+  while (FStat* entry = scan.Next()) walked.push_back(entry->name);
+  EXPECT_NE(std::find(walked.begin(), walked.end(), "sub/file.txt"), walked.end());
+  EXPECT_NE(std::find(walked.begin(), walked.end(), "dir-out"), walked.end());
+  for (const std::string& name : walked) {
+    EXPECT_NE(name.rfind("dir-in/", 0), 0u) << name;
+    EXPECT_NE(name.rfind("dir-out/", 0), 0u) << name;
+  }
+}
+
+TEST_F(FolderBoundary, AWideLinksDriveFollowsLinksAnywhere) {
+  const char letter = KelvoTest::FreeLetter();
+  ASSERT_NE(letter, '\0');
+  ASSERT_TRUE(
+      Host::MountFolder(letter, drive.Folder().c_str(), DRIVE_FIXED, "", Host::kMountWideLinks));
+  const std::string root = std::string(1, letter) + ":\\";
+  FILE* secret = OS::FOpen((root + "abs-out").c_str(), "rb");
+  ASSERT_NE(secret, nullptr);
+  EXPECT_EQ(Contents(secret), "secret");
+  FILE* inner = OS::FOpen((root + "dir-out\\inner.txt").c_str(), "rb");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(Contents(inner), "inner");
+  EXPECT_EQ(OS::FOpen((root + "loop").c_str(), "rb"), nullptr);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(Host::Unmount(letter));
+
+  EXPECT_FALSE(Host::MountFolder(letter, drive.Folder().c_str(), DRIVE_FIXED, "", 0x2));
+  EXPECT_STREQ(Host::LastError(), "unknown mount options 0x2");
+  Host::DispatchDeviceChanges();
+}
+
+// Where a call acts on an entry itself, its last link is kept as named, and only the links
+// on the way to it are resolved.
+TEST_F(FolderBoundary, KeptLastLinksAreNamedAsGiven) {
+  const std::string root = drive.Folder();
+  struct Case {
+    std::string path;
+    Platform::LastLink last;
+    std::string expected;  // empty: refused with EACCES
+  } cases[] = {
+      {root + "/abs-out", Platform::LastLink::kKeep, root + "/abs-out"},
+      {root + "/abs-out", Platform::LastLink::kFollow, ""},
+      {root + "/abs-out/", Platform::LastLink::kKeep, ""},  // the host would follow it
+      {root + "/dir-in/x", Platform::LastLink::kKeep, root + "/sub/x"},
+      {root + "/dir-in/", Platform::LastLink::kKeep, root + "/dir-in/"},
+      {root + "/dir-out/x", Platform::LastLink::kKeep, ""},
+      {root + "/chain-in", Platform::LastLink::kFollow, root + "/sub/file.txt"},
+      {root + "/sub/up", Platform::LastLink::kFollow, root + "/in.txt"},
+      {root + "/missing", Platform::LastLink::kFollow, root + "/missing"},
+      {root, Platform::LastLink::kFollow, root},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string out = "untouched";
+    const bool resolved = Platform::ResolveInsideFolder(root, c.path, c.last, &out);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(resolved);
+      EXPECT_EQ(errno, EACCES);
+      EXPECT_EQ(out, "untouched");
+    } else {
+      EXPECT_TRUE(resolved);
+      EXPECT_EQ(out, c.expected);
+    }
+  }
+  std::string out;
+  EXPECT_FALSE(
+      Platform::ResolveInsideFolder(root, root + "/missing/x", Platform::LastLink::kFollow, &out));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(
+      Platform::ResolveInsideFolder(root, root + "/in.txt/x", Platform::LastLink::kFollow, &out));
+  EXPECT_EQ(errno, ENOTDIR);
+}
+
+// Every path the services hand the host while refusing links that lead out.
+std::vector<std::string>& Asked() {
+  static std::vector<std::string> asked;
+  return asked;
+}
+int RecordFstatat(int dirfd, const char* path, struct stat* out, int flags) {
+  Asked().push_back(path);
+  return Sys::RealCalls().fstatat(dirfd, path, out, flags);
+}
+int RecordStatx(int dirfd, const char* path, int flags, unsigned mask, struct statx* out) {
+  Asked().push_back(path);
+  return Sys::RealCalls().statx(dirfd, path, flags, mask, out);
+}
+int RecordOpen(const char* path, int flags, mode_t mode) {
+  Asked().push_back(path);
+  return Sys::RealCalls().open(path, flags, mode);
+}
+DIR* RecordOpendir(const char* path) {
+  Asked().push_back(path);
+  return Sys::RealCalls().opendir(path);
+}
+ssize_t RecordReadlink(const char* path, char* buffer, size_t size) {
+  Asked().push_back(path);
+  return Sys::RealCalls().readlink(path, buffer, size);
+}
+int RecordAccess(const char* path, int mode) {
+  Asked().push_back(path);
+  return Sys::RealCalls().access(path, mode);
+}
+int RecordChdir(const char* path) {
+  Asked().push_back(path);
+  return Sys::RealCalls().chdir(path);
+}
+int RecordStatvfs(const char* path, struct statvfs* out) {
+  Asked().push_back(path);
+  return Sys::RealCalls().statvfs(path, out);
+}
+
+TEST_F(FolderBoundary, NothingAskedOfTheHostLiesOutside) {
+  Asked().clear();
+  {
+    SyscallPatch<&Sys::Table::fstatat> fstatat(&RecordFstatat);
+    SyscallPatch<&Sys::Table::statx> statx(&RecordStatx);
+    SyscallPatch<&Sys::Table::open> open(&RecordOpen);
+    SyscallPatch<&Sys::Table::opendir> opendir(&RecordOpendir);
+    SyscallPatch<&Sys::Table::readlink> readlink(&RecordReadlink);
+    SyscallPatch<&Sys::Table::access> access(&RecordAccess);
+    SyscallPatch<&Sys::Table::chdir> chdir(&RecordChdir);
+    SyscallPatch<&Sys::Table::statvfs> statvfs(&RecordStatvfs);
+    for (const char* name : {"rel-out", "abs-out", "deep-out", "sub\\escape", "chain-out",
+                             "dir-out\\inner.txt", "new-out", "around-in"}) {
+      const std::string text = Host(name);
+      for (const char* mode : {"rb", "wb"}) {
+        if (FILE* stream = OS::FOpen(text.c_str(), mode)) fclose(stream);
+      }
+      OS::Stat64 status;
+      OS::Stat(text.c_str(), &status);
+      OS::Access(text.c_str(), 0);
+    }
+    FStat record;
+    EXPECT_EQ(OS::FindFirst64(Host("dir-out\\*").c_str(), &record), -1);
+    EXPECT_EQ(OS::ChDir(Host("dir-out").c_str()), -1);
+    uint64_t space;
+    EXPECT_FALSE(OS::GetDiskFreeSpaceExA(Host("dir-out\\").c_str(), &space));
+  }
+  const std::string root = drive.Folder();
+  ASSERT_FALSE(Asked().empty());
+  for (const std::string& path : Asked()) {
+    EXPECT_TRUE(path == root || path.compare(0, root.size() + 1, root + "/") == 0) << path;
+  }
+}
+
+}  // namespace
+}  // namespace Kelvo

@@ -1,6 +1,6 @@
 // Writes the fuzz targets' seed corpora from the builders the test suite uses: built sampler
-// discs (whole and damaged), the cue sheets the image writer makes, and path texts and pattern
-// lists in every syntax. Run as: kelvo_fuzz_seeds FOLDER (one subfolder per target).
+// discs (whole and damaged), the image writer's cue sheets, path texts, pattern lists, folder
+// trees and registry scenes. Run as: kelvo_fuzz_seeds FOLDER (one subfolder per target).
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -190,6 +190,120 @@ void WritePatternSeeds(const std::string& root) {
   }
 }
 
+// Trees for the folder drive target, in the order it reads them: a folder, a file and a link
+// out; links in and out of sub-folders, a FIFO and a deep chain; a wide folder beside a link
+// to the host's root.
+void WriteFolderSeeds(const std::string& root) {
+  Corpus corpus(root, "folder_drive");
+  enum Kind { kFolder = 0, kDeep = 1, kWide = 2, kLink = 3, kFifo = 4, kFile = 6 };
+  struct Laid {
+    int parent;  // index into the folders laid so far (0: the root)
+    const char* name;
+    Kind kind;
+    int detail;  // link: the kind of target (0 the secret outside, 2 a folder inside, 3 "/");
+                 // deep and wide: how many
+  };
+  const std::vector<std::vector<Laid>> trees = {
+      {{0, "Kits", kFolder, 0}, {0, "kick.wav", kFile, 0}, {0, "out", kLink, 0}},
+      {{0, "sub", kFolder, 0},
+       {1, "up", kLink, 2},
+       {1, "pipe.wav", kFifo, 0},
+       {0, "deep", kDeep, 12},
+       {1, "away", kLink, 0}},
+      {{0, "wide", kWide, 40}, {0, "root", kLink, 3}, {0, "..", kFile, 0}},
+  };
+  for (const std::vector<Laid>& tree : trees) {
+    SeedInput seed;
+    seed.Integer(uint32_t(tree.size()), 1);
+    size_t folders = 1;
+    for (const Laid& laid : tree) {
+      if (folders > 1) seed.Integer(uint32_t(laid.parent), folders - 1 > 255 ? 2 : 1);
+      if (std::string(laid.name) == "..") {
+        seed.Integer(0, 1);
+      } else {
+        seed.Integer(2, 1);
+        seed.Text(laid.name);
+      }
+      seed.Integer(uint32_t(laid.kind), 1);
+      if (laid.kind == kFolder) ++folders;
+      if (laid.kind == kDeep) {
+        seed.Integer(uint32_t(laid.detail - 1), 1);
+        folders += size_t(laid.detail);
+      }
+      if (laid.kind == kWide) {
+        seed.Integer(uint32_t(laid.detail - 1), 1);
+        ++folders;
+      }
+      if (laid.kind == kLink) {
+        seed.Integer(uint32_t(laid.detail), 1);
+        if (laid.detail == 2) seed.Integer(0, 1);
+      }
+      if (laid.kind == kFile) seed.Text("RIFF");
+    }
+    seed.Text("out");
+    seed.Integer(0, 1);  // from the drive's root
+    corpus.Add(seed.Bytes());
+  }
+}
+
+// Registry scenes: drives coming and going with a callback installed, sampler discs in and
+// out, and the events raised straight from the input.
+void WriteRegistrySeeds(const std::string& root) {
+  Corpus corpus(root, "registry");
+  enum Op {
+    kMount = 0,
+    kUnmount = 1,
+    kAddCD = 2,
+    kInsert = 3,
+    kEject = 4,
+    kDispatch = 6,
+    kRescan = 7,
+    kNewMedia = 9,
+    kRemoveVolume = 10,
+    kInstall = 12,
+    kLook = 14,
+  };
+  struct Step {
+    Op op;
+    std::vector<uint32_t> arguments;  // one byte each
+    int events = 0;                   // callbacks heard, each reading its count of actions
+  };
+  const std::vector<std::vector<Step>> scenes = {
+      {{kInstall, {0}},
+       {kMount, {0, 0, 1}},
+       {kDispatch, {}, 1},
+       {kLook, {0}},
+       {kUnmount, {0}},
+       {kDispatch, {}, 1}},
+      {{kInstall, {1}},
+       {kAddCD, {1}},
+       {kInsert, {1, 0}},
+       {kDispatch, {}, 2},
+       {kLook, {1}},
+       {kEject, {1}},
+       {kDispatch, {}, 1},
+       {kInsert, {1, 2}},
+       {kDispatch, {}, 1},
+       {kRescan, {}}},
+      {{kInstall, {0}},
+       {kInstall, {2}},
+       {kMount, {2, 1, 3}},
+       {kNewMedia, {1, 2}, 2},
+       {kRemoveVolume, {1, 2}, 2},
+       {kDispatch, {}, 2}},
+  };
+  for (const std::vector<Step>& scene : scenes) {
+    SeedInput seed;
+    for (const Step& step : scene) {
+      seed.Integer(uint32_t(step.op), 1);
+      for (uint32_t argument : step.arguments) seed.Integer(argument, 1);
+      if (step.op == kMount) seed.Text("LABEL");
+      for (int e = 0; e < step.events; ++e) seed.Integer(0, 1);
+    }
+    corpus.Add(seed.Bytes());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +317,8 @@ int main(int argc, char** argv) {
     WriteCueSeeds(root);
     WritePathSeeds(root);
     WritePatternSeeds(root);
+    WriteFolderSeeds(root);
+    WriteRegistrySeeds(root);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kelvo_fuzz_seeds: %s\n", error.what());
     return 1;

@@ -60,12 +60,29 @@ const Setup& TheSetup() {
     }
     if (made.letter == '\0') std::abort();
     Kelvo::Host::DispatchDeviceChanges();
-    // Relative texts and "\rest" then name places on the fuzzed drive.
-    if (chdir(made.drive.c_str()) != 0) std::abort();
     return made;
   }();
   return setup;
 }
+
+// The drive's folder as the current directory while an input runs, so that relative texts and
+// "\rest" name places on the fuzzed drive; libFuzzer's own relative paths need the old one back.
+class InTheDrive {
+ public:
+  explicit InTheDrive(const std::string& folder)
+      : m_saved(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (m_saved < 0 || chdir(folder.c_str()) != 0) std::abort();
+  }
+  ~InTheDrive() {
+    if (fchdir(m_saved) != 0) std::abort();
+    close(m_saved);
+  }
+  InTheDrive(const InTheDrive&) = delete;
+  InTheDrive& operator=(const InTheDrive&) = delete;
+
+ private:
+  int m_saved;
+};
 
 // ---- what the library asks of the host ----------------------------------------------------
 
@@ -292,6 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < steps && tree.laid < kMaxLaid; ++i) Lay(setup, tree, input);
 
   const std::string root = std::string(1, setup.letter) + ":\\";
+  InTheDrive here(setup.drive);
   {
     Recording recording;
     FString drive(root.c_str());
@@ -334,6 +352,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckAskedInside(setup.drive);
   CheckOutside(setup);
-  KELVO_FUZZ_CHECK(chdir(setup.drive.c_str()) == 0, "the drive's folder is gone");
   return 0;
 }

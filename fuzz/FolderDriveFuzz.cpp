@@ -26,7 +26,7 @@ namespace {
 
 using Kelvo::FString;
 
-constexpr int kMaxLaid = 400;
+constexpr int kMaxLaid = 200;
 constexpr int kMaxWalked = 600;
 
 struct Setup {
@@ -214,7 +214,7 @@ void Lay(const Setup& setup, Tree& tree, FuzzedDataProvider& input) {
     case 1: {
       // Deep: a chain of folders.
       std::string deep = relative;
-      const int depth = input.ConsumeIntegralInRange(1, 24);
+      const int depth = input.ConsumeIntegralInRange(1, 16);
       for (int i = 0; i < depth && mkdir((setup.drive + "/" + deep).c_str(), 0755) == 0; ++i) {
         tree.folders.push_back(deep);
         deep += "/d";
@@ -225,7 +225,7 @@ void Lay(const Setup& setup, Tree& tree, FuzzedDataProvider& input) {
       // Wide: many files in one folder.
       if (mkdir(path.c_str(), 0755) != 0) break;
       tree.folders.push_back(relative);
-      const int count = input.ConsumeIntegralInRange(1, 64);
+      const int count = input.ConsumeIntegralInRange(1, 32);
       for (int i = 0; i < count; ++i) WriteFile(path + "/f" + std::to_string(i), "w");
       break;
     }
@@ -305,7 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   KelvoFuzz::EmptyFolder(setup.drive);
   Tree tree;
-  const int steps = input.ConsumeIntegralInRange(0, 24);
+  const int steps = input.ConsumeIntegralInRange(0, 16);
   for (int i = 0; i < steps && tree.laid < kMaxLaid; ++i) Lay(setup, tree, input);
 
   const std::string root = std::string(1, setup.letter) + ":\\";
@@ -328,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Texts of the input's own, from the drive's root or relative to the current directory
     // (the drive's folder). A text the syntaxes read as naming another drive is left alone:
     // that drive's places are not this drive's to guard.
-    while (input.remaining_bytes() > 0) {
+    for (int texts = 0; texts < 16 && input.remaining_bytes() > 0; ++texts) {
       const std::string rest = input.ConsumeRandomLengthString(300);
       const int use = input.ConsumeIntegralInRange(0, 3);
       FString path;

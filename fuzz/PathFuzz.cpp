@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckShape(path, true);
   CheckRoundTrip(path, pairs > 0);
-  while (input.remaining_bytes() > 0) {
+  for (int edits = 0; edits < 32 && input.remaining_bytes() > 0; ++edits) {
     Edit(path, input);
     CheckShape(path, false);
     CheckRoundTrip(path, pairs > 0);

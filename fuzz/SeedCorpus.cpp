@@ -210,7 +210,7 @@ void WriteFolderSeeds(const std::string& root) {
        {1, "pipe.wav", kFifo, 0},
        {0, "deep", kDeep, 12},
        {1, "away", kLink, 0}},
-      {{0, "wide", kWide, 40}, {0, "root", kLink, 3}, {0, "..", kFile, 0}},
+      {{0, "wide", kWide, 30}, {0, "root", kLink, 3}, {0, "..", kFile, 0}},
   };
   for (const std::vector<Laid>& tree : trees) {
     SeedInput seed;

@@ -9,53 +9,26 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "platform/OS.h"
 #include "support/DiscImages.h"
+#include "support/FileChecks.h"
 #include "support/SyscallPatch.h"
 #include "support/TempDrive.h"
 
 namespace Kelvo {
 namespace {
 
+using KelvoTest::Bytes;
+using KelvoTest::Contents;
+using KelvoTest::Exists;
+using KelvoTest::NamesIn;
+using KelvoTest::SameBytes;
+using KelvoTest::StatusOf;
 using KelvoTest::SyscallPatch;
 using KelvoTest::TempDrive;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-struct stat StatusOf(const std::string& path) {
-  struct stat status {};
-  ::lstat(path.c_str(), &status);
-  return status;
-}
-
-// The names in a folder, so a test sees any file a copy left behind.
-std::set<std::string> NamesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-std::string Bytes(size_t size, uint32_t seed) {
-  const std::vector<uint8_t> bytes = KelvoTest::PatternBytes(size, seed);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 class CopyFileTest : public ::testing::Test {
  protected:
@@ -76,11 +49,11 @@ class CopyFileTest : public ::testing::Test {
 
 TEST_F(CopyFileTest, CopiesContentsPermissionBitsAndModificationTime) {
   ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
-  EXPECT_EQ(Contents(Path("Out/copy.wav")), source);
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
   EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_mode & 07777, 0640u);
   EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_mtim.tv_sec, 1234567890);
   EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"copy.wav"});
-  EXPECT_EQ(Contents(Path("source.wav")), source);
+  EXPECT_TRUE(SameBytes(Contents(Path("source.wav")), source));
 }
 
 TEST_F(CopyFileTest, AnExistingDestinationIsKeptOrWhollyReplaced) {
@@ -110,7 +83,7 @@ TEST_F(CopyFileTest, AnExistingDestinationIsKeptOrWhollyReplaced) {
         OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\target.wav").c_str(), c.failIfExists),
         c.result);
     if (c.result) {
-      EXPECT_EQ(Contents(target), source);
+      EXPECT_TRUE(SameBytes(Contents(target), source));
       EXPECT_EQ(StatusOf(target).st_mode & 07777, 0640u);
     } else {
       EXPECT_EQ(errno, c.error);
@@ -184,7 +157,7 @@ TEST_F(CopyFileTest, FastWaysFallBackOneToTheNext) {
     Send send = c.sendError ? Send::Fail(1, c.sendError, 1 << 30) : Send::Fail(0, 0, 0);
     Read reads = Read::Fail(0, 0, 0);  // counts only
     ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
-    EXPECT_EQ(Contents(target), source);
+    EXPECT_TRUE(SameBytes(Contents(target), source));
     EXPECT_EQ(send.Calls() > 0, c.rangeError != 0);
     EXPECT_EQ(reads.Calls() > 0, c.sendError != 0);
   }
@@ -197,7 +170,7 @@ TEST_F(CopyFileTest, AnEarlyEndFromTheFastWayIsCheckedByReading) {
   const Range range = Range::Fail(1, 0, 1 << 30, 0);
   const Send send = Send::Fail(1, 0, 1 << 30, 0);
   ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
-  EXPECT_EQ(Contents(Path("Out/copy.wav")), source);
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
 }
 
 TEST_F(CopyFileTest, APendingFileTakesThePlaceOnlyWhenCommitted) {
@@ -281,7 +254,7 @@ TEST_F(CopyFileTest, MovesNeverReplace) {
       EXPECT_TRUE(Exists(Path(c.present)));
     }
   }
-  EXPECT_EQ(Contents(Path("Out/moved.wav")), source);
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/moved.wav")), source));
   EXPECT_TRUE(S_ISLNK(StatusOf(Path("Out/KitsLink")).st_mode));
   ::chmod(Path("Frozen").c_str(), 0755);
 }
@@ -296,7 +269,7 @@ TEST_F(CopyFileTest, MovesAcrossFileSystemsCopyFilesOnly) {
     EXPECT_TRUE(rename.Fired());
   }
   EXPECT_FALSE(Exists(Path("source.wav")));
-  EXPECT_EQ(Contents(Path("Out/moved.wav")), source);
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/moved.wav")), source));
   EXPECT_EQ(StatusOf(Path("Out/moved.wav")).st_mode & 07777, 0640u);
   EXPECT_EQ(StatusOf(Path("Out/moved.wav")).st_mtim.tv_sec, 1234567890);
   {
@@ -320,7 +293,7 @@ TEST_F(CopyFileTest, MovesAcrossFileSystemsCopyFilesOnly) {
     EXPECT_FALSE(OS::MoveFileA(Host("Kits\\kick.wav").c_str(), Host("Out\\moved.wav").c_str()));
     EXPECT_EQ(errno, EEXIST);
   }
-  EXPECT_EQ(Contents(Path("Out/moved.wav")), source);
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/moved.wav")), source));
   EXPECT_EQ(Contents(Path("Kits/kick.wav")), "kick");
 }
 
@@ -343,7 +316,7 @@ TEST_F(CopyFileTest, MovesWithoutNoReplaceStillNeverReplace) {
     EXPECT_TRUE(OS::MoveFileA(Host("Kits").c_str(), Host("Out\\Kits").c_str()));
   }
   EXPECT_EQ(Contents(Path("taken.wav")), "taken");
-  EXPECT_EQ(Contents(Path("Out/moved.wav")), source);
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/moved.wav")), source));
   EXPECT_FALSE(Exists(Path("source.wav")));
   EXPECT_EQ(Contents(Path("Out/Kits/kick.wav")), "kick");
 }

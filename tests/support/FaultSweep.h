@@ -38,6 +38,33 @@ class ArmedFaultOf final : public ArmedFault {
   SyscallPatch<Entry> m_patch;
 };
 
+// close releases the descriptor even when it reports a failure, as Linux's does: otherwise a
+// sweep would leak descriptors, and with them the space of the files they hold.
+class ArmedCloseFault final : public ArmedFault {
+ public:
+  ArmedCloseFault(int nth, int error) : m_patch(&Close) { State() = {nth, error, 0, 0}; }
+  bool Fired() const override { return State().fired > 0; }
+
+ private:
+  struct Data {
+    int nth, error, calls, fired;
+  };
+  static Data& State() {
+    static Data data;
+    return data;
+  }
+  static int Close(int fd) {
+    Data& state = State();
+    const int result = Kelvo::Sys::RealCalls().close(fd);
+    if (++state.calls != state.nth) return result;
+    ++state.fired;
+    errno = state.error;
+    return -1;
+  }
+
+  SyscallPatch<&Kelvo::Sys::Table::close> m_patch;
+};
+
 // One entry of the table that a sweep can fail.
 struct FaultPoint {
   const char* name;
@@ -55,17 +82,31 @@ FaultPoint PointOf(const char* name) {
 inline std::vector<FaultPoint> FileCallPoints() {
   using T = Kelvo::Sys::Table;
   return {
-      PointOf<&T::open>("open"),           PointOf<&T::close>("close"),
-      PointOf<&T::read>("read"),           PointOf<&T::write>("write"),
-      PointOf<&T::fstat>("fstat"),         PointOf<&T::fstatat>("fstatat"),
-      PointOf<&T::statx>("statx"),         PointOf<&T::mkdir>("mkdir"),
-      PointOf<&T::rmdir>("rmdir"),         PointOf<&T::unlink>("unlink"),
-      PointOf<&T::renameat2>("renameat2"), PointOf<&T::copy_file_range>("copy_file_range"),
-      PointOf<&T::sendfile>("sendfile"),   PointOf<&T::fchmod>("fchmod"),
-      PointOf<&T::futimens>("futimens"),   PointOf<&T::linkat>("linkat"),
-      PointOf<&T::fchmodat>("fchmodat"),   PointOf<&T::realpath>("realpath"),
-      PointOf<&T::opendir>("opendir"),     PointOf<&T::readdir>("readdir"),
-      PointOf<&T::ftruncate>("ftruncate"), PointOf<&T::fdopen>("fdopen"),
+      PointOf<&T::open>("open"),
+      {"close",
+       [](int nth, int error) -> std::unique_ptr<ArmedFault> {
+         return std::make_unique<ArmedCloseFault>(nth, error);
+       }},
+      PointOf<&T::read>("read"),
+      PointOf<&T::write>("write"),
+      PointOf<&T::fstat>("fstat"),
+      PointOf<&T::fstatat>("fstatat"),
+      PointOf<&T::statx>("statx"),
+      PointOf<&T::mkdir>("mkdir"),
+      PointOf<&T::rmdir>("rmdir"),
+      PointOf<&T::unlink>("unlink"),
+      PointOf<&T::renameat2>("renameat2"),
+      PointOf<&T::copy_file_range>("copy_file_range"),
+      PointOf<&T::sendfile>("sendfile"),
+      PointOf<&T::fchmod>("fchmod"),
+      PointOf<&T::futimens>("futimens"),
+      PointOf<&T::linkat>("linkat"),
+      PointOf<&T::fchmodat>("fchmodat"),
+      PointOf<&T::realpath>("realpath"),
+      PointOf<&T::opendir>("opendir"),
+      PointOf<&T::readdir>("readdir"),
+      PointOf<&T::ftruncate>("ftruncate"),
+      PointOf<&T::fdopen>("fdopen"),
   };
 }
 
@@ -78,6 +119,7 @@ struct SweepRun {
   int error;
   int nth;
   bool result;
+  int errorAfter;  // errno as the operation left it
 };
 
 // Runs the sweep; answers how many runs reached their fault (so a test can tell it did work).
@@ -95,15 +137,18 @@ inline int Sweep(const std::vector<FaultPoint>& points, const std::vector<int>& 
         }
         setUp();
         bool result;
+        int errorAfter;
         bool fired;
         {
           const std::unique_ptr<ArmedFault> fault = point.arm(nth, error);
+          errno = 0;
           result = operation();
+          errorAfter = errno;
           fired = fault->Fired();
         }
         SCOPED_TRACE(std::string(point.name) + " call " + std::to_string(nth) + " fails with " +
                      std::strerror(error));
-        check(SweepRun{point.name, error, nth, result});
+        check(SweepRun{point.name, error, nth, result, errorAfter});
         if (!fired) break;
         ++reached;
         // The first run that breaks the rules says enough; more would only repeat it.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include "kelvo/Host.h"
 #include "sampler/SamplerDrive.h"
 #include "support/FileChecks.h"
+#include "support/SyscallPatch.h"
 #include "support/TempDrive.h"
 
 namespace Kelvo {
@@ -241,6 +243,25 @@ TEST_F(CopyTest, EntriesThatCannotBeCarriedFailTheCopyAndOnlyThemselves) {
   EXPECT_EQ(TreeOf("Out"), srcTree);
   EXPECT_EQ(Contents(drive.Path("Out/a.wav")), "aaaa");
   EXPECT_FALSE(Exists(drive.Path("a.wav")));
+}
+
+// The walk passes quietly over a folder it cannot list; the copy does not call that whole.
+TEST_F(CopyTest, AFolderThatCannotBeListedFailsTheCopy) {
+  {
+    // Listings in walk order: Src, Empty, Empty once more (it showed nothing), then Kits.
+    const auto opendir = KelvoTest::SyscallPatch<&Sys::Table::opendir>::Fail(4, EACCES);
+    EXPECT_FALSE(At("Src\\").Copy2(At("Out\\"), nullptr));
+    EXPECT_TRUE(opendir.Fired());
+  }
+  EXPECT_TRUE(Exists(drive.Path("Out/a.wav")));
+  std::filesystem::remove_all(drive.Path("Out"));
+  {
+    const auto opendir = KelvoTest::SyscallPatch<&Sys::Table::opendir>::Fail(1, EIO);
+    EXPECT_FALSE(At("Src\\").Copy2(At("Out\\"), nullptr));
+  }
+  // An empty folder is still a whole copy.
+  EXPECT_TRUE(At("Src\\Empty\\").Copy2(At("Out\\Empty\\"), nullptr));
+  EXPECT_FALSE(At("Missing\\").Copy2(At("Out\\Missing\\"), nullptr));
 }
 
 TEST(TreeEntryTest, EntriesStayInsideTheirFolder) {

@@ -102,6 +102,9 @@ bool CopyContents(int in, int out, off_t size) {
       continue;
     }
     copied += n;
+    // The size it had when opened is what is copied; asking once more for the end would cost
+    // a call for every file.
+    if (size > 0 && copied >= size) return true;
   }
 }
 

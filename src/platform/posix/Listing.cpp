@@ -1,5 +1,6 @@
 // Find-first/next over a snapshot of one folder: "." and ".." first, then the entries by name
-// without regard to ASCII case, ties in byte order. Links are listed with their own status.
+// without regard to ASCII case, ties in byte order. Links are listed with their own status; an
+// entry whose status fails for any reason but its being gone fails the whole listing.
 #include <dirent.h>
 
 #include <algorithm>

@@ -1,8 +1,10 @@
 // Copy2 of a host folder tree of 5,000 files and 1 GiB in all, against `cp -r` of the same tree
-// to the same file system. Each side copies into a fresh folder, and the written data is
-// flushed to the disk between rounds, outside the timing, so no side pays for the other.
+// to the same file system. Each side copies into a fresh folder, the written data is flushed to
+// the disk after each copy, outside the timing, and the sides take turns going first.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace {
 constexpr int kFolders = 50;
 constexpr int kFilesPerFolder = 100;
 constexpr uint64_t kTotalBytes = uint64_t(1) << 30;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;  // the machine is shared: more rounds, a steadier best
 
 // Sizes from a quarter to seven quarters of the mean, adding up to 1 GiB.
 uint64_t SizeOf(int file) {
@@ -68,20 +70,30 @@ int main() {
   const std::string command = "cp -r '" + root + "/source' '" + root + "/cp'";
 
   bool copied = true;
+  const auto kelvo = [&] { copied = source.Copy2(target, nullptr) && copied; };
+  const auto reference = [&] {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "CopyTreeBench: cp failed\n");
+  };
+  // Each copy goes into a fresh folder on a settled disk; the sides take turns going first.
+  const auto timed = [&](const std::function<void()>& copy, const char* folder) {
+    const double seconds = KelvoBench::SecondsOf(copy);
+    KelvoBench::RemoveTree(root + "/" + folder);
+    Settle();
+    return seconds;
+  };
   KelvoBench::Pair best{1e300, 1e300};
   Settle();
   for (int round = 0; round < kRounds; ++round) {
-    const double kelvo =
-        KelvoBench::SecondsOf([&] { copied = source.Copy2(target, nullptr) && copied; });
-    KelvoBench::RemoveTree(root + "/kelvo");
-    Settle();
-    const double reference = KelvoBench::SecondsOf([&] {
-      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "CopyTreeBench: cp failed\n");
-    });
-    KelvoBench::RemoveTree(root + "/cp");
-    Settle();
-    if (kelvo < best.kelvo) best.kelvo = kelvo;
-    if (reference < best.reference) best.reference = reference;
+    double kelvoSeconds, referenceSeconds;
+    if (round % 2 == 0) {
+      kelvoSeconds = timed(kelvo, "kelvo");
+      referenceSeconds = timed(reference, "cp");
+    } else {
+      referenceSeconds = timed(reference, "cp");
+      kelvoSeconds = timed(kelvo, "kelvo");
+    }
+    best.kelvo = std::min(best.kelvo, kelvoSeconds);
+    best.reference = std::min(best.reference, referenceSeconds);
   }
   KelvoBench::Unmount(letter);
   KelvoBench::RemoveTree(root);

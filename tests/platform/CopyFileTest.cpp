@@ -214,12 +214,12 @@ TEST_F(CopyFileTest, APendingFileTakesThePlaceOnlyWhenCommitted) {
 
 // Unnamed files are made where the file system allows, so no one sees a copy before it is
 // whole; every way of naming one falls back to the next.
-int OpenWithoutUnnamedFiles(const char* path, int flags, mode_t mode) {
+int OpenWithoutUnnamedFiles(int folder, const char* path, int flags, mode_t mode) {
   if ((flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return Sys::RealCalls().open(path, flags, mode);
+  return Sys::RealCalls().openat(folder, path, flags, mode);
 }
 
 TEST_F(CopyFileTest, ACopyThatReplacesNothingIsNamedOnlyWhenWhole) {
@@ -248,9 +248,9 @@ TEST_F(CopyFileTest, ACopyThatReplacesNothingIsNamedOnlyWhenWhole) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(Path("Out/copy.wav"));
     const Link link = Link::Fail(1, ENOENT, c.linkFailures);
-    std::unique_ptr<SyscallPatch<&Sys::Table::open>> open;
+    std::unique_ptr<SyscallPatch<&Sys::Table::openat>> open;
     if (!c.unnamed)
-      open = std::make_unique<SyscallPatch<&Sys::Table::open>>(&OpenWithoutUnnamedFiles);
+      open = std::make_unique<SyscallPatch<&Sys::Table::openat>>(&OpenWithoutUnnamedFiles);
     ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
     EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
     EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_mode & 07777, 0640u);

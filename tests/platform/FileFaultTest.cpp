@@ -38,8 +38,8 @@ using KelvoTest::TempDrive;
 // Calls the services retry after EINTR: with them a signal never fails the operation.
 bool RetriedAfterSignals(const char* call) {
   static const std::set<std::string> retried = {
-      "open",   "read",  "write", "copy_file_range", "sendfile", "renameat2", "linkat",
-      "unlink", "mkdir", "rmdir", "fchmod",          "futimens", "fchmodat",  "close",
+      "open",   "openat", "read",  "write",  "copy_file_range", "sendfile", "renameat2", "linkat",
+      "unlink", "mkdir",  "rmdir", "fchmod", "futimens",        "fchmodat", "close",
   };
   return retried.count(call) != 0;
 }

@@ -87,6 +87,7 @@ inline std::vector<FaultPoint> FileCallPoints() {
        [](int nth, int error) -> std::unique_ptr<ArmedFault> {
          return std::make_unique<ArmedCloseFault>(nth, error);
        }},
+      PointOf<&T::openat>("openat"),
       PointOf<&T::read>("read"),
       PointOf<&T::write>("write"),
       PointOf<&T::fstat>("fstat"),

@@ -31,6 +31,10 @@ bool FolderTakesChanges(const std::string& path) {
   struct stat folder;
   // Followed through links: the entries change in the folder the path leads to.
   if (Sys::Calls().fstatat(AT_FDCWD, FolderOf(path).c_str(), &folder, 0) != 0) return false;
+  return FolderStatusTakesChanges(folder);
+}
+
+bool FolderStatusTakesChanges(const struct stat& folder) {
   if (!S_ISDIR(folder.st_mode)) {
     errno = ENOTDIR;
     return false;

@@ -37,6 +37,8 @@ inline bool IsReadOnlyFile(const struct stat& status) {
 // Whether the folder holding `path` may gain or lose entries: it exists (ENOENT), is a folder
 // (ENOTDIR) and is not read-only (EACCES), whatever the process's privileges.
 bool FolderTakesChanges(const std::string& path);
+// The same rule on a folder's status.
+bool FolderStatusTakesChanges(const struct stat& folder);
 
 // Whether `path` is the folder of some folder drive.
 bool IsDriveFolder(const std::string& path);

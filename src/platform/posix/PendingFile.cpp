@@ -23,12 +23,12 @@ constexpr size_t kRelinkBuffer = size_t(1) << 17;
 
 // A name for the hidden file. O_EXCL makes any name safe; the counter and the address of a
 // static (which differs between processes) only keep clashes rare.
-std::string TemporaryName(const std::string& folder) {
+std::string TemporaryName() {
   static uint64_t counter = 0;
   static const uint64_t seed = reinterpret_cast<uintptr_t>(&counter) * 0x9E3779B97F4A7C15ull;
   char name[32];
   std::snprintf(name, sizeof name, ".kelvo-%016" PRIx64 ".part", seed + ++counter);
-  return (folder == "/" ? folder : folder + "/") + name;
+  return name;
 }
 
 // Failures that say only that this file system or process cannot make or link unnamed files.
@@ -37,21 +37,27 @@ bool UnnamedUnsupported(int error) {
          error == EPERM;
 }
 
-int OpenUnnamed(const std::string& folder) {
+int OpenUnnamed(int folder) {
   return RetryInterrupted(
-      [&] { return Sys::Calls().open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666); });
+      [&] { return Sys::Calls().openat(folder, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666); });
 }
 
-int OpenNamed(const std::string& folder, std::string* temporary) {
+int OpenNamed(int folder, std::string* temporary) {
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    *temporary = TemporaryName(folder);
+    *temporary = TemporaryName();
     const int fd = RetryInterrupted([&] {
-      return Sys::Calls().open(temporary->c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      return Sys::Calls().openat(folder, temporary->c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     });
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+void CloseKeepingErrno(int fd) {
+  const int error = errno;
+  Sys::Calls().close(fd);
+  errno = error;
 }
 
 }  // namespace
@@ -62,56 +68,74 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::Begin(const std::string& tar
     errno = EISDIR;  // a text that names a folder names no file
     return nullptr;
   }
-  struct stat existing;
-  bool keepMode = false;
-  if (EntryStatus(target, &existing)) {
-    if (S_ISDIR(existing.st_mode)) {
-      errno = EISDIR;
-      return nullptr;
-    }
-    if (failIfExists) {
-      errno = EEXIST;
-      return nullptr;
-    }
-    if (IsReadOnlyFile(existing)) {
-      errno = EACCES;
-      return nullptr;
-    }
-    keepMode = S_ISREG(existing.st_mode);
-  } else if (errno != ENOENT) {
+  const Sys::Table& sys = Sys::Calls();
+  const int folder = RetryInterrupted(
+      [&] { return sys.open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (folder < 0) return nullptr;
+  const std::string name = target.substr(target.rfind('/') + 1);
+  struct stat status;
+  if (sys.fstat(folder, &status) != 0 || !FolderStatusTakesChanges(status)) {
+    CloseKeepingErrno(folder);
     return nullptr;
   }
-  if (!FolderTakesChanges(target)) return nullptr;
+  bool keepMode = false;
+  int refusal = 0;
+  if (sys.fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      refusal = EISDIR;
+    } else if (failIfExists) {
+      refusal = EEXIST;
+    } else if (IsReadOnlyFile(status)) {
+      refusal = EACCES;
+    }
+    keepMode = S_ISREG(status.st_mode);
+  } else if (errno != ENOENT) {
+    refusal = errno;
+  }
+  if (refusal != 0) {
+    sys.close(folder);
+    errno = refusal;
+    return nullptr;
+  }
 
   // Only a file that replaces nothing can do without a name: a link never replaces.
-  const std::string folder = FolderOf(target);
   std::string temporary;
   int fd = failIfExists && allowUnnamed ? OpenUnnamed(folder) : -1;
   if (fd < 0 && (!failIfExists || !allowUnnamed || UnnamedUnsupported(errno))) {
     fd = OpenNamed(folder, &temporary);
   }
-  if (fd < 0) return nullptr;
-  std::unique_ptr<PosixPendingFile> file(new (std::nothrow)
-                                             PosixPendingFile(target, temporary, fd, failIfExists));
+  if (fd < 0) {
+    CloseKeepingErrno(folder);
+    return nullptr;
+  }
+  std::unique_ptr<PosixPendingFile> file(
+      new (std::nothrow) PosixPendingFile(folder, target, temporary, fd, failIfExists));
   if (!file) {
-    Sys::Calls().close(fd);
-    if (!temporary.empty()) Sys::Calls().unlink(temporary.c_str());
+    sys.close(fd);
+    if (!temporary.empty()) sys.unlink((FolderOf(target) + "/" + temporary).c_str());
+    sys.close(folder);
     errno = ENOMEM;
     return nullptr;
   }
+  file->m_name = name;
   if (keepMode) {
     file->m_setMode = true;
-    file->m_mode = existing.st_mode & 07777;
+    file->m_mode = status.st_mode & 07777;
   }
   return file;
 }
 
-PosixPendingFile::PosixPendingFile(const std::string& target, const std::string& temporary, int fd,
-                                   bool failIfExists)
-    : m_target(target), m_temporary(temporary), m_fd(fd), m_failIfExists(failIfExists) {}
+PosixPendingFile::PosixPendingFile(int folder, const std::string& target,
+                                   const std::string& temporary, int fd, bool failIfExists)
+    : m_folder(folder),
+      m_target(target),
+      m_temporary(temporary),
+      m_fd(fd),
+      m_failIfExists(failIfExists) {}
 
 PosixPendingFile::~PosixPendingFile() {
   if (!m_finished) Discard();
+  CloseKeepingErrno(m_folder);
 }
 
 void PosixPendingFile::TakeStatusOf(const struct stat& source) {
@@ -154,7 +178,12 @@ bool PosixPendingFile::Commit() {
 
 bool PosixPendingFile::Install() {
   const Sys::Table& sys = Sys::Calls();
-  if (m_setMode && RetryInterrupted([&] { return sys.fchmod(m_fd, m_mode); }) != 0) return false;
+  if (m_setMode) {
+    // Most files are made with the bits they are to have: a look costs less than a change.
+    struct stat made;
+    const bool same = sys.fstat(m_fd, &made) == 0 && (made.st_mode & 07777) == m_mode;
+    if (!same && RetryInterrupted([&] { return sys.fchmod(m_fd, m_mode); }) != 0) return false;
+  }
   if (m_setTime) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, m_modified};
     if (RetryInterrupted([&] { return sys.futimens(m_fd, times); }) != 0) return false;
@@ -169,15 +198,16 @@ bool PosixPendingFile::Install() {
 
 bool PosixPendingFile::Link() {
   const Sys::Table& sys = Sys::Calls();
-  const char* to = m_target.c_str();
+  const char* name = m_name.c_str();
   // AT_EMPTY_PATH takes a privilege; the descriptor's name under /proc does not.
   bool linked =
-      RetryInterrupted([&] { return sys.linkat(m_fd, "", AT_FDCWD, to, AT_EMPTY_PATH); }) == 0;
+      RetryInterrupted([&] { return sys.linkat(m_fd, "", m_folder, name, AT_EMPTY_PATH); }) == 0;
   if (!linked && UnnamedUnsupported(errno)) {
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
-    linked = RetryInterrupted(
-                 [&] { return sys.linkat(AT_FDCWD, self, AT_FDCWD, to, AT_SYMLINK_FOLLOW); }) == 0;
+    linked = RetryInterrupted([&] {
+               return sys.linkat(AT_FDCWD, self, m_folder, name, AT_SYMLINK_FOLLOW);
+             }) == 0;
     if (!linked && UnnamedUnsupported(errno)) return CommitAsNamed();
   }
   if (!linked) return false;
@@ -186,7 +216,7 @@ bool PosixPendingFile::Link() {
   if (sys.close(fd) == 0 || errno == EINTR) return true;
   // The name is this copy's own, so it goes again with the file it could not complete.
   const int error = errno;
-  sys.unlink(to);
+  sys.unlink(m_target.c_str());
   errno = error;
   return false;
 }
@@ -219,24 +249,24 @@ bool PosixPendingFile::CommitAsNamed() {
 bool PosixPendingFile::Rename() {
   const Sys::Table& sys = Sys::Calls();
   const char* from = m_temporary.c_str();
-  const char* to = m_target.c_str();
+  const char* to = m_name.c_str();
   if (m_failIfExists) {
     if (RetryInterrupted(
-            [&] { return sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); }) == 0) {
+            [&] { return sys.renameat2(m_folder, from, m_folder, to, RENAME_NOREPLACE); }) == 0) {
       return true;
     }
     if (errno != EINVAL) return false;
     // A file system without RENAME_NOREPLACE: a hard link fails just as atomically on an
     // existing name, and the hidden name then goes.
-    if (RetryInterrupted([&] { return sys.linkat(AT_FDCWD, from, AT_FDCWD, to, 0); }) != 0) {
+    if (RetryInterrupted([&] { return sys.linkat(m_folder, from, m_folder, to, 0); }) != 0) {
       return false;
     }
-    sys.unlink(from);
+    sys.unlink((FolderOf(m_target) + "/" + m_temporary).c_str());
     return true;
   }
   // The target may have turned read-only or into a folder while the file was written.
   struct stat existing;
-  if (EntryStatus(m_target, &existing)) {
+  if (sys.fstatat(m_folder, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(existing.st_mode)) {
       errno = EISDIR;
       return false;
@@ -246,14 +276,14 @@ bool PosixPendingFile::Rename() {
       return false;
     }
   }
-  return RetryInterrupted([&] { return sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, 0); }) == 0;
+  return RetryInterrupted([&] { return sys.renameat2(m_folder, from, m_folder, to, 0); }) == 0;
 }
 
 void PosixPendingFile::Discard() {
   const int error = errno;
   if (m_fd >= 0) Sys::Calls().close(m_fd);
   m_fd = -1;
-  if (!m_temporary.empty()) Sys::Calls().unlink(m_temporary.c_str());
+  if (!m_temporary.empty()) Sys::Calls().unlink((FolderOf(m_target) + "/" + m_temporary).c_str());
   m_finished = true;
   errno = error;
 }

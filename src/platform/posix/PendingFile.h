@@ -2,6 +2,7 @@
 // (O_TMPFILE) in the target's folder and linked under the target's name when whole, which fails
 // by itself when that name is taken; any other is a hidden file beside the target, made with
 // O_EXCL and renamed over it. A file system without unnamed files gets the hidden file too.
+// Every step works inside the target's folder, held open, so no step walks the whole path again.
 #pragma once
 
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ class PosixPendingFile final : public OS::PendingFile {
   bool Commit() override;
 
  private:
-  PosixPendingFile(const std::string& target, const std::string& temporary, int fd,
+  PosixPendingFile(int folder, const std::string& target, const std::string& temporary, int fd,
                    bool failIfExists);
   // Applies the status and gives the file the target's name.
   bool Install();
@@ -42,8 +43,10 @@ class PosixPendingFile final : public OS::PendingFile {
   // Closes the file and removes a named one, keeping errno as the failure left it.
   void Discard();
 
-  std::string m_target;
-  std::string m_temporary;  // empty for an unnamed file
+  int m_folder;             // the target's folder, open for lookups only
+  std::string m_target;     // the whole path
+  std::string m_name;       // the target's name in its folder
+  std::string m_temporary;  // the hidden file's name in the folder; empty for an unnamed file
   int m_fd;
   bool m_failIfExists;
   bool m_finished = false;

@@ -16,6 +16,9 @@ namespace Sys {
 namespace {
 
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealOpenat(int dirfd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirfd, path, flags, mode);
+}
 int RealIoctl(int fd, unsigned long request, void* argument) {
   return ::ioctl(fd, request, argument);
 }
@@ -41,7 +44,7 @@ const Table kReal = {
     ::mkdir,   ::rmdir,   ::unlink,    RealRenameat2, RealCopyFileRange, ::fchmod,      ::futimens,
     ::fsync,   ::statvfs, ::getcwd,    ::chdir,       ::fopen,           ::localtime_r, ::dlopen,
     ::dlsym,   ::dlclose, ::ftruncate, ::fdopen,      ::realpath,        RealEventfd,   RealDladdr,
-    ::sendfile, ::linkat, ::fchmodat,
+    ::sendfile, ::linkat, ::fchmodat, RealOpenat,
 };
 // clang-format on
 

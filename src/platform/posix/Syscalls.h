@@ -60,6 +60,7 @@ struct Table {
   ssize_t (*sendfile)(int fdOut, int fdIn, off_t* offset, size_t count);
   int (*linkat)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags);
   int (*fchmodat)(int dirfd, const char* path, mode_t mode, int flags);
+  int (*openat)(int dirfd, const char* path, int flags, mode_t mode);
 };
 
 // The table in use. Tests may overwrite entries and must restore them (see

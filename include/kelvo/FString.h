@@ -115,9 +115,11 @@ class KELVO_API FString {
   // place only when whole: a failed one leaves no partial file and any old destination as it
   // was. A host file replaces an existing one only as `info->flags` allow; a sampler file
   // replaces a writable one. A folder copy asks the callback before each entry, goes on after
-  // a failed entry and answers false when any entry it was to copy failed; an entry whose name
-  // would lead outside the destination is such a failure. A destination inside the source's
-  // own tree is refused with nothing copied.
+  // a failed entry and answers false when any entry it was to copy failed. So does an entry it
+  // cannot copy as what it is: a link (never followed), a name the host would read as another
+  // path or one leading outside the destination, a folder that cannot be listed. The callback's
+  // kCopyStop and skips are no failures. A destination inside the source's own tree is refused
+  // with nothing copied.
   bool Copy2(const FString& destination, FSCopyInfo* info) const;
   // Moves this file or folder to `destination`, never onto an existing target. Across drives
   // it copies (Copy2 without info) and then removes the source (Delete(false)); a folder's

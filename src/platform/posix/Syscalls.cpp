@@ -19,6 +19,9 @@ namespace {
 // Wrappers for calls whose libc declarations do not match their entries (variadic, or
 // declared with other integer types).
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealOpenat(int dirfd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirfd, path, flags, mode);
+}
 int RealIoctl(int fd, unsigned long request, void* argument) {
   return ::ioctl(fd, request, argument);
 }
@@ -76,6 +79,9 @@ constexpr Table RealTable() {
   t.realpath = ::realpath;
   t.eventfd = RealEventfd;
   t.dladdr = RealDladdr;
+  t.linkat = ::linkat;
+  t.fchmodat = ::fchmodat;
+  t.openat = RealOpenat;
   return t;
 }
 

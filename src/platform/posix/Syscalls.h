@@ -58,6 +58,10 @@ struct Table {
   char* (*realpath)(const char* path, char* resolved);
   int (*eventfd)(unsigned initial, int flags);
   int (*dladdr)(const void* address, Dl_info* out);
+  // The file operations (copy, move, attributes).
+  int (*linkat)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags);
+  int (*fchmodat)(int dirfd, const char* path, mode_t mode, int flags);
+  int (*openat)(int dirfd, const char* path, int flags, mode_t mode);
 };
 
 // The table in use, the one of the process. Tests may overwrite entries and must restore them

@@ -1,4 +1,5 @@
-// The path value's lifetime: construction, deep copying, release, and the folder accessor.
+// The path value's lifetime: construction, deep copying (never of the selection), release, and
+// the folder accessor.
 #include "kelvo/FString.h"
 
 #include <cstdlib>
@@ -37,7 +38,10 @@ FString& FString::operator=(const FString& other) {
   return *this;
 }
 
-FString::~FString() { Reset(); }
+FString::~FString() {
+  Reset();
+  ClearCutCopy();
+}
 
 void FString::ReleaseDirs() {
   if (!m_dirs) return;

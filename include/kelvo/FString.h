@@ -14,6 +14,7 @@ namespace Kelvo {
 
 class File;
 class FileRef;
+struct FSCopyInfo;
 class FSystem;
 class VInfo;
 
@@ -100,6 +101,36 @@ class KELVO_API FString {
   bool AccessRead() const;
   bool AccessWrite() const;
   bool AccessReadWrite() const;
+
+  // Host file operations, on the host rendering; a sampler path changes nothing (Copy2 reads a
+  // sampler file). Each answers false on failure and says what a failure leaves behind.
+  //
+  // Makes the file, or for a folder path the folder with any missing parents. With
+  // `keepExisting` an existing file keeps its contents, without it the file is emptied. An
+  // existing folder or a read-only file answers false.
+  bool Create(bool keepExisting) const;
+  // Removes the file, or the empty folder; with `recursive` a folder's whole tree is removed
+  // first, links as links (never what they point to). Read-only files stay, with every folder
+  // above them, and the answer is false.
+  bool Delete(bool recursive) const;
+  // Copies this file to the file `destination` names, or this folder's tree into the folder it
+  // names (a file into a folder goes under its own name); a sampler file copies to a host
+  // file. A missing destination folder is made, and stays when the copy then fails. `info` may
+  // be null (no callback, flags 0). A file copy writes beside its target and puts the file in
+  // place only when whole: a failed one leaves no partial file and any old destination as it
+  // was. A host file replaces an existing one only as `info->flags` allow; a sampler file
+  // replaces a writable one. A folder copy asks the callback before each entry, goes on after
+  // a failed entry and answers false when any entry it was to copy failed; an entry whose name
+  // would lead outside the destination is such a failure. A destination inside the source's
+  // own tree is refused with nothing copied.
+  bool Copy2(const FString& destination, FSCopyInfo* info) const;
+  // Moves this file or folder to `destination`, never onto an existing target. Across drives
+  // it copies (Copy2 without info) and then removes the source (Delete(false)); a folder's
+  // source then stays and the answer is false.
+  bool Move2(const FString& destination) const;
+  // The file's size, or the sum of the sizes of every entry in the folder's tree; 0 when
+  // nothing can be measured.
+  int64_t GetSize() const;
 
   // Starts listing the folder (a path naming a file lists its folder). `kind` bits: 0x1
   // folders, 0x2 files, 0x4 whole tree; `patterns` is a ";"-separated list the caller keeps

@@ -32,8 +32,12 @@ class KELVO_API File {
   // even when the answer is false.
   virtual bool Close() = 0;
 
+  // True once a Read or Write failed (as opposed to reaching the end of the file).
+  bool Failed() const { return m_failed; }
+
  protected:
   bool m_isOpen;
+  bool m_failed = false;
 };
 
 // A file on a host drive, read and written through a stdio stream it owns.

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,13 +33,17 @@ ssize_t RealCopyFileRange(int fdIn, off_t* offIn, int fdOut, off_t* offOut, size
   return ::copy_file_range(fdIn, offIn, fdOut, offOut, count, flags);
 }
 
+// Laid out by hand: the file operations' entries have a line of their own at the end.
+// clang-format off
 const Table kReal = {
     RealOpen,  ::close,   ::read,      ::write,       ::pread,           ::pwrite,      ::fstat,
     ::fstatat, RealStatx, ::access,    RealIoctl,     ::opendir,         ::readdir,     ::closedir,
     ::mkdir,   ::rmdir,   ::unlink,    RealRenameat2, RealCopyFileRange, ::fchmod,      ::futimens,
     ::fsync,   ::statvfs, ::getcwd,    ::chdir,       ::fopen,           ::localtime_r, ::dlopen,
     ::dlsym,   ::dlclose, ::ftruncate, ::fdopen,      ::realpath,        RealEventfd,   RealDladdr,
+    ::sendfile, ::linkat, ::fchmodat,
 };
+// clang-format on
 
 }  // namespace
 

@@ -56,6 +56,10 @@ struct Table {
   char* (*realpath)(const char* path, char* resolved);
   int (*eventfd)(unsigned initial, int flags);
   int (*dladdr)(const void* address, Dl_info* out);
+  // The file operations (copy, move, attributes).
+  ssize_t (*sendfile)(int fdOut, int fdIn, off_t* offset, size_t count);
+  int (*linkat)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags);
+  int (*fchmodat)(int dirfd, const char* path, mode_t mode, int flags);
 };
 
 // The table in use. Tests may overwrite entries and must restore them (see

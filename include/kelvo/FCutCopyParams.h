@@ -44,8 +44,9 @@ class KELVO_API FCutCopyParams {
   int AppendFile(const char* name);
 
   // Pastes every item into the folder `target`, asking the callback before each one, and after
-  // a cut removes the sources it moved. Answers kAnswerAbort when the callback aborted, 0
-  // otherwise (failed items do not stop the paste).
+  // a cut removes the sources it moved. Answers kAnswerAbort when the callback aborted (or, with
+  // nothing done, when a cut's bookkeeping cannot be allocated), 0 otherwise: failed items do
+  // not stop the paste.
   //   - A file that exists at the destination is replaced in one step: the old file stays
   //     whole until the new one is complete, and a read-only one is kept.
   //   - An item that would land outside `target` or on it (a name such as "..", "." or one

@@ -1,5 +1,5 @@
-// FString::Cut and FString::Copy: walk the folder a path value names and keep the entries the
-// callback accepts as the value's selection.
+// FString's cut, copy and paste: walk the folder a path value names and keep the entries the
+// callback accepts as the value's selection; paste that selection into a host folder.
 #include <new>
 
 #include "kelvo/FCutCopyParams.h"
@@ -38,6 +38,14 @@ bool FString::Cut(int kind, const char* patterns, FCutCopyCallback callback,
   const bool complete = Copy(kind, patterns, callback, userData);
   if (m_cutCopy != nullptr) m_cutCopy->m_isCopy = false;
   return complete;
+}
+
+bool FString::Paste(const FString& target, FCutCopyCallback callback, unsigned long userData) {
+  if (target.isFile() || target.IsDruxPath() || m_cutCopy == nullptr) return false;
+  m_cutCopy->SetCallback(callback, userData);
+  if (m_cutCopy->Paste(target) == FCutCopyParams::kAnswerAbort) return false;
+  if (!m_cutCopy->IsCopy()) ClearCutCopy();
+  return true;
 }
 
 }  // namespace Kelvo

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "kelvo/FStat.h"
 #include "platform/OS.h"
 #include "support/DiscImages.h"
 #include "support/FaultSweep.h"
@@ -140,6 +141,28 @@ TEST_F(FileFaultTest, AMoveLeavesTheFileInOnePlace) {
         EXPECT_EQ(Contents(drive.Path("Out/target.wav")), old);
         ExpectSignalsRetried(run);
       });
+}
+
+// A listing never leaves out an entry it failed to look at: only one that vanished goes.
+TEST_F(FileFaultTest, AListingThatCannotLookAtAnEntryIsRefused) {
+  LayOut();
+  const std::string pattern = drive.Host("Out\\*");
+  FStat record;
+  {
+    // The folder's own status first, then its one entry's.
+    const auto statx = KelvoTest::SyscallPatch<&Sys::Table::statx>::Fail(2, EIO);
+    EXPECT_EQ(OS::FindFirst64(pattern.c_str(), &record), -1);
+    EXPECT_EQ(errno, EIO);
+  }
+  {
+    const auto statx = KelvoTest::SyscallPatch<&Sys::Table::statx>::Fail(2, ENOENT);
+    const long handle = OS::FindFirst64(pattern.c_str(), &record);
+    ASSERT_NE(handle, -1);
+    int entries = 0;
+    while (OS::FindNext64(handle, &record) == 0) ++entries;
+    EXPECT_EQ(entries, 1);  // ".." only: the vanished entry is left out
+    OS::FindClose(handle);
+  }
 }
 
 class SmallDiskTest : public FileFaultTest {

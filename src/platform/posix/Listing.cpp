@@ -117,7 +117,8 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
     if (std::strlen(name) >= static_cast<size_t>(kFStatNameSize)) continue;
     Entry entry{name, {}};
     // An entry that vanished since the folder was read is not listed.
-    if (StatusOf(prefix + name, false, &entry.status)) {
+    // Looked up inside the open folder: one name to resolve, not the whole path.
+    if (StatusAt(dirfd(dir), name, false, &entry.status)) {
       entries.push_back(std::move(entry));
     } else if (errno != ENOENT) {
       break;  // any other failure leaves the listing incomplete: it is refused below

@@ -160,8 +160,9 @@ bool RemoveDirectoryA(const char* hostPath);
 // file.
 bool DeleteFileA(const char* hostPath);
 // Copies a regular file's contents, its permission bits and its modification time. The copy is
-// written beside `destination` and renamed into place once whole, so no failure leaves a
-// partial file and a failed copy leaves an old destination as it was. With `failIfExists` the
+// written beside `destination` (without a name where the file system allows) and given its
+// name once whole, so no failure leaves a partial file and a failed copy leaves an old
+// destination as it was. With `failIfExists` the
 // copy fails (EEXIST) when the destination exists, also when it appears while the copy runs;
 // without it an existing destination file is replaced unless it is read-only (EACCES). A
 // folder as either end fails (EISDIR); a source that is not a regular file fails.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -209,6 +210,54 @@ TEST_F(CopyFileTest, APendingFileTakesThePlaceOnlyWhenCommitted) {
   EXPECT_FALSE(OS::PendingFile::Begin(Host("Missing\\a.wav").c_str(), false));
   EXPECT_FALSE(OS::PendingFile::Begin(Host("Out\\fresh.wav").c_str(), true));
   EXPECT_EQ(NamesIn(Path("Out")), (std::set<std::string>{"fresh.wav", "old.wav"}));
+}
+
+// Unnamed files are made where the file system allows, so no one sees a copy before it is
+// whole; every way of naming one falls back to the next.
+int OpenWithoutUnnamedFiles(const char* path, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return Sys::RealCalls().open(path, flags, mode);
+}
+
+TEST_F(CopyFileTest, ACopyThatReplacesNothingIsNamedOnlyWhenWhole) {
+  {
+    auto file = OS::PendingFile::Begin(Host("Out\\new.wav").c_str(), true);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->Write("whole", 5));
+    EXPECT_TRUE(NamesIn(Path("Out")).empty());
+    EXPECT_TRUE(file->Commit());
+  }
+  EXPECT_EQ(Contents(Path("Out/new.wav")), "whole");
+
+  using Link = SyscallPatch<&Sys::Table::linkat>;
+  struct Case {
+    const char* what;
+    int linkFailures;  // linkat calls that answer ENOENT, as they do without the privilege or /proc
+    bool unnamed;      // open may make unnamed files
+  };
+  const Case cases[] = {
+      {"linked by its descriptor", 0, true},
+      {"linked by its name under /proc", 1, true},
+      {"copied into a named file", 2, true},
+      {"a file system without unnamed files", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("Out/copy.wav"));
+    const Link link = Link::Fail(1, ENOENT, c.linkFailures);
+    std::unique_ptr<SyscallPatch<&Sys::Table::open>> open;
+    if (!c.unnamed)
+      open = std::make_unique<SyscallPatch<&Sys::Table::open>>(&OpenWithoutUnnamedFiles);
+    ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
+    EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
+    EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_mode & 07777, 0640u);
+    EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(NamesIn(Path("Out")), (std::set<std::string>{"copy.wav", "new.wav"}));
+    EXPECT_FALSE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
+  }
 }
 
 TEST_F(CopyFileTest, MovesNeverReplace) {

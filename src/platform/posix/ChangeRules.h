@@ -1,5 +1,6 @@
-// The rules every change to the host's files follows, shared by the file services: the
-// read-only rule for files and folders, the drive roots that stay, and retries after signals.
+// The rules every change to the host's files follows, shared by the file services (and the
+// drive roots by the listing): the read-only rule for files and folders, the drive roots that
+// stay, and retries after signals.
 #pragma once
 
 #include <sys/stat.h>

@@ -36,20 +36,6 @@ bool WayUnsupported(Way way, int error) {
   return error == EINVAL || error == ENOSYS;
 }
 
-// Writes all of `size` bytes.
-bool WriteWhole(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = RetryInterrupted([&] { return Sys::Calls().write(fd, data, size); });
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 class Descriptor {
  public:
   explicit Descriptor(int fd) : m_fd(fd) {}
@@ -68,7 +54,7 @@ class Descriptor {
 
 }  // namespace
 
-bool CopyContents(int in, int out, off_t size) {
+bool CopyContents(int in, PosixPendingFile* out, off_t size) {
   const Sys::Table& sys = Sys::Calls();
   Way way = Way::kCopyRange;
   std::unique_ptr<char[]> buffer;
@@ -76,9 +62,9 @@ bool CopyContents(int in, int out, off_t size) {
   for (;;) {
     ssize_t n;
     if (way == Way::kCopyRange) {
-      n = sys.copy_file_range(in, nullptr, out, nullptr, kKernelPiece, 0);
+      n = sys.copy_file_range(in, nullptr, out->Descriptor(), nullptr, kKernelPiece, 0);
     } else if (way == Way::kSendfile) {
-      n = sys.sendfile(out, in, nullptr, kKernelPiece);
+      n = sys.sendfile(out->Descriptor(), in, nullptr, kKernelPiece);
     } else {
       if (!buffer) buffer.reset(new (std::nothrow) char[kBufferSize]);
       if (!buffer) {
@@ -86,7 +72,7 @@ bool CopyContents(int in, int out, off_t size) {
         return false;
       }
       n = sys.read(in, buffer.get(), kBufferSize);
-      if (n > 0 && !WriteWhole(out, buffer.get(), static_cast<size_t>(n))) return false;
+      if (n > 0 && !out->Write(buffer.get(), static_cast<size_t>(n))) return false;
     }
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -102,6 +88,9 @@ bool CopyContents(int in, int out, off_t size) {
       continue;
     }
     copied += n;
+    // The size it had when opened is what is copied; asking once more for the end would cost
+    // a call for every file.
+    if (size > 0 && copied >= size) return true;
   }
 }
 
@@ -120,7 +109,7 @@ bool CopyResolvedFile(const std::string& source, const std::string& destination,
   }
   std::unique_ptr<PosixPendingFile> out = PosixPendingFile::Begin(destination, failIfExists);
   if (!out) return false;
-  if (!CopyContents(in.Get(), out->Descriptor(), status.st_size)) return false;
+  if (!CopyContents(in.Get(), out.get(), status.st_size)) return false;
   out->TakeStatusOf(status);
   return out->Commit();
 }

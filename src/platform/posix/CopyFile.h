@@ -8,10 +8,12 @@
 namespace Kelvo {
 namespace Platform {
 
-// Copies the bytes from `in`'s position to its end onto `out` at its position: the kernel's
-// copy inside the file system first, then sendfile, then reads and writes, each going on where
-// the one before stopped. `size` is the length the source had when opened.
-bool CopyContents(int in, int out, off_t size);
+class PosixPendingFile;
+
+// Copies the bytes from `in`'s position to its end onto `out`: the kernel's copy inside the file
+// system first, then sendfile, then reads and writes, each going on where the one before
+// stopped. `size` is the length the source had when opened.
+bool CopyContents(int in, PosixPendingFile* out, off_t size);
 
 // CopyFileA on POSIX paths: the regular file `source` (a link is refused) copied with its
 // permission bits and modification time through a pending file beside `destination`.

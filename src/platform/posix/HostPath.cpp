@@ -111,8 +111,13 @@ bool CurrentDirectory(std::string* out) {
 
 bool ResolveHostPath(const char* text, std::string* out) {
   std::string cwd;
-  // Without a current directory only texts that name their drive can be translated.
-  if (!CurrentDirectory(&cwd)) cwd.clear();
+  // A text that names its drive needs no current directory; without one, only such texts can
+  // be translated.
+  const std::string_view head(text != nullptr ? text : "",
+                              text != nullptr ? strnlen(text, OS::kMaxHostPath) : 0);
+  const size_t colon = head.find(':');
+  const bool namesDrive = colon != std::string_view::npos && colon < head.find_first_of("\\/");
+  if (!namesDrive && !CurrentDirectory(&cwd)) cwd.clear();
   return TranslateHostPath(text, DriveTable::Instance().Folders(), cwd, out);
 }
 

@@ -1,5 +1,6 @@
 // Find-first/next over a snapshot of one folder: "." and ".." first, then the entries by name
-// without regard to ASCII case, ties in byte order. Links are listed with their own status.
+// without regard to ASCII case, ties in byte order. Links are listed with their own status; an
+// entry whose status fails for any reason but its being gone fails the whole listing.
 #include <dirent.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/OS.h"
+#include "platform/posix/ChangeRules.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/HostPath.h"
 #include "platform/posix/Syscalls.h"
@@ -85,16 +87,6 @@ bool FolderOfPattern(const char* pattern, std::string* folder) {
   return ResolveHostPath(text.c_str(), folder);
 }
 
-// ".." of a drive's root stands for the root itself: nothing outside a drive shows through.
-bool IsDriveRoot(const std::string& folder) {
-  const std::string trimmed =
-      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-  for (const std::string& root : DriveTable::Instance().Folders()) {
-    if (root == trimmed) return true;
-  }
-  return false;
-}
-
 bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
   const Sys::Table& sys = Sys::Calls();
   Entry self{".", {}};
@@ -135,7 +127,8 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
             [](const Entry& a, const Entry& b) { return CompareNames(a.name, b.name) < 0; });
 
   Entry parent{"..", self.status};
-  if (!IsDriveRoot(folder)) {
+  // ".." of a drive's root stands for the root itself: nothing outside a drive shows through.
+  if (!IsDriveFolder(folder)) {
     const std::string trimmed = prefix.substr(0, prefix.size() - 1);
     const std::string above = trimmed.substr(0, std::max<size_t>(trimmed.rfind('/'), 1));
     if (!StatusOf(above, true, &parent.status)) parent.status = self.status;

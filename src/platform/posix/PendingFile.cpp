@@ -1,5 +1,5 @@
-// A file written beside its target under a hidden name of its own and renamed into place only
-// when whole; every way out short of that removes it again.
+// A file written beside its target and given the target's name only when whole; every way out
+// short of that closes it and, when it has a name of its own, removes it.
 #include "platform/posix/PendingFile.h"
 
 #include <fcntl.h>
@@ -19,8 +19,9 @@ namespace Platform {
 namespace {
 
 constexpr int kNameTries = 64;
+constexpr size_t kRelinkBuffer = size_t(1) << 17;
 
-// A name for the written file. O_EXCL makes any name safe; the counter and the address of a
+// A name for the hidden file. O_EXCL makes any name safe; the counter and the address of a
 // static (which differs between processes) only keep clashes rare.
 std::string TemporaryName(const std::string& folder) {
   static uint64_t counter = 0;
@@ -30,10 +31,33 @@ std::string TemporaryName(const std::string& folder) {
   return (folder == "/" ? folder : folder + "/") + name;
 }
 
+// Failures that say only that this file system or process cannot make or link unnamed files.
+bool UnnamedUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT ||
+         error == EPERM;
+}
+
+int OpenUnnamed(const std::string& folder) {
+  return RetryInterrupted(
+      [&] { return Sys::Calls().open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666); });
+}
+
+int OpenNamed(const std::string& folder, std::string* temporary) {
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    *temporary = TemporaryName(folder);
+    const int fd = RetryInterrupted([&] {
+      return Sys::Calls().open(temporary->c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::unique_ptr<PosixPendingFile> PosixPendingFile::Begin(const std::string& target,
-                                                          bool failIfExists) {
+                                                          bool failIfExists, bool allowUnnamed) {
   if (target.empty() || target.back() == '/') {
     errno = EISDIR;  // a text that names a folder names no file
     return nullptr;
@@ -59,31 +83,27 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::Begin(const std::string& tar
   }
   if (!FolderTakesChanges(target)) return nullptr;
 
+  // Only a file that replaces nothing can do without a name: a link never replaces.
   const std::string folder = FolderOf(target);
-  for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    const std::string temporary = TemporaryName(folder);
-    const int fd = RetryInterrupted([&] {
-      return Sys::Calls().open(temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    });
-    if (fd >= 0) {
-      std::unique_ptr<PosixPendingFile> file(
-          new (std::nothrow) PosixPendingFile(target, temporary, fd, failIfExists));
-      if (!file) {
-        Sys::Calls().close(fd);
-        Sys::Calls().unlink(temporary.c_str());
-        errno = ENOMEM;
-        return nullptr;
-      }
-      if (keepMode) {
-        file->m_setMode = true;
-        file->m_mode = existing.st_mode & 07777;
-      }
-      return file;
-    }
-    if (errno != EEXIST) return nullptr;
+  std::string temporary;
+  int fd = failIfExists && allowUnnamed ? OpenUnnamed(folder) : -1;
+  if (fd < 0 && (!failIfExists || !allowUnnamed || UnnamedUnsupported(errno))) {
+    fd = OpenNamed(folder, &temporary);
   }
-  return nullptr;
+  if (fd < 0) return nullptr;
+  std::unique_ptr<PosixPendingFile> file(new (std::nothrow)
+                                             PosixPendingFile(target, temporary, fd, failIfExists));
+  if (!file) {
+    Sys::Calls().close(fd);
+    if (!temporary.empty()) Sys::Calls().unlink(temporary.c_str());
+    errno = ENOMEM;
+    return nullptr;
+  }
+  if (keepMode) {
+    file->m_setMode = true;
+    file->m_mode = existing.st_mode & 07777;
+  }
+  return file;
 }
 
 PosixPendingFile::PosixPendingFile(const std::string& target, const std::string& temporary, int fd,
@@ -139,14 +159,64 @@ bool PosixPendingFile::Install() {
     const struct timespec times[2] = {{0, UTIME_OMIT}, m_modified};
     if (RetryInterrupted([&] { return sys.futimens(m_fd, times); }) != 0) return false;
   }
+  if (m_temporary.empty()) return Link();
   const int fd = m_fd;
   m_fd = -1;
   // Written data can still fail to reach the file system at close (a full disk on NFS).
   if (sys.close(fd) != 0 && errno != EINTR) return false;
-  return PutInPlace();
+  return Rename();
 }
 
-bool PosixPendingFile::PutInPlace() {
+bool PosixPendingFile::Link() {
+  const Sys::Table& sys = Sys::Calls();
+  const char* to = m_target.c_str();
+  // AT_EMPTY_PATH takes a privilege; the descriptor's name under /proc does not.
+  bool linked =
+      RetryInterrupted([&] { return sys.linkat(m_fd, "", AT_FDCWD, to, AT_EMPTY_PATH); }) == 0;
+  if (!linked && UnnamedUnsupported(errno)) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+    linked = RetryInterrupted(
+                 [&] { return sys.linkat(AT_FDCWD, self, AT_FDCWD, to, AT_SYMLINK_FOLLOW); }) == 0;
+    if (!linked && UnnamedUnsupported(errno)) return CommitAsNamed();
+  }
+  if (!linked) return false;
+  const int fd = m_fd;
+  m_fd = -1;
+  if (sys.close(fd) == 0 || errno == EINTR) return true;
+  // The name is this copy's own, so it goes again with the file it could not complete.
+  const int error = errno;
+  sys.unlink(to);
+  errno = error;
+  return false;
+}
+
+bool PosixPendingFile::CommitAsNamed() {
+  std::unique_ptr<PosixPendingFile> named = Begin(m_target, m_failIfExists, false);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kRelinkBuffer]);
+  if (!named || !buffer) {
+    if (named) errno = ENOMEM;
+    return false;
+  }
+  named->m_setMode = m_setMode;
+  named->m_mode = m_mode;
+  named->m_setTime = m_setTime;
+  named->m_modified = m_modified;
+  for (off_t at = 0;;) {
+    const ssize_t n =
+        RetryInterrupted([&] { return Sys::Calls().pread(m_fd, buffer.get(), kRelinkBuffer, at); });
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (!named->Write(buffer.get(), static_cast<size_t>(n))) return false;
+    at += n;
+  }
+  if (!named->Commit()) return false;
+  Sys::Calls().close(m_fd);
+  m_fd = -1;
+  return true;
+}
+
+bool PosixPendingFile::Rename() {
   const Sys::Table& sys = Sys::Calls();
   const char* from = m_temporary.c_str();
   const char* to = m_target.c_str();
@@ -183,7 +253,7 @@ void PosixPendingFile::Discard() {
   const int error = errno;
   if (m_fd >= 0) Sys::Calls().close(m_fd);
   m_fd = -1;
-  Sys::Calls().unlink(m_temporary.c_str());
+  if (!m_temporary.empty()) Sys::Calls().unlink(m_temporary.c_str());
   m_finished = true;
   errno = error;
 }

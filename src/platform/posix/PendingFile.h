@@ -1,5 +1,7 @@
-// The POSIX pending file: a hidden file made beside the target with O_EXCL and renamed over it
-// (or, when the target must not exist, renamed with RENAME_NOREPLACE) once the writer is done.
+// The POSIX pending file. A file that must not replace anything is written without a name
+// (O_TMPFILE) in the target's folder and linked under the target's name when whole, which fails
+// by itself when that name is taken; any other is a hidden file beside the target, made with
+// O_EXCL and renamed over it. A file system without unnamed files gets the hidden file too.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,8 +16,10 @@ namespace Platform {
 
 class PosixPendingFile final : public OS::PendingFile {
  public:
-  // `target` is a POSIX path; the rules are those of OS::PendingFile::Begin.
-  static std::unique_ptr<PosixPendingFile> Begin(const std::string& target, bool failIfExists);
+  // `target` is a POSIX path; the rules are those of OS::PendingFile::Begin. `allowUnnamed`
+  // false always makes the hidden named file.
+  static std::unique_ptr<PosixPendingFile> Begin(const std::string& target, bool failIfExists,
+                                                 bool allowUnnamed = true);
   ~PosixPendingFile() override;
 
   // The open descriptor of the written file, for copies made by the kernel.
@@ -29,14 +33,17 @@ class PosixPendingFile final : public OS::PendingFile {
  private:
   PosixPendingFile(const std::string& target, const std::string& temporary, int fd,
                    bool failIfExists);
-  // Applies the status, closes the file and renames it into place.
+  // Applies the status and gives the file the target's name.
   bool Install();
-  bool PutInPlace();
-  // Closes and removes the written file, keeping errno as the failure left it.
+  bool Rename();
+  bool Link();
+  // Where no unnamed file can be linked: its bytes go into a named one, committed instead.
+  bool CommitAsNamed();
+  // Closes the file and removes a named one, keeping errno as the failure left it.
   void Discard();
 
   std::string m_target;
-  std::string m_temporary;
+  std::string m_temporary;  // empty for an unnamed file
   int m_fd;
   bool m_failIfExists;
   bool m_finished = false;

@@ -18,6 +18,11 @@ class FSystem;
 class VInfo;
 struct PathParts;
 
+// Cut, copy and paste: the selection a path value keeps, and the callback that steers it with
+// the item concerned (or null), the caller's value and a reason (see FCutCopyParams).
+class FCutCopyParams;
+using FCutCopyCallback = int (*)(const char* item, unsigned long userData, int reason);
+
 // Path value. Not shared between threads: one thread uses a value at a time.
 //
 // Accepted syntaxes: internal (/C/Samples/Kick.wav), Windows (C:\Samples\Kick.wav), Mac
@@ -152,6 +157,21 @@ class KELVO_API FString {
   // ".." is left at the top (the path is then completed all the same).
   bool MakeAbsolute();
 
+  // Cut and copy: replace this value's selection with the entries of the folder it names that
+  // the enumeration `kind` and `patterns` give, each offered to `callback` first. False when
+  // the callback answered 8; the selection then keeps what was gathered. Nothing on disc
+  // changes: a cut only marks its sources for removal by the paste.
+  bool Cut(int kind, const char* patterns, FCutCopyCallback callback, unsigned long userData);
+  bool Copy(int kind, const char* patterns, FCutCopyCallback callback, unsigned long userData);
+  // Pastes the selection into the host folder `target` with this callback and value, which
+  // replace those the selection was made with. False, touching nothing, when `target` names a
+  // file or a sampler place or there is no selection; false when the callback aborted (the
+  // selection stays). A cut selection is released by a paste that was not aborted.
+  bool Paste(const FString& target, FCutCopyCallback callback, unsigned long userData);
+  // The selection this value owns, or null. Never carried by copies or assignment.
+  FCutCopyParams* GetCutCopy() { return m_cutCopy; }
+  const FCutCopyParams* GetCutCopy() const { return m_cutCopy; }
+
   static FSystem m_FSystem;
   static int m_ignorePartitions;
 
@@ -194,12 +214,15 @@ class KELVO_API FString {
   // `out` (answering the position after them).
   size_t FolderBytes() const;
   char* PutFolders(char* out, char separator) const;
+  // Destroys the selection, if any.
+  void ClearCutCopy();
 
   char* m_driveName = nullptr;
   char** m_dirs = nullptr;
   int32_t m_dirCount = 0;
   char* m_fileName = nullptr;
   char* m_extension = nullptr;
+  FCutCopyParams* m_cutCopy = nullptr;  // owned
   uint32_t m_flags = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "kelvo/DruxFile.h"
 #include "kelvo/DruxFileRef.h"
 #include "kelvo/Export.h"
+#include "kelvo/FCutCopyParams.h"
 #include "kelvo/FSCopyInfo.h"
 #include "kelvo/FSDrux.h"
 #include "kelvo/FScan.h"

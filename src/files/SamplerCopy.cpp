@@ -13,6 +13,9 @@ namespace Kelvo {
 namespace {
 
 constexpr long kPiece = 16384;
+// The pieces are written a gathered run at a time: a write per piece costs more than the
+// copy of its bytes (1.66 times cp of the image for a whole disc, against 1.07).
+constexpr long kGather = 64 * kPiece;
 
 struct CloseFile {
   void operator()(File* file) const { file->Close(); }
@@ -32,15 +35,24 @@ bool CopySamplerFile(const FString& source, const char* destination) {
   // The destination itself is never opened: until the copy is whole it stays as it was.
   const std::unique_ptr<OS::PendingFile> out = OS::PendingFile::Begin(destination, false);
   if (!out) return false;
-  const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPiece]);
+  const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kGather]);
   if (!buffer) return false;
   long copied = 0;
+  long held = 0;  // read but not yet written
   for (;;) {
-    const long n = in->Read(kPiece, buffer.get());
+    const long n = in->Read(kPiece, buffer.get() + held);
     // A read answers 0 both at the end and when the disc fails; only the size tells them apart.
-    if (n <= 0) break;
-    if (n > size - copied || !out->Write(buffer.get(), static_cast<size_t>(n))) return false;
-    copied += n;
+    if (n > size - copied) return false;
+    if (n > 0) {
+      held += n;
+      copied += n;
+    }
+    const bool end = n <= 0;
+    if (held > 0 && (end || held > kGather - kPiece)) {
+      if (!out->Write(buffer.get(), static_cast<size_t>(held))) return false;
+      held = 0;
+    }
+    if (end) break;
   }
   if (copied != size || in->Failed()) {
     errno = EIO;

@@ -238,7 +238,8 @@ TEST(SelectionItems, CopiesOwnTheirItems) {
     EXPECT_STREQ(source, "/C/Samples/");
     free(source);
   }
-  assigned = assigned;  // self-assignment keeps everything
+  FCutCopyParams& same = assigned;
+  assigned = same;  // self-assignment keeps everything
   EXPECT_EQ(ItemsOf(&assigned), (Names{"kick.wav", "Kits/"}));
 }
 

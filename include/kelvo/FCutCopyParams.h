@@ -22,6 +22,8 @@ class KELVO_API FCutCopyParams {
     kReasonPaste = 8,        // an item is about to be pasted
     kReasonMakeFolder = 16,  // a missing destination folder is about to be made (kAskFolder)
     kReasonDone = 32,        // the paste went through every item; the text is null
+    kReasonFailed = 64,      // an item's file could not be copied or its folder made
+                             // (kReportFailures)
   };
   // What the callback answers.
   enum Answer : int {
@@ -32,6 +34,10 @@ class KELVO_API FCutCopyParams {
   };
   // Option bit: ask (kReasonMakeFolder) before a paste makes a destination folder.
   static constexpr uint32_t kAskFolder = 0x8;
+  // Option bit: tell the callback (kReasonFailed) of every item whose file copy or folder
+  // failed, right after the failure. kAnswerAbort stops the paste there as at any other
+  // reason; every other answer goes on with the next item.
+  static constexpr uint32_t kReportFailures = 0x10;
 
   // A copy selection of `source` without items; `source` is copied without its own selection.
   FCutCopyParams(FCutCopyCallback callback, unsigned long userData, const FString& source);
@@ -55,6 +61,10 @@ class KELVO_API FCutCopyParams {
   //   - A cut removes a file only after this paste copied it, and a folder only when it is
   //     empty and its destination folder exists.
   int Paste(const FString& target);
+  // Where item `index` lands when pasted into `target`, into `destination`. False, leaving
+  // `destination` unspecified, for an index outside 0 .. GetCount() - 1 and for an item that
+  // Paste leaves out. Nothing on disc is looked at.
+  bool GetDestination(int index, const FString& target, FString* destination) const;
 
   const FString& GetSource() const { return m_source; }
   unsigned long GetUserData() const { return m_userData; }
@@ -67,7 +77,7 @@ class KELVO_API FCutCopyParams {
   int GetCapacity() const { return m_capacity; }
   // Item `index`; null outside 0 .. GetCount() - 1. The text belongs to the selection.
   const char* GetItem(int index) const;
-  // The option bits (kAskFolder); 0 when the selection is made.
+  // The option bits (kAskFolder, kReportFailures); 0 when the selection is made.
   uint32_t GetOptions() const { return m_options; }
   void SetOptions(uint32_t options) { m_options = options; }
   bool IsCopy() const { return m_isCopy; }
@@ -86,6 +96,9 @@ class KELVO_API FCutCopyParams {
   }
   // The callback's answer for `item` and `reason`; kAnswerProceed without a callback.
   int Ask(const char* item, int reason) const;
+  // A failed item told to the callback when kReportFailures asks for it; kAnswerProceed
+  // otherwise.
+  int Reported(const char* item) const;
 
   FString m_source;
   unsigned long m_userData;

@@ -56,7 +56,7 @@ int FCutCopyParams::Paste(const FString& target) {
         if (answer == kAnswerAbort) return kAnswerAbort;
         if (answer == kAnswerSkip) continue;
       }
-      places.destination.Create(true);
+      if (!places.destination.Create(true) && Reported(item) == kAnswerAbort) return kAnswerAbort;
       continue;
     }
     // A selection pasted into its own folder: the file is its own destination.
@@ -65,6 +65,7 @@ int FCutCopyParams::Paste(const FString& target) {
     if (exists && decision == kAnswerKeep) continue;
     const bool done = CopyFile(places, exists);
     if (copied) copied[i] = done;
+    if (!done && Reported(item) == kAnswerAbort) return kAnswerAbort;
   }
 
   // Backwards, so that a folder's contents go before the folder. A file goes only when this
@@ -77,6 +78,18 @@ int FCutCopyParams::Paste(const FString& target) {
 
   Ask(nullptr, kReasonDone);
   return kAnswerProceed;
+}
+
+int FCutCopyParams::Reported(const char* item) const {
+  return (m_options & kReportFailures) ? Ask(item, kReasonFailed) : kAnswerProceed;
+}
+
+bool FCutCopyParams::GetDestination(int index, const FString& target, FString* destination) const {
+  if (index < 0 || index >= m_count || destination == nullptr) return false;
+  PastePlaces places;
+  if (!FormPastePlaces(m_items[index], target, m_source, &places)) return false;
+  *destination = places.destination;
+  return true;
 }
 
 }  // namespace Kelvo

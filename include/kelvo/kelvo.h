@@ -17,3 +17,4 @@
 #include "kelvo/Host.h"
 #include "kelvo/VDruxInfo.h"
 #include "kelvo/VInfo.h"
+#include "kelvo/Version.h"

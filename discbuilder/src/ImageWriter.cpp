@@ -12,7 +12,6 @@ namespace KelvoDisc {
 
 namespace {
 
-constexpr uint32_t kRawSectorSize = 2352;
 constexpr uint32_t kRawDataOffset = 16;
 constexpr uint32_t kLeadInSectors = 150;  // LBA 0 is at 00:02:00
 constexpr uint32_t kFramesPerSecond = 75;
@@ -87,8 +86,14 @@ void WriteBinCue(const std::vector<uint8_t>& bytes, const std::string& cuePath,
       std::memcpy(at, sector.data(), kSectorSize);
     }
   }
+  const std::string cue = CueSheetText(binName, dataSectors, options);
   WriteFile(FolderOf(cuePath) + binName, bin.data(), bin.size());
+  WriteFile(cuePath, cue.data(), cue.size());
+}
 
+std::string CueSheetText(const std::string& binName, uint32_t dataSectors,
+                         const CueOptions& options) {
+  const bool raw = options.mode == CueMode::Mode1Raw;
   std::string cue = "FILE \"" + binName + "\" BINARY\n";
   cue += std::string("  TRACK 01 ") + (raw ? "MODE1/2352" : "MODE1/2048") + "\n";
   if (!options.dataFlags.empty()) cue += "    FLAGS " + options.dataFlags + "\n";
@@ -97,7 +102,7 @@ void WriteBinCue(const std::vector<uint8_t>& bytes, const std::string& cuePath,
     if (!raw) throw std::invalid_argument("an audio track needs the raw data track form");
     cue += "  TRACK 02 AUDIO\n    INDEX 01 " + Msf(dataSectors) + "\n";
   }
-  WriteFile(cuePath, cue.data(), cue.size());
+  return cue;
 }
 
 }  // namespace KelvoDisc

@@ -1,0 +1,267 @@
+// kelvo extract: a Copy selection of SRC pasted into a host folder. The selection is planned
+// first (where each item lands, what it costs, what already exists), which also makes -n and
+// the list of items the paste leaves out; the paste's callback then feeds the bar, keeps
+// existing files unless -f, hears of failed items and stops between files on Ctrl-C.
+#include <kelvo/FCutCopyParams.h>
+#include <kelvo/FStat.h>
+#include <kelvo/FString.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "HostChecks.h"
+#include "Interrupt.h"
+#include "PathArgs.h"
+#include "Progress.h"
+#include "SamplerPlace.h"
+
+namespace KelvoTool {
+
+namespace {
+
+using Kelvo::FCutCopyParams;
+
+struct Item {
+  std::string name;  // relative to the source folder; folders end with "/"
+  bool folder = false;
+  bool leftOut = false;  // the paste leaves it out: it would land outside DEST
+  bool exists = false;   // something is at its destination already
+  bool failed = false;
+  int64_t size = 0;  // a file's bytes
+};
+
+struct Gathering {
+  bool single = false;  // one file, named exactly
+  bool caseless = false;
+  std::string name;
+};
+
+bool SameName(const std::string& a, const std::string& b, bool caseless) {
+  if (!caseless) return a == b;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int Gather(const char* item, unsigned long userData, int reason) {
+  const Gathering* gathering = reinterpret_cast<const Gathering*>(userData);
+  if (reason != FCutCopyParams::kReasonAppend) return FCutCopyParams::kAnswerProceed;
+  if (Interrupted()) return FCutCopyParams::kAnswerAbort;
+  // A pattern matches every name that starts with its stem; a single file is that file only.
+  if (gathering->single && !SameName(item, gathering->name, gathering->caseless)) {
+    return FCutCopyParams::kAnswerSkip;
+  }
+  return FCutCopyParams::kAnswerProceed;
+}
+
+struct PasteRun {
+  std::vector<Item>* items;
+  Progress* progress;
+  bool replace;
+  int next = 0;         // the index of the item the paste asks about next
+  int64_t pending = 0;  // the bytes of the item the paste is working on
+};
+
+int OnPaste(const char* item, unsigned long userData, int reason) {
+  PasteRun* run = reinterpret_cast<PasteRun*>(userData);
+  if (reason == FCutCopyParams::kReasonFailed) {
+    (*run->items)[size_t(run->next - 1)].failed = true;
+    run->pending = 0;
+    return FCutCopyParams::kAnswerProceed;
+  }
+  run->progress->Advance(run->pending);
+  run->pending = 0;
+  if (reason != FCutCopyParams::kReasonPaste || item == nullptr) {
+    return FCutCopyParams::kAnswerProceed;
+  }
+  if (Interrupted()) return FCutCopyParams::kAnswerAbort;
+  Item& planned = (*run->items)[size_t(run->next++)];
+  if (planned.exists && !run->replace) return FCutCopyParams::kAnswerKeep;
+  if (!planned.folder && !planned.leftOut) run->pending = planned.size;
+  return FCutCopyParams::kAnswerProceed;
+}
+
+bool Writes(const Item& item, bool replace) {
+  return !item.leftOut && !item.folder && (!item.exists || replace);
+}
+
+// Where each item goes and what it costs.
+std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& target) {
+  std::vector<Item> items;
+  for (int i = 0; i < selection.GetCount(); ++i) {
+    Item item;
+    item.name = selection.GetItem(i);
+    item.folder = !item.name.empty() && item.name.back() == '/';
+    Kelvo::FString destination;
+    item.leftOut = !selection.GetDestination(i, target, &destination);
+    if (!item.leftOut) item.exists = destination.Exists();
+    if (!item.folder && !item.leftOut) {
+      Kelvo::FString source(selection.GetSource());
+      source += item.name.c_str();
+      item.size = SizeForProgress(source);
+    }
+    items.push_back(item);
+  }
+  return items;
+}
+
+void DryRun(Session& session, const std::vector<Item>& items, const std::string& destinationText,
+            bool replace) {
+  int files = 0;
+  int64_t bytes = 0;
+  for (const Item& item : items) {
+    if (item.leftOut || (item.folder && item.exists)) continue;
+    const std::string where = JoinForDisplay(destinationText, item.name);
+    if (item.exists && !replace) {
+      std::fprintf(session.Out(), "%s (exists, kept)\n", where.c_str());
+      continue;
+    }
+    std::fprintf(session.Out(), "%s%s\n", where.c_str(), item.exists ? " (replaced)" : "");
+    if (!item.folder) {
+      ++files;
+      bytes += item.size;
+    }
+  }
+  if (!session.options.quiet) {
+    std::fprintf(session.Out(), "would extract %d %s (%lld bytes) into %s\n", files,
+                 files == 1 ? "file" : "files", static_cast<long long>(bytes),
+                 destinationText.c_str());
+  }
+}
+
+int Run(Session& session, const CommandArgs& args) {
+  int status = kExitOk;
+  if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
+  const std::string& sourceText = args.operands[0];
+  const std::string& destinationText = args.operands[1];
+  const bool replace = args.Has('f');
+
+  Kelvo::FString folder;
+  if (!ResolvePath(session, sourceText, &folder)) return session.Status();
+  Gathering gathering;
+  if (folder.IsDruxPath()) {
+    SamplerPlace place;
+    if (!LocateSamplerPlace(session, sourceText, folder, &place)) return session.Status();
+    gathering.single = place.level == SamplerPlace::kFile;
+    gathering.caseless = true;
+  } else {
+    if (!RequireExisting(session, sourceText, folder)) return session.Status();
+    gathering.single = !IsHostFolder(folder);
+  }
+  const std::string* patterns = args.Value('p');
+  if (gathering.single && patterns != nullptr) {
+    return UsageError(session, "-p chooses from a folder, not from a file", sourceText);
+  }
+  Kelvo::FString target;
+  if (!ResolvePath(session, destinationText, &target, Images::kFiles) ||
+      !RequireHostPath(session, destinationText, target)) {
+    return session.Status();
+  }
+  if (target.Exists() && !IsHostFolder(target)) {
+    session.Fail("not a folder", destinationText);
+    return session.Status();
+  }
+  if (target.isFile()) ToFolderForm(&target);
+
+  int kind = 0x7;
+  std::string chosen = patterns != nullptr ? *patterns : "*";
+  if (gathering.single) {
+    gathering.name = LastComponent(folder);
+    chosen = gathering.name;
+    kind = 0x2;
+    folder.SetFile(nullptr, true);
+  }
+  if (!folder.Copy(kind, chosen.c_str(), Gather, reinterpret_cast<unsigned long>(&gathering))) {
+    session.Fail("interrupted", sourceText);
+    return session.Status();
+  }
+  FCutCopyParams* selection = folder.GetCutCopy();
+  if (selection == nullptr || selection->GetCount() == 0) {
+    session.Fail("nothing to extract", sourceText);
+    return session.Status();
+  }
+
+  std::vector<Item> items = Plan(*selection, target);
+  const auto sourceOf = [&](const Item& item) {
+    return gathering.single ? sourceText : JoinForDisplay(sourceText, item.name);
+  };
+  if (args.Has('n')) {
+    DryRun(session, items, destinationText, replace);
+  } else {
+    if (!target.Exists() && !target.Create(false)) {
+      session.Fail("cannot make the folder", destinationText);
+      return session.Status();
+    }
+    int64_t total = 0;
+    for (const Item& item : items) total += Writes(item, replace) ? item.size : 0;
+    Progress progress(session.Err(), Progress::WantedOn(session.Err(), session.options.quiet),
+                      total);
+    PasteRun run{&items, &progress, replace};
+    selection->SetOptions(selection->GetOptions() | FCutCopyParams::kReportFailures);
+    const bool whole = folder.Paste(target, OnPaste, reinterpret_cast<unsigned long>(&run));
+    progress.Finish();
+
+    int files = 0;
+    int kept = 0;
+    int64_t bytes = 0;
+    for (int i = 0; i < run.next; ++i) {
+      const Item& item = items[size_t(i)];
+      if (item.failed) {
+        session.Fail(item.folder ? "cannot make the folder for" : "cannot extract", sourceOf(item));
+      } else if (!item.folder && !item.leftOut) {
+        if (item.exists && !replace) {
+          ++kept;
+        } else {
+          ++files;
+          bytes += item.size;
+        }
+      }
+    }
+    if (!whole) session.Fail("interrupted", sourceText);
+    if (!session.options.quiet) {
+      std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
+                   files == 1 ? "file" : "files", static_cast<long long>(bytes),
+                   destinationText.c_str());
+      if (kept > 0) {
+        std::fprintf(session.Out(), "; kept %d existing %s (-f replaces them)", kept,
+                     kept == 1 ? "file" : "files");
+      }
+      std::fprintf(session.Out(), "\n");
+    }
+  }
+  for (const Item& item : items) {
+    if (item.leftOut)
+      session.Fail("left out: its name leads outside the destination", sourceOf(item));
+  }
+  return session.Status();
+}
+
+}  // namespace
+
+extern const CommandInfo kExtractCommand = {
+    "extract",
+    "copy a disc, partition, volume or file into a host folder",
+    "kelvo extract [-p PATTERNS] [-n] [-f] SRC DEST",
+    "Copies SRC into the host folder DEST, which is made when missing: a whole disc\n"
+    "(an image, or /DRUX_D/) as DEST/A/VOLUME/NAME.S, a partition as DEST/VOLUME/...,\n"
+    "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
+    "Items whose names would land outside DEST are left out and named on the error\n"
+    "stream, and the exit status is then 1.\n"
+    "  -p PATTERNS  only the files matching one of the \";\"-separated patterns, such\n"
+    "               as \"*.S\" for the samples (default \"*\")\n"
+    "  -n           print what would be written, and write nothing\n"
+    "  -f           replace existing files; without it they are kept\n",
+    "nf",
+    "p",
+    Run,
+};
+
+}  // namespace KelvoTool

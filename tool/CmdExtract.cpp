@@ -3,8 +3,10 @@
 // the list of items the paste leaves out; the paste's callback then feeds the bar, keeps
 // existing files unless -f, hears of failed items and stops between files on Ctrl-C.
 #include <kelvo/FCutCopyParams.h>
+#include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
+#include <kelvo/VInfo.h>
 
 #include <cctype>
 #include <cstdint>
@@ -137,6 +139,27 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
   }
 }
 
+// Volumes named "." or ".." are in the disc's alphabet, but no listing can show them, so no
+// selection holds them: they are named as left out rather than passed over in silence.
+void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
+                           const SamplerPlace& place) {
+  if (place.level != SamplerPlace::kDisc && place.level != SamplerPlace::kPartition) return;
+  for (int partition = 0; partition < place.disc->GetNumDruxPartitions(); ++partition) {
+    if (place.level == SamplerPlace::kPartition && partition != place.partition) continue;
+    const Kelvo::FSDruxPart* header = place.disc->GetPartition(partition);
+    const std::string prefix =
+        place.level == SamplerPlace::kDisc ? std::string(1, char('A' + partition)) + "/" : "";
+    for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
+      const Kelvo::FSDruxPartEntry volume = header->Volume(slot);
+      const std::string name = DiscName(volume.Name());
+      if (volume.InUse() && (name == "." || name == "..")) {
+        session.Fail("left out: its name leads outside the destination",
+                     JoinForDisplay(sourceText, prefix + name + "/"));
+      }
+    }
+  }
+}
+
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
@@ -147,8 +170,8 @@ int Run(Session& session, const CommandArgs& args) {
   Kelvo::FString folder;
   if (!ResolvePath(session, sourceText, &folder)) return session.Status();
   Gathering gathering;
+  SamplerPlace place;
   if (folder.IsDruxPath()) {
-    SamplerPlace place;
     if (!LocateSamplerPlace(session, sourceText, folder, &place)) return session.Status();
     gathering.single = place.level == SamplerPlace::kFile;
     gathering.caseless = true;
@@ -238,9 +261,11 @@ int Run(Session& session, const CommandArgs& args) {
     }
   }
   for (const Item& item : items) {
-    if (item.leftOut)
+    if (item.leftOut) {
       session.Fail("left out: its name leads outside the destination", sourceOf(item));
+    }
   }
+  if (place.disc != nullptr) ReportUnlistedVolumes(session, sourceText, place);
   return session.Status();
 }
 

@@ -41,7 +41,7 @@ class Listing {
   void Sampler(const Kelvo::FStat& record, const Kelvo::FString& path, const std::string& name) {
     if (!path.isFile()) {
       const bool volume = path.GetDirCount() == 2;
-      if (volume) CheckVolume(path, name);
+      if (volume) CheckVolume(path, JoinForDisplay(m_text, name));
       if (!m_long) return Line(name);
       m_table.Add({AttributeLetters(record.attrib), "-", volume ? "volume" : "partition", name});
       return;
@@ -57,8 +57,8 @@ class Listing {
                  name});
   }
 
-  // A volume whose directory cannot be read would list as empty; say so instead.
-  void CheckVolume(const Kelvo::FString& path, const std::string& name) {
+  // A volume whose directory cannot be read would list as empty; say so, naming it `where`.
+  void CheckVolume(const Kelvo::FString& path, const std::string& where) {
     Kelvo::VInfo* disc = SamplerDisc(path);
     std::string volume = path.GetDirectory(1);
     volume.resize(Kelvo::kDruxNameLength + 1, '\0');
@@ -66,7 +66,7 @@ class Listing {
     const int partition = path.GetDirectory(0)[0] - 'A';
     if (disc != nullptr &&
         disc->GetVolEntries(partition, &volume[0], entries.data(), int(entries.size())) < 0) {
-      m_session.Fail("cannot read the volume's directory", JoinForDisplay(m_text, name));
+      m_session.Fail("cannot read the volume's directory", where);
     }
   }
 

@@ -46,12 +46,10 @@ bool LocateSamplerPlace(Session& session, const std::string& text, const Kelvo::
     session.Fail("no such drive", text);
     return false;
   }
-  if (!disc->IsPresent()) {
-    session.Fail("no disc in the drive", text);
-    return false;
-  }
   if (!disc->IsDrux()) {
-    session.Fail("not a sampler disc", text);
+    // A disc of no file system the host knows shows as no disc; the run knows its own images.
+    const bool held = disc->IsPresent() || session.drives.ImageIn(char('A' + disc->DriveNumber()));
+    session.Fail(held ? "not a sampler disc" : "no disc in the drive", text);
     return false;
   }
   place->disc = disc;

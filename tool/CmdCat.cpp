@@ -20,7 +20,7 @@ int Run(Session& session, const CommandArgs& args) {
   if (!CountOperands(session, kCatCommand, args, 1, 1, &status)) return status;
   const std::string& text = args.operands[0];
   Kelvo::FString path;
-  if (!ResolvePath(session, text, &path)) return session.Status();
+  if (!ResolvePath(session, text, &path, Images::kInsideDiscs)) return session.Status();
   if (path.IsDruxPath()) {
     SamplerPlace place;
     if (!LocateSamplerPlace(session, text, path, &place)) return session.Status();
@@ -63,7 +63,7 @@ extern const CommandInfo kCatCommand = {
     "write a file's bytes to standard output",
     "kelvo cat PATH",
     "Writes the bytes of the file PATH, on a host drive or a sampler disc, to standard\n"
-    "output.\n",
+    "output. A disc image is a file here; IMAGE/A/VOLUME/NAME.S is a file on its disc.\n",
     "",
     "",
     Run,

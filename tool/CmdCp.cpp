@@ -1,6 +1,7 @@
 // kelvo cp: files and folder trees copied with Copy2, a sampler file out of its disc too. The
 // bar follows the folder copy's callback, which also stops the copy between files on Ctrl-C.
 #include <kelvo/FSCopyInfo.h>
+#include <kelvo/FStat.h>
 #include <kelvo/FString.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "Commands.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
+#include "OwnedText.h"
 #include "PathArgs.h"
 #include "Progress.h"
 #include "SamplerPlace.h"
@@ -84,6 +86,11 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
       session.Fail("not a folder", targetText);
       return;
     }
+    const std::string from = TakeText(source.path.GetPath(false, false));
+    if (TakeText(target.GetPath(false, false)).compare(0, from.size(), from) == 0) {
+      session.Fail("cannot copy a folder into its own tree", source.text);
+      return;
+    }
     const bool whole = source.path.Copy2(target, &run->info);
     run->progress->Advance(run->pending);
     run->pending = 0;
@@ -98,9 +105,16 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
     session.Fail("a folder is in the way", targetText);
     return;
   }
-  if (!run->replace && target.Exists()) {
-    session.Fail("already exists (use -f to replace it)", targetText);
-    return;
+  if (target.Exists()) {
+    Kelvo::FStat status;
+    if (!run->replace) {
+      session.Fail("already exists (use -f to replace it)", targetText);
+      return;
+    }
+    if (target.Stat(&status) != nullptr && status.IsRDOnly()) {
+      session.Fail("read-only, not replaced", targetText);
+      return;
+    }
   }
   const int64_t size = SizeForProgress(source.path);
   if (!source.path.Copy2(target, &run->info)) {

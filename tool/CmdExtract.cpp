@@ -56,7 +56,6 @@ bool SameName(const std::string& a, const std::string& b, bool caseless) {
 int Gather(const char* item, unsigned long userData, int reason) {
   const Gathering* gathering = reinterpret_cast<const Gathering*>(userData);
   if (reason != FCutCopyParams::kReasonAppend) return FCutCopyParams::kAnswerProceed;
-  if (Interrupted()) return FCutCopyParams::kAnswerAbort;
   // A pattern matches every name that starts with its stem; a single file is that file only.
   if (gathering->single && !SameName(item, gathering->name, gathering->caseless)) {
     return FCutCopyParams::kAnswerSkip;
@@ -202,10 +201,8 @@ int Run(Session& session, const CommandArgs& args) {
     kind = 0x2;
     folder.SetFile(nullptr, true);
   }
-  if (!folder.Copy(kind, chosen.c_str(), Gather, reinterpret_cast<unsigned long>(&gathering))) {
-    session.Fail("interrupted", sourceText);
-    return session.Status();
-  }
+  // Gathering only lists; Ctrl-C takes effect at the paste's first item.
+  folder.Copy(kind, chosen.c_str(), Gather, reinterpret_cast<unsigned long>(&gathering));
   FCutCopyParams* selection = folder.GetCutCopy();
   if (selection == nullptr || selection->GetCount() == 0) {
     session.Fail("nothing to extract", sourceText);

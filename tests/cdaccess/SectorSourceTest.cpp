@@ -162,33 +162,51 @@ TEST(SectorSource, RefusesWhatIsNoDisc) {
   std::filesystem::remove_all(folder);
 }
 
-// pread that hands out at most 100 bytes a call: sources must go on reading.
+// pread and preadv that hand out at most 100 bytes a call: sources must go on reading, also
+// from the middle of a vector.
 ssize_t ShortPread(int fd, void* buffer, size_t count, off_t offset) {
   return Kelvo::Sys::RealCalls().pread(fd, buffer, std::min<size_t>(count, 100), offset);
 }
+ssize_t ShortPreadv2(int fd, const struct iovec* vectors, int count, off_t offset, int flags) {
+  struct iovec trimmed[2];
+  size_t room = 100;
+  int used = 0;
+  for (; used < count && used < 2 && room > 0; ++used) {
+    trimmed[used] = vectors[used];
+    trimmed[used].iov_len = std::min(room, vectors[used].iov_len);
+    room -= trimmed[used].iov_len;
+  }
+  return Kelvo::Sys::RealCalls().preadv2(fd, trimmed, used, offset, flags);
+}
 
 TEST(SectorSource, InterruptedAndShortReadsAreRetried) {
+  using Pread = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>;
+  using Preadv = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::preadv2>;
   const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 6);
   for (DiscForm form : KelvoTest::kAllDiscForms) {
     SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    const bool scattered = form == DiscForm::CueRaw;  // raw sectors are read with preadv
     DiscImageFile file(disc, form);
     auto source = OpenImage(file);
     ASSERT_TRUE(source);
     std::vector<uint8_t> got(3 * kSector + 7);
     {
-      auto interrupted = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EINTR, 2);
+      auto plain = Pread::Fail(1, EINTR, 2);
+      auto vectored = Preadv::Fail(1, EINTR, 2);
       ASSERT_TRUE(source->ReadBytes(kSector + 1, got.size(), got.data()));
-      EXPECT_TRUE(interrupted.Fired());
+      EXPECT_TRUE(scattered ? vectored.Fired() : plain.Fired());
     }
     EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + kSector + 1));
     {
-      KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread> shortReads(&ShortPread);
+      Pread plain(&ShortPread);
+      Preadv vectored(&ShortPreadv2);
       std::fill(got.begin(), got.end(), 0);
       ASSERT_TRUE(source->ReadBytes(kSector + 1, got.size(), got.data()));
     }
     EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + kSector + 1));
     {
-      auto failing = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EIO);
+      auto plain = Pread::Fail(1, EIO);
+      auto vectored = Preadv::Fail(1, EIO);
       EXPECT_FALSE(source->ReadBytes(0, 10, got.data()));
     }
   }

@@ -24,7 +24,8 @@ std::unique_ptr<SectorSource> LinearSource::OpenImage(const char* path) {
   uint64_t sectors = bytes / kUserSectorSize;
   // A TOC address is 32-bit; nothing larger is a CD.
   if (sectors > UINT32_MAX) return nullptr;
-  return std::make_unique<LinearSource>(std::move(file), sectors, SingleDataTrackToc(sectors));
+  return std::make_unique<LinearSource>(std::move(file), sectors, SingleDataTrackToc(sectors),
+                                        true);
 }
 
 std::unique_ptr<SectorSource> LinearSource::OpenDrive(const char* path) {
@@ -32,7 +33,7 @@ std::unique_ptr<SectorSource> LinearSource::OpenDrive(const char* path) {
   Toc toc;
   if (!file.IsOpen() || !ReadOpticalDriveToc(file, &toc)) return nullptr;
   uint64_t sectors = toc.leadOutLba;
-  return std::make_unique<LinearSource>(std::move(file), sectors, toc);
+  return std::make_unique<LinearSource>(std::move(file), sectors, toc, false);
 }
 
 bool LinearSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
@@ -43,6 +44,15 @@ bool LinearSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
 bool LinearSource::ReadBytes(uint64_t offset, size_t size, void* out) {
   if (!Covers(offset, size)) return false;
   return m_file.ReadAt(offset, size, out);
+}
+
+void LinearSource::WillRead(const std::vector<DiscRange>& ranges) {
+  if (!m_readAhead) return;
+  std::vector<FileRange> wanted;
+  for (const DiscRange& range : ShortRanges(ranges)) {
+    wanted.push_back(FileRange{&m_file, range.offset, range.size});
+  }
+  WillNeedUnlessCached(wanted);
 }
 
 bool LinearSource::ReadToc(Toc* out) {

@@ -9,25 +9,29 @@ namespace Kelvo {
 
 class LinearSource : public SectorSource {
  public:
-  LinearSource(DiscFile file, uint64_t sectorCount, const Toc& toc)
-      : m_file(std::move(file)), m_sectorCount(sectorCount), m_toc(toc) {}
+  // `readAhead`: whether WillRead advice is passed on to the kernel.
+  LinearSource(DiscFile file, uint64_t sectorCount, const Toc& toc, bool readAhead)
+      : m_file(std::move(file)), m_sectorCount(sectorCount), m_toc(toc), m_readAhead(readAhead) {}
 
   // A plain image: the size from fstat (a trailing partial sector is not a sector) and one
   // data track. Null when it cannot be opened or is not a regular file.
   static std::unique_ptr<SectorSource> OpenImage(const char* path);
   // An optical drive: the size and the table of contents from the kernel's CD-ROM interface.
-  // Null when it cannot be opened or holds no readable disc.
+  // Null when it cannot be opened or holds no readable disc. Read-ahead advice is ignored: a
+  // drive would spend seconds reading whole files that a caller may only look into.
   static std::unique_ptr<SectorSource> OpenDrive(const char* path);
 
   uint64_t SectorCount() const override { return m_sectorCount; }
   bool ReadSectors(uint64_t first, uint32_t count, void* out) override;
   bool ReadBytes(uint64_t offset, size_t size, void* out) override;
   bool ReadToc(Toc* out) override;
+  void WillRead(const std::vector<DiscRange>& ranges) override;
 
  private:
   DiscFile m_file;
   uint64_t m_sectorCount;
   Toc m_toc;
+  bool m_readAhead;
 };
 
 // The table of contents of a disc of `sectors` sectors holding one data track.

@@ -32,13 +32,18 @@ ssize_t RealCopyFileRange(int fdIn, off_t* offIn, int fdOut, off_t* offOut, size
   return ::copy_file_range(fdIn, offIn, fdOut, offOut, count, flags);
 }
 
+// Laid out by hand, so that entries added at the end leave the lines above them as they are.
+// clang-format off
 const Table kReal = {
     RealOpen,  ::close,   ::read,      ::write,       ::pread,           ::pwrite,      ::fstat,
     ::fstatat, RealStatx, ::access,    RealIoctl,     ::opendir,         ::readdir,     ::closedir,
     ::mkdir,   ::rmdir,   ::unlink,    RealRenameat2, RealCopyFileRange, ::fchmod,      ::futimens,
     ::fsync,   ::statvfs, ::getcwd,    ::chdir,       ::fopen,           ::localtime_r, ::dlopen,
     ::dlsym,   ::dlclose, ::ftruncate, ::fdopen,      ::realpath,        RealEventfd,   RealDladdr,
+    // Disc reads.
+    ::preadv2, ::posix_fadvise,
 };
+// clang-format on
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -56,6 +57,10 @@ struct Table {
   char* (*realpath)(const char* path, char* resolved);
   int (*eventfd)(unsigned initial, int flags);
   int (*dladdr)(const void* address, Dl_info* out);
+  // Disc reads: a run of raw sectors scattered in one call (flags 0) or a look into the page
+  // cache (RWF_NOWAIT), and read-ahead advice.
+  ssize_t (*preadv2)(int fd, const struct iovec* vectors, int count, off_t offset, int flags);
+  int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);
 };
 
 // The table in use. Tests may overwrite entries and must restore them (see

@@ -21,6 +21,8 @@ class CDAccess : public CDInterface {
   CDDrive* GetDriveByIntIndex(int drive) override;
   int ReadTOC(int drive, void* buffer) override;
   void AttachDiscSlots(const DiscSlots* slots) override { m_slots = slots; }
+  int ReadCDRun(int drive, long offset, long size, void* buffer) override;
+  int WillReadCD(int drive, const CDRange* ranges, int count) override;
 
   // The drive number (0..25) of either form, or -1.
   static int DriveNumber(int drive);

@@ -25,9 +25,10 @@ bool DiscDrive::Sync(const DiscSlots& slots) {
 
 bool DiscDrive::ReadData(uint64_t offset, size_t size, void* out, bool cached) {
   if (!m_source) return false;
+  // The source keeps its reads on the disc.
+  if (!cached) return m_source->ReadBytes(offset, size, out);
   uint64_t total = m_source->ByteSize();
   if (size > total || offset > total - size) return false;
-  if (!cached) return m_source->ReadBytes(offset, size, out);
   uint8_t* to = static_cast<uint8_t*>(out);
   while (size > 0) {
     uint64_t block = offset / SectorCache::kBlockBytes;
@@ -46,6 +47,10 @@ bool DiscDrive::ReadData(uint64_t offset, size_t size, void* out, bool cached) {
     size -= part;
   }
   return true;
+}
+
+void DiscDrive::WillRead(const std::vector<DiscRange>& ranges) {
+  if (m_source) m_source->WillRead(ranges);
 }
 
 bool DiscDrive::ReadToc(uint8_t (&response)[kTocResponseBytes]) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cdaccess/CDInterface.h"
 #include "cdaccess/SectorCache.h"
@@ -30,6 +31,8 @@ class DiscDrive : public CDDrive {
   // `size` bytes from byte `offset`; false when any of them lies past the end of the disc.
   // `cached` false reads straight through, leaving the cache as it is.
   bool ReadData(uint64_t offset, size_t size, void* out, bool cached);
+  // Read-ahead advice for the ranges, as SectorSource::WillRead takes it.
+  void WillRead(const std::vector<DiscRange>& ranges);
   // The table of contents as an MMC READ TOC format 0 response.
   bool ReadToc(uint8_t (&response)[kTocResponseBytes]);
 

@@ -37,6 +37,10 @@ class FakeCD : public Kelvo::CDInterface {
     return 1;
   }
   void AttachDiscSlots(const Kelvo::DiscSlots*) override {}
+  int ReadCDRun(int, long offset, long size, void* buffer) override {
+    return Serve(offset, size, buffer);
+  }
+  int WillReadCD(int, const Kelvo::CDRange*, int) override { return 1; }
 
  private:
   int Serve(int64_t offset, int64_t size, void* buffer) {

@@ -33,6 +33,12 @@ class CacheWatch : public CDInterface {
   }
   int ReadTOC(int drive, void* buffer) override { return m_real->ReadTOC(drive, buffer); }
   void AttachDiscSlots(const DiscSlots* slots) override { m_real->AttachDiscSlots(slots); }
+  int ReadCDRun(int drive, long offset, long size, void* buffer) override {
+    return m_real->ReadCDRun(drive, offset, size, buffer);
+  }
+  int WillReadCD(int drive, const CDRange* ranges, int count) override {
+    return m_real->WillReadCD(drive, ranges, count);
+  }
 
  private:
   class WatchedDrive : public CDDrive {

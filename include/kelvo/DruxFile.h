@@ -49,6 +49,7 @@ class KELVO_API DruxFile : public File {
 
  private:
   friend File* OpenDruxFile(const class FString& path);
+  friend uint16_t DruxCurrentBlock(const DruxFile& file);  // for tests
 
   int32_t m_partStart;
   int32_t m_firstBlock;

@@ -69,6 +69,7 @@ void AdviseBlocks(const DruxDisc& disc, int32_t partStart, const uint16_t* block
 }  // namespace
 
 void SetDruxBlockAtATime(bool on) { g_blockAtATime = on; }
+uint16_t DruxCurrentBlock(const DruxFile& file) { return file.m_curBlock; }
 
 DruxFile::DruxFile()
     : m_partStart(0),

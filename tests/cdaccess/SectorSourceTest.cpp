@@ -1,5 +1,6 @@
 // Sector sources: plain images and both BIN/CUE forms of one disc read the same bytes, keep
 // every read on the disc, survive interrupted and short reads, and refuse hostile sheets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "platform/disc/BinCueSource.h"
+#include "platform/disc/DiscFile.h"
 #include "platform/disc/LinearSource.h"
 #include "platform/disc/SectorSource.h"
 #include "support/DiscImages.h"
@@ -212,6 +214,68 @@ TEST(SectorSource, InterruptedAndShortReadsAreRetried) {
   }
 }
 
+// Every posix_fadvise(WILLNEED) the sources make: file offset and length.
+std::vector<std::pair<off_t, off_t>> g_advised;
+int RecordAdvice(int, off_t offset, off_t length, int advice) {
+  if (advice == POSIX_FADV_WILLNEED) g_advised.push_back({offset, length});
+  return 0;
+}
+
+// Drops a file's pages from the page cache; false where that cannot be done (tmpfs keeps them).
+bool DropPages(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool dropped = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  close(fd);
+  return dropped && !Kelvo::DiscFile::Open(path.c_str(), false).Cached(0);
+}
+
+TEST(SectorSource, ReadAheadAdviceCoversShortRangesOfAColdImageOnly) {
+  constexpr uint64_t kSectorsOnDisc = 200;
+  const std::vector<uint8_t> disc = PatternBytes(kSectorsOnDisc * kSector, 9);
+  const uint64_t end = disc.size();
+  const std::vector<Kelvo::DiscRange> ranges = {
+      {0, 8192},
+      {3 * kSector + 100, 100},    // inside one sector
+      {10 * kSector, 128 * 1024},  // as long as the kernel's own read-ahead: left to it
+      {end - 1000, 8192},          // cut at the end of the disc
+      {end + 10, 10},              // past the end
+  };
+  struct Case {
+    DiscForm form;
+    const char* dataFile;
+    uint64_t sector;  // bytes per sector in the data file
+  } cases[] = {{DiscForm::Plain, "disc.img", 2048},
+               {DiscForm::CueRaw, "disc.bin", 2352},
+               {DiscForm::CuePlain, "disc.bin", 2048}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(c.form));
+    DiscImageFile file(disc, c.form);
+    const std::string data = file.Folder() + "/" + c.dataFile;
+    if (!DropPages(data)) GTEST_SKIP() << "the page cache cannot be emptied of " << data;
+    auto source = OpenImage(file);
+    ASSERT_TRUE(source);
+    KelvoTest::SyscallPatch<&Kelvo::Sys::Table::posix_fadvise> record(&RecordAdvice);
+    g_advised.clear();
+    source->WillRead(ranges);
+    const off_t s = off_t(c.sector);
+    std::vector<std::pair<off_t, off_t>> expected;
+    if (c.form == DiscForm::Plain) {
+      expected = {{0, 8192}, {3 * 2048 + 100, 100}, {off_t(end) - 1000, 1000}};
+    } else {  // whole sectors of the .bin
+      expected = {{0, 4 * s}, {3 * s, s}, {off_t(kSectorsOnDisc - 1) * s, s}};
+    }
+    EXPECT_EQ(g_advised, expected);
+
+    // Once the image is in the page cache, nothing is advised.
+    std::vector<uint8_t> all(disc.size());
+    ASSERT_TRUE(source->ReadBytes(0, all.size(), all.data()));
+    g_advised.clear();
+    source->WillRead(ranges);
+    EXPECT_TRUE(g_advised.empty());
+  }
+}
+
 // A drive's kernel CD-ROM interface, answering for a disc of two tracks.
 int FakeCdromIoctl(int, unsigned long request, void* argument) {
   if (request == CDROMREADTOCHDR) {
@@ -250,6 +314,13 @@ TEST(SectorSource, OpticalDriveTakesSizeAndTocFromTheKernel) {
   auto source = SectorSource::Open(file.Path().c_str(), true);
   ASSERT_TRUE(source);
   EXPECT_EQ(source->SectorCount(), 30u);
+  {
+    // A drive reads ahead on nobody's advice: whole files it may not be asked for.
+    KelvoTest::SyscallPatch<&Kelvo::Sys::Table::posix_fadvise> record(&RecordAdvice);
+    g_advised.clear();
+    source->WillRead({{0, 8192}, {5 * kSector, 2048}});
+    EXPECT_TRUE(g_advised.empty());
+  }
   Toc toc;
   ASSERT_TRUE(source->ReadToc(&toc));
   EXPECT_EQ(toc.lastTrack, 2);

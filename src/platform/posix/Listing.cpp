@@ -1,8 +1,11 @@
 // Find-first/next over a snapshot of one folder: "." and ".." first, then the entries by name
 // without regard to ASCII case, ties in byte order. Links are listed with their own status.
+// Each entry is looked up by its bare name in the open folder, so its cost does not grow with
+// the depth of the folder.
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -37,6 +40,23 @@ struct Listings {
 Listings& OpenListings() {
   static Listings listings;
   return listings;
+}
+
+// The drive table's folders, copied again only when a slot has changed since the last listing,
+// so that a walk, which lists folder after folder, takes them once.
+const DriveFolders& CurrentFolders() {
+  static DriveFolders folders;
+  static std::array<unsigned, kDriveCount> seen{};
+  static bool taken = false;
+  const DriveTable& table = DriveTable::Instance();
+  bool changed = !taken;
+  for (int n = 0; n < kDriveCount; ++n) {
+    if (table.Generation(n) != seen[size_t(n)]) changed = true;
+    seen[size_t(n)] = table.Generation(n);
+  }
+  if (changed) folders = table.Folders();
+  taken = true;
+  return folders;
 }
 
 int CompareNames(const std::string& a, const std::string& b) {
@@ -82,14 +102,18 @@ bool FolderOfPattern(const char* pattern, std::string* folder) {
     return false;
   }
   if (text.empty() || text.back() == ':') text += '.';
-  return ResolveHostPath(text.c_str(), folder);
+  // A text that names its drive needs no current directory: only the others ask for it.
+  const DriveFolders& folders = CurrentFolders();
+  if (TranslateHostPath(text.c_str(), folders, std::string(), folder)) return true;
+  std::string cwd;
+  return CurrentDirectory(&cwd) && TranslateHostPath(text.c_str(), folders, cwd, folder);
 }
 
 // ".." of a drive's root stands for the root itself: nothing outside a drive shows through.
 bool IsDriveRoot(const std::string& folder) {
   const std::string trimmed =
       folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-  for (const std::string& root : DriveTable::Instance().Folders()) {
+  for (const std::string& root : CurrentFolders()) {
     if (root == trimmed) return true;
   }
   return false;
@@ -105,7 +129,7 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
   }
   DIR* dir = sys.opendir(folder.c_str());
   if (dir == nullptr) return false;
-  const std::string prefix = folder.back() == '/' ? folder : folder + '/';
+  const int dirFd = dirfd(dir);
   std::vector<Entry> entries;
   for (;;) {
     errno = 0;
@@ -117,7 +141,7 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
     if (std::strlen(name) >= static_cast<size_t>(kFStatNameSize)) continue;
     Entry entry{name, {}};
     // An entry that vanished since the folder was read is not listed.
-    if (StatusOf(prefix + name, false, &entry.status)) entries.push_back(std::move(entry));
+    if (StatusAt(dirFd, name, false, &entry.status)) entries.push_back(std::move(entry));
   }
   // A folder that could not be read to its end is not offered as a partial listing.
   const int readError = errno;
@@ -131,7 +155,8 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
 
   Entry parent{"..", self.status};
   if (!IsDriveRoot(folder)) {
-    const std::string trimmed = prefix.substr(0, prefix.size() - 1);
+    const std::string trimmed =
+        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
     const std::string above = trimmed.substr(0, std::max<size_t>(trimmed.rfind('/'), 1));
     if (!StatusOf(above, true, &parent.status)) parent.status = self.status;
   }

@@ -69,19 +69,25 @@ class KELVO_API DruxFile : public File {
   // which ranges those blocks occupy, so that a cold medium is read ahead in disc order rather
   // than along the chain. Without the memory for the list, nothing is listed.
   void ListBlocks();
-  // Finds the block of m_pos into m_curBlock: from the list, or else along the chain.
-  bool FindCurrentBlock(DruxChain& chain);
+  // Finds the block of m_pos into m_curBlock: from the list, or else along `chain` (null when
+  // reading from the list).
+  bool FindCurrentBlock(DruxChain* chain);
   // The request that reads on from m_pos: at most `missing` bytes, from m_curBlock and the
   // blocks after it as long as each follows the one before on the disc (only m_curBlock with
   // `oneBlock`); planned from the list, or else from the chain table.
   void PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) const;
-  void PlanFromChain(DruxChain& chain, int64_t missing, bool oneBlock, DruxRun* run) const;
+  void PlanFromChain(DruxChain* chain, int64_t missing, bool oneBlock, DruxRun* run) const;
   // Reads the planned request. Answers the bytes delivered, or 0 when the read fails, and
   // leaves m_pos and m_curBlock as reading block by block would.
-  int64_t ReadRun(DruxChain& chain, uint8_t* out, int64_t missing, bool oneBlock);
+  int64_t ReadRun(DruxChain* chain, uint8_t* out, int64_t missing, bool oneBlock);
   // The `size` bytes of a run whose one request failed, read block by block, so that the read
   // fails where block-by-block reading would.
-  int64_t ReadBlockByBlock(DruxChain& chain, uint8_t* out, int64_t size);
+  int64_t ReadBlockByBlock(DruxChain* chain, uint8_t* out, int64_t size);
+  // Reads `size` bytes (all of them left to read, at most) into `out`, run by run; false when
+  // a read fails.
+  bool ReadAll(DruxChain* chain, uint8_t* out, int64_t size);
+  // ReadAll along the chain table, for a file without its list or reading block by block.
+  bool ReadAlongChain(uint8_t* out, int64_t size);
 };
 
 }  // namespace Kelvo

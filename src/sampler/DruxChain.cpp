@@ -24,26 +24,6 @@ bool DruxChain::Load(uint16_t first, int count) {
   return true;
 }
 
-int DruxChain::Follow(uint16_t block, uint16_t* out, int count) {
-  int done = 0;
-  while (done < count) {
-    if (block < m_first || block - m_first >= m_count) {
-      if (!LoadFor(block, count - done)) break;
-    }
-    // Along the stretch held, its bounds in locals: the stores to `out` cannot change them.
-    const int first = m_first;
-    const int held = m_count;
-    const int32_t limit = m_partBlocks;
-    while (done < count && block >= first && block - first < held) {
-      const uint16_t next = DruxLayout::LoadU16(m_entries + 2 * (block - first));
-      if (next == 0 || next >= limit) return done;
-      out[done++] = next;
-      block = next;
-    }
-  }
-  return done;
-}
-
 bool DruxChain::LoadFor(uint16_t block, int ahead) {
   // A lookup just past the stretch held means the chain runs on through consecutive blocks:
   // the next stretch is twice as long.

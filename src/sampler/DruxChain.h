@@ -10,6 +10,12 @@
 
 namespace Kelvo {
 
+// Whether `block` may hold file data: inside a partition of `partBlocks` blocks and not its
+// header (block 0). A chain that leads elsewhere would read another file's data.
+inline bool InDruxPartition(int32_t block, int32_t partBlocks) {
+  return block > 0 && block < partBlocks;
+}
+
 class DruxChain {
  public:
   // Most entries held at once: as many as the largest file has blocks (2048 of 8192 bytes).
@@ -26,16 +32,10 @@ class DruxChain {
       if (!LoadFor(block, ahead)) return 0;
     }
     const uint16_t next = DruxLayout::LoadU16(m_entries + 2 * (block - m_first));
-    // A chain that leaves the partition (or names its header) would read another file's data.
     return InPartition(next) ? next : 0;
   }
 
-  // Follows the chain from `block` for up to `count` steps, writing each block reached into
-  // `out`; answers the steps taken, fewer where the chain cannot be followed (as Next).
-  int Follow(uint16_t block, uint16_t* out, int count);
-
-  // Whether `block` may hold file data: inside the partition and not its header.
-  bool InPartition(int32_t block) const { return block > 0 && block < m_partBlocks; }
+  bool InPartition(int32_t block) const { return InDruxPartition(block, m_partBlocks); }
 
  private:
   // Reads a stretch of entries from that of `block` on, as Next asks; false when not even the

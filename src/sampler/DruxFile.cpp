@@ -7,6 +7,7 @@
 
 #include "kelvo/FSDrux.h"
 #include "sampler/DruxChain.h"
+#include "sampler/DruxChainTable.h"
 #include "sampler/DruxDisc.h"
 #include "sampler/DruxReadMode.h"
 
@@ -28,42 +29,47 @@ std::unique_ptr<uint16_t[]> CopyOfList(const uint16_t* blocks, int32_t count) {
   return copy;
 }
 
-struct Run {
-  uint16_t first;
-  uint16_t last;
-};
-
-// Tells the module which ranges the blocks (in chain order) occupy: their runs of consecutive
-// blocks, in disc order, neighbours and overlaps (a chain that cycles) merged.
+// Tells the module which ranges the blocks occupy, in disc order, neighbours merged. The blocks
+// are marked in a bitmap of block numbers, whose sweep gives them sorted, merged and each once
+// (a chain that cycles names some twice).
 void AdviseBlocks(const DruxDisc& disc, int32_t partStart, const uint16_t* blocks, int count) {
   if (count <= 0) return;
-  Run runs[kMaxBlocks];
-  int held = 0;
-  runs[0] = Run{blocks[0], blocks[0]};
-  for (int i = 1; i < count; ++i) {
-    if (int32_t(blocks[i]) == int32_t(runs[held].last) + 1) {
-      runs[held].last = blocks[i];
-    } else {
-      runs[++held] = Run{blocks[i], blocks[i]};
-    }
+  constexpr int kWordBits = 64;
+  uint64_t marks[65536 / kWordBits] = {};
+  int lowest = blocks[0], highest = blocks[0];
+  for (int i = 0; i < count; ++i) {
+    marks[blocks[i] / kWordBits] |= uint64_t(1) << (blocks[i] % kWordBits);
+    lowest = std::min<int>(lowest, blocks[i]);
+    highest = std::max<int>(highest, blocks[i]);
   }
-  ++held;
-  std::sort(runs, runs + held, [](const Run& a, const Run& b) { return a.first < b.first; });
   CDRange ranges[kAdviceRanges];
   int ready = 0;
-  for (int i = 0; i < held;) {
-    const uint16_t first = runs[i].first;
-    uint16_t last = runs[i].last;
-    for (++i; i < held && int32_t(runs[i].first) <= int32_t(last) + 1; ++i) {
-      last = std::max(last, runs[i].last);
-    }
+  auto add = [&](int first, int last) {
     ranges[ready].offset = long(DruxDisc::BlockByte(partStart, first));
-    ranges[ready].size = long((int64_t(last) - first + 1) * kDruxBlockSize);
-    if (++ready == kAdviceRanges || i == held) {
+    ranges[ready].size = long(int64_t(last - first + 1) * kDruxBlockSize);
+    if (++ready == kAdviceRanges) {
       disc.WillRead(ranges, ready);
       ready = 0;
     }
+  };
+  int runFirst = -1;  // the first block of the run being swept
+  for (int word = lowest / kWordBits; word <= highest / kWordBits; ++word) {
+    const uint64_t bits = marks[word];
+    for (int bit = 0; bit < kWordBits;) {
+      // Before a run: the next marked block; inside one: the next unmarked, which ends it.
+      const uint64_t rest = (runFirst < 0 ? bits : ~bits) >> bit;
+      if (rest == 0) break;
+      bit += __builtin_ctzll(rest);
+      if (runFirst < 0) {
+        runFirst = word * kWordBits + bit;
+      } else {
+        add(runFirst, word * kWordBits + bit - 1);
+        runFirst = -1;
+      }
+    }
   }
+  if (runFirst >= 0) add(runFirst, highest);
+  if (ready > 0) disc.WillRead(ranges, ready);
 }
 
 }  // namespace
@@ -116,10 +122,10 @@ void DruxFile::ListBlocks() {
   if (blocks <= 0) return;
   m_blocks.reset(new (std::nothrow) uint16_t[size_t(blocks)]);
   m_listed = 0;
-  DruxChain chain(m_drive, m_partStart, m_partBlocks);
-  if (!m_blocks || !chain.InPartition(m_firstBlock)) return;
+  if (!m_blocks || !InDruxPartition(m_firstBlock, m_partBlocks)) return;
   m_blocks[0] = static_cast<uint16_t>(m_firstBlock);
-  m_listed = 1 + chain.Follow(m_blocks[0], m_blocks.get() + 1, blocks - 1);
+  DruxChainTable table(m_drive, m_partStart, m_partBlocks);
+  m_listed = 1 + table.Follow(m_blocks[0], m_blocks.get() + 1, blocks - 1);
   AdviseBlocks(DruxDisc(m_drive), m_partStart, m_blocks.get(), m_listed);
 }
 
@@ -132,7 +138,7 @@ struct DruxRun {
   bool broken = false;  // the chain cannot be followed from `last`
 };
 
-void DruxFile::PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) const {
+inline void DruxFile::PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) const {
   const int32_t index = m_pos / kDruxBlockSize;
   const int32_t lastWanted = oneBlock ? index : int32_t((m_pos + missing - 1) / kDruxBlockSize);
   const int32_t limit = std::min(lastWanted, m_listed - 1);
@@ -156,7 +162,8 @@ void DruxFile::PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) const 
   }
 }
 
-void DruxFile::PlanFromChain(DruxChain& chain, int64_t missing, bool oneBlock, DruxRun* run) const {
+inline void DruxFile::PlanFromChain(DruxChain* chain, int64_t missing, bool oneBlock,
+                                    DruxRun* run) const {
   const int32_t inside = m_pos % kDruxBlockSize;
   run->bytes = std::min<int64_t>(kDruxBlockSize - inside, missing);
   run->last = m_curBlock;
@@ -167,7 +174,7 @@ void DruxFile::PlanFromChain(DruxChain& chain, int64_t missing, bool oneBlock, D
     // Entries of consecutive blocks come together, as many as the bytes still wanted may use.
     const int64_t ahead = (left + kDruxBlockSize - 1) / kDruxBlockSize;
     run->after =
-        chain.Next(run->last, oneBlock ? 1 : int(std::clamp<int64_t>(ahead, 1, kMaxBlocks)));
+        chain->Next(run->last, oneBlock ? 1 : int(std::clamp<int64_t>(ahead, 1, kMaxBlocks)));
     if (run->after == 0) {
       run->broken = true;
       return;
@@ -180,7 +187,7 @@ void DruxFile::PlanFromChain(DruxChain& chain, int64_t missing, bool oneBlock, D
   }
 }
 
-bool DruxFile::FindCurrentBlock(DruxChain& chain) {
+bool DruxFile::FindCurrentBlock(DruxChain* chain) {
   const int32_t index = m_pos / kDruxBlockSize;
   if (m_blocks && !g_blockAtATime) {
     // The list ends where the chain could not be followed.
@@ -188,18 +195,18 @@ bool DruxFile::FindCurrentBlock(DruxChain& chain) {
     m_curBlock = m_blocks[size_t(index)];
     return true;
   }
-  if (!chain.InPartition(m_firstBlock)) return false;
+  if (!chain->InPartition(m_firstBlock)) return false;
   uint16_t block = static_cast<uint16_t>(m_firstBlock);
   // Bounded by the file's block count: m_pos lies inside the file here.
   for (int32_t steps = index; steps > 0; --steps) {
-    block = chain.Next(block, g_blockAtATime ? 1 : steps);
+    block = chain->Next(block, g_blockAtATime ? 1 : steps);
     if (block == 0) return false;
   }
   m_curBlock = block;
   return true;
 }
 
-int64_t DruxFile::ReadRun(DruxChain& chain, uint8_t* out, int64_t missing, bool oneBlock) {
+int64_t DruxFile::ReadRun(DruxChain* chain, uint8_t* out, int64_t missing, bool oneBlock) {
   DruxRun run;
   if (m_blocks && !g_blockAtATime) {
     PlanFromList(missing, oneBlock, &run);
@@ -228,7 +235,7 @@ int64_t DruxFile::ReadRun(DruxChain& chain, uint8_t* out, int64_t missing, bool 
   return run.bytes;
 }
 
-int64_t DruxFile::ReadBlockByBlock(DruxChain& chain, uint8_t* out, int64_t size) {
+int64_t DruxFile::ReadBlockByBlock(DruxChain* chain, uint8_t* out, int64_t size) {
   for (int64_t done = 0; done < size;) {
     const int64_t delivered = ReadRun(chain, out + done, size - done, true);
     if (delivered == 0) return 0;
@@ -237,19 +244,29 @@ int64_t DruxFile::ReadBlockByBlock(DruxChain& chain, uint8_t* out, int64_t size)
   return size;
 }
 
+bool DruxFile::ReadAll(DruxChain* chain, uint8_t* out, int64_t size) {
+  if (m_curBlock == 0 && !FindCurrentBlock(chain)) return false;
+  for (int64_t done = 0; done < size;) {
+    const int64_t delivered = ReadRun(chain, out + done, size - done, g_blockAtATime);
+    if (delivered == 0) return false;
+    done += delivered;
+  }
+  return true;
+}
+
+// Out of line, so that a read from the list does not carry the chain's stretch on its stack.
+__attribute__((noinline)) bool DruxFile::ReadAlongChain(uint8_t* out, int64_t size) {
+  DruxChain chain(m_drive, m_partStart, m_partBlocks);
+  return ReadAll(&chain, out, size);
+}
+
 long DruxFile::Read(long count, void* buffer) {
   if (!m_isOpen || buffer == nullptr || count <= 0) return 0;
   const int64_t n = std::min<int64_t>(count, int64_t(m_size) - m_pos);
   if (n <= 0) return 0;
-  DruxChain chain(m_drive, m_partStart, m_partBlocks);
-  if (m_curBlock == 0 && !FindCurrentBlock(chain)) return 0;
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  for (int64_t done = 0; done < n;) {
-    const int64_t delivered = ReadRun(chain, out + done, n - done, g_blockAtATime);
-    if (delivered == 0) return 0;
-    done += delivered;
-  }
-  return static_cast<long>(n);
+  const bool read = m_blocks && !g_blockAtATime ? ReadAll(nullptr, out, n) : ReadAlongChain(out, n);
+  return read ? static_cast<long>(n) : 0;
 }
 
 long DruxFile::Write(long, void*) { return 0; }

@@ -42,7 +42,8 @@ bool LinearSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
 }
 
 bool LinearSource::ReadBytes(uint64_t offset, size_t size, void* out) {
-  if (!Covers(offset, size)) return false;
+  const uint64_t total = m_sectorCount * kUserSectorSize;
+  if (size > total || offset > total - size) return false;
   return m_file.ReadAt(offset, size, out);
 }
 

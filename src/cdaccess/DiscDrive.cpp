@@ -8,9 +8,7 @@ namespace Kelvo {
 
 void DiscDrive::ClearCache() { m_cache.Clear(); }
 
-bool DiscDrive::Sync(const DiscSlots& slots) {
-  unsigned generation = slots.Generation(m_number);
-  if (m_seen && generation == m_generation) return m_source != nullptr;
+bool DiscDrive::Reopen(const DiscSlots& slots, unsigned generation) {
   m_source.reset();
   m_cache.Clear();
   m_seen = true;
@@ -23,10 +21,7 @@ bool DiscDrive::Sync(const DiscSlots& slots) {
   return m_source != nullptr;
 }
 
-bool DiscDrive::ReadData(uint64_t offset, size_t size, void* out, bool cached) {
-  if (!m_source) return false;
-  // The source keeps its reads on the disc.
-  if (!cached) return m_source->ReadBytes(offset, size, out);
+bool DiscDrive::ReadCached(uint64_t offset, size_t size, void* out) {
   uint64_t total = m_source->ByteSize();
   if (size > total || offset > total - size) return false;
   uint8_t* to = static_cast<uint8_t*>(out);

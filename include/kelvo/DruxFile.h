@@ -77,8 +77,8 @@ class KELVO_API DruxFile : public File {
   // `oneBlock`); planned from the list, or else from the chain table.
   void PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) const;
   void PlanFromChain(DruxChain* chain, int64_t missing, bool oneBlock, DruxRun* run) const;
-  // Reads the planned request. Answers the bytes delivered, or 0 when the read fails, and
-  // leaves m_pos and m_curBlock as reading block by block would.
+  // Plans the request that reads on from m_pos and makes it. Answers the bytes delivered, or 0
+  // when the read fails, and leaves m_pos and m_curBlock as reading block by block would.
   int64_t ReadRun(DruxChain* chain, uint8_t* out, int64_t missing, bool oneBlock);
   // The `size` bytes of a run whose one request failed, read block by block, so that the read
   // fails where block-by-block reading would.

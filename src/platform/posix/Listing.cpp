@@ -109,10 +109,13 @@ bool FolderOfPattern(const char* pattern, std::string* folder) {
   return CurrentDirectory(&cwd) && TranslateHostPath(text.c_str(), folders, cwd, folder);
 }
 
+std::string WithoutTrailingSlash(const std::string& folder) {
+  return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
 // ".." of a drive's root stands for the root itself: nothing outside a drive shows through.
 bool IsDriveRoot(const std::string& folder) {
-  const std::string trimmed =
-      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+  const std::string trimmed = WithoutTrailingSlash(folder);
   for (const std::string& root : CurrentFolders()) {
     if (root == trimmed) return true;
   }
@@ -155,8 +158,7 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
 
   Entry parent{"..", self.status};
   if (!IsDriveRoot(folder)) {
-    const std::string trimmed =
-        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    const std::string trimmed = WithoutTrailingSlash(folder);
     const std::string above = trimmed.substr(0, std::max<size_t>(trimmed.rfind('/'), 1));
     if (!StatusOf(above, true, &parent.status)) parent.status = self.status;
   }

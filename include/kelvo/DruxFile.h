@@ -60,8 +60,8 @@ class KELVO_API DruxFile : public File {
   int32_t m_partBlocks;  // the partition's size in blocks, which bounds every block read
   // The file's blocks in chain order as far as the chain could be followed when the file was
   // opened (m_listed of them), so that reads need not look the chain up again. Null when there
-  // is no list (a default-constructed file, or a copy that could not have the memory): the
-  // chain is then read as the reader goes.
+  // is no list (a default-constructed file, a copy that could not have the memory, or a chain
+  // entry that could not be read at the open): the chain is then read as the reader goes.
   std::unique_ptr<uint16_t[]> m_blocks;
   int32_t m_listed;
 

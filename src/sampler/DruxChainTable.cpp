@@ -37,7 +37,10 @@ int DruxChainTable::Follow(uint16_t block, uint16_t* out, int count) {
     const int32_t next = (m_loaded >> (block / kStretch)) & 1
                              ? DruxLayout::LoadU16(m_bytes.get() + 2 * size_t(block))
                              : Entry(block);
-    if (!InDruxPartition(next, m_partBlocks)) return done;
+    if (!InDruxPartition(next, m_partBlocks)) {
+      m_stoppedUnread = next < 0;
+      return done;
+    }
     out[done] = static_cast<uint16_t>(next);
     block = static_cast<uint16_t>(next);
   }

@@ -19,6 +19,9 @@ class DruxChainTable {
   // `out`; answers the steps taken, fewer where an entry cannot be read or names a block
   // outside the partition (block 0, its header, included).
   int Follow(uint16_t block, uint16_t* out, int count);
+  // Whether a walk stopped at an entry that could not be read (rather than one that leads
+  // outside the partition): the chain may go on, and a later read may reach it.
+  bool StoppedUnread() const { return m_stoppedUnread; }
 
  private:
   static constexpr int kStretch = 4096;  // entries, 8192 bytes
@@ -33,6 +36,7 @@ class DruxChainTable {
   std::unique_ptr<uint8_t[]> m_bytes;  // 2 bytes for each block of the partition
   uint32_t m_loaded = 0;               // bit k: stretch k is in m_bytes
   uint32_t m_failed = 0;               // bit k: stretch k cannot be read whole
+  bool m_stoppedUnread = false;
 };
 
 }  // namespace Kelvo

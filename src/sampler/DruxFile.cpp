@@ -127,6 +127,12 @@ void DruxFile::ListBlocks() {
   DruxChainTable table(m_drive, m_partStart, m_partBlocks);
   m_listed = 1 + table.Follow(m_blocks[0], m_blocks.get() + 1, blocks - 1);
   AdviseBlocks(DruxDisc(m_drive), m_partStart, m_blocks.get(), m_listed);
+  // A list cut short by an entry that could not be read would end the file there for good; a
+  // failed read of the disc may succeed when tried again, so the reader follows the chain.
+  if (table.StoppedUnread()) {
+    m_blocks.reset();
+    m_listed = 0;
+  }
 }
 
 // What one request reads, and what follows it.

@@ -270,6 +270,32 @@ TEST(DruxRunRead, ReadErrorsInsideARunFailWhereBlockByBlockReadingFails) {
   }
 }
 
+TEST(DruxRunRead, AChainEntryThatCannotBeReadAtTheOpenIsReadAgainLater) {
+  // A file of 200 blocks in one run: the chain entries of the blocks from 123 on lie in the
+  // partition's second sector, whose reads fail while the file opens and succeed after.
+  KelvoDisc::File file = Stored("F", 200 * kBlock - 5, 5, KelvoDisc::Chain::Sequential);
+  const KelvoDisc::Image image = KelvoDisc::Build(KelvoTest::OneVolumeDisc("VOL", {file}));
+  ASSERT_GT(image.PlacementOf(0, 0, 0).blocks.back(), 123);
+  const int64_t entrySector = int64_t(image.partitionStarts[0]) + 1;
+  bool failing = true;
+  KelvoTest::FakeCD fake;
+  fake.sectors = [&](int64_t sector, uint8_t* out) {
+    if (uint64_t(sector) < image.SectorCount()) {
+      std::memcpy(out, image.bytes.data() + sector * 2048, 2048);
+    }
+  };
+  fake.fails = [&](int64_t sector) { return failing && sector == entrySector; };
+  KelvoTest::ScopedCD swap(&fake);
+  File* opened = FString("/DRUX_D/A/VOL/F.S").Open("rb");
+  ASSERT_NE(opened, nullptr);
+  failing = false;
+  std::vector<uint8_t> got(file.data.size());
+  EXPECT_EQ(opened->Read(long(got.size()), got.data()), long(got.size()));
+  EXPECT_FALSE(opened->Failed());
+  EXPECT_EQ(got, file.data);
+  opened->Close();
+}
+
 TEST(DruxRunRead, OpeningAdvisesTheBlocksOfTheFileInDiscOrder) {
   using KelvoDisc::Chain;
   KelvoDisc::Disc disc = KelvoTest::OneVolumeDisc(

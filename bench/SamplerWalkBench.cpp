@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ constexpr int kPartitions = 4;
 constexpr int kVolumes = 99;
 constexpr int kFiles = 341;
 constexpr int kRounds = 21;
-const char* const kImagePath = "/tmp/kelvo-sampler-walk-bench.img";
+// The image of this run, written afresh in a folder of its own and removed at the end.
+std::string g_imagePath;
 
 std::string Name(char prefix, int number) {
   char text[16];
@@ -55,7 +57,7 @@ std::vector<Extent> PrepareImage() {
     disc.partitions.push_back(std::move(partition));
   }
   const KelvoDisc::Image image = KelvoDisc::Build(disc);
-  if (access(kImagePath, R_OK) != 0) KelvoDisc::WritePlainImage(image.bytes, kImagePath);
+  KelvoDisc::WritePlainImage(image.bytes, g_imagePath);
   std::vector<Extent> extents;
   size_t volume = 0;
   for (int p = 0; p < kPartitions; ++p) {
@@ -83,7 +85,7 @@ char FreeLetter() {
 // first, or a dirty page would stay) and the drive's sector cache is emptied. False when either
 // cannot be done or a page of the image is still cached.
 bool StartFromMedium(char letter) {
-  const bool dropped = KelvoBench::DropFromPageCache(kImagePath);
+  const bool dropped = KelvoBench::DropFromPageCache(g_imagePath.c_str());
   Kelvo::CDDrive* drive =
       Kelvo::CDIL.m_cd != nullptr ? Kelvo::CDIL.m_cd->GetDriveByIntIndex(letter - 'A') : nullptr;
   if (drive == nullptr) return false;
@@ -106,11 +108,33 @@ bool ColdBestOf(char letter, const std::function<void()>& kelvo,
 
 }  // namespace
 
+// The run's folder below $TMPDIR (or /tmp); it goes, with the image, when the run ends.
+struct RunFolder {
+  RunFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
+                          "/kelvo-sampler-walk-bench-XXXXXX";
+    if (mkdtemp(&pattern[0]) != nullptr) folder = pattern;
+  }
+  ~RunFolder() {
+    if (folder.empty()) return;
+    unlink(g_imagePath.c_str());
+    rmdir(folder.c_str());
+  }
+  std::string folder;
+};
+
 int main() {
+  const RunFolder run;
+  if (run.folder.empty()) {
+    std::fprintf(stderr, "cannot make a folder for the image\n");
+    return 1;
+  }
+  g_imagePath = run.folder + "/disc.img";
   const std::vector<Extent> extents = PrepareImage();
   const char letter = FreeLetter();
   if (letter == '\0' || !Kelvo::Host::AddCDDrive(letter) ||
-      !Kelvo::Host::InsertDisc(letter, kImagePath)) {
+      !Kelvo::Host::InsertDisc(letter, g_imagePath.c_str())) {
     std::fprintf(stderr, "cannot put the image into a CD-ROM drive\n");
     return 1;
   }
@@ -125,7 +149,7 @@ int main() {
     while (scan.Next() != nullptr) ++entries;
   };
   auto reference = [&] {
-    const int fd = open(kImagePath, O_RDONLY);
+    const int fd = open(g_imagePath.c_str(), O_RDONLY);
     std::vector<uint8_t> buffer(KelvoDisc::kBlockSize);
     for (const Extent& extent : extents) {
       if (pread(fd, buffer.data(), extent.size, off_t(extent.offset)) < 0) break;

@@ -112,8 +112,8 @@ bool ColdBestOf(char letter, const std::function<void()>& kelvo,
 struct RunFolder {
   RunFolder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
-                          "/kelvo-sampler-walk-bench-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/kelvo-sampler-walk-bench-XXXXXX";
     if (mkdtemp(&pattern[0]) != nullptr) folder = pattern;
   }
   ~RunFolder() {

@@ -138,15 +138,15 @@ int Run(Session& session, const CommandArgs& args) {
   }
 
   std::vector<Source> sources;
-  int64_t total = 0;
   for (size_t i = 0; i + 1 < args.operands.size(); ++i) {
     Source source;
-    if (!TakeSource(session, args.operands[i], args.Has('r'), &source)) continue;
-    total += SizeForProgress(source.path);
-    sources.push_back(source);
+    if (TakeSource(session, args.operands[i], args.Has('r'), &source)) sources.push_back(source);
   }
-
-  Progress progress(session.Err(), Progress::WantedOn(session.Err(), session.options.quiet), total);
+  // Measuring walks every tree once more: only for a bar that is drawn.
+  const bool drawn = Progress::WantedOn(session.Err(), session.options.quiet);
+  int64_t total = 0;
+  for (const Source& source : sources) total += drawn ? SizeForProgress(source.path) : 0;
+  Progress progress(session.Err(), drawn, total);
   CopyRun run;
   run.info.callback = BeforeEntry;
   run.info.flags = args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u;

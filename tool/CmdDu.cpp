@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "Format.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
 #include "PathArgs.h"
@@ -53,8 +54,10 @@ int Run(Session& session, const CommandArgs& args) {
     if (!RequireExisting(session, text, path)) return session.Status();
     size = path.GetSize();
   }
-  if (!session.Failed())
-    std::fprintf(session.Out(), "%lld\t%s\n", static_cast<long long>(size), text.c_str());
+  if (!session.Failed()) {
+    std::fprintf(session.Out(), "%lld\t%s\n", static_cast<long long>(size),
+                 Printable(text).c_str());
+  }
   return session.Status();
 }
 

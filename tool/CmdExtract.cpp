@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Format.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
 #include "PathArgs.h"
@@ -122,10 +123,11 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
     if (item.leftOut || (item.folder && item.exists)) continue;
     const std::string where = JoinForDisplay(destinationText, item.name);
     if (item.exists && !replace) {
-      std::fprintf(session.Out(), "%s (exists, kept)\n", where.c_str());
+      std::fprintf(session.Out(), "%s (exists, kept)\n", Printable(where).c_str());
       continue;
     }
-    std::fprintf(session.Out(), "%s%s\n", where.c_str(), item.exists ? " (replaced)" : "");
+    std::fprintf(session.Out(), "%s%s\n", Printable(where).c_str(),
+                 item.exists ? " (replaced)" : "");
     if (!item.folder) {
       ++files;
       bytes += item.size;
@@ -134,7 +136,7 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
   if (!session.options.quiet) {
     std::fprintf(session.Out(), "would extract %d %s (%lld bytes) into %s\n", files,
                  files == 1 ? "file" : "files", static_cast<long long>(bytes),
-                 destinationText.c_str());
+                 Printable(destinationText).c_str());
   }
 }
 
@@ -249,7 +251,7 @@ int Run(Session& session, const CommandArgs& args) {
     if (!session.options.quiet) {
       std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
                    files == 1 ? "file" : "files", static_cast<long long>(bytes),
-                   destinationText.c_str());
+                   Printable(destinationText).c_str());
       if (kept > 0) {
         std::fprintf(session.Out(), "; kept %d existing %s (-f replaces them)", kept,
                      kept == 1 ? "file" : "files");

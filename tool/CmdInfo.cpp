@@ -20,7 +20,7 @@ namespace KelvoTool {
 namespace {
 
 void Field(Session& session, const char* key, const std::string& value) {
-  std::fprintf(session.Out(), "%-11s %s\n", key, value.c_str());
+  std::fprintf(session.Out(), "%-11s %s\n", key, Printable(value).c_str());
 }
 
 const char* EntryKind(uint8_t type) {

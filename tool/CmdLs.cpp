@@ -73,7 +73,9 @@ class Listing {
   void Finish() { m_table.Print(m_session.Out()); }
 
  private:
-  void Line(const std::string& name) { std::fprintf(m_session.Out(), "%s\n", name.c_str()); }
+  void Line(const std::string& name) {
+    std::fprintf(m_session.Out(), "%s\n", Printable(name).c_str());
+  }
 
   Session& m_session;
   std::string m_text;
@@ -143,7 +145,7 @@ int Run(Session& session, const CommandArgs& args) {
   if (paths.empty()) paths.push_back(".");
   for (size_t i = 0; i < paths.size() && !Interrupted(); ++i) {
     if (paths.size() > 1)
-      std::fprintf(session.Out(), "%s%s:\n", i > 0 ? "\n" : "", paths[i].c_str());
+      std::fprintf(session.Out(), "%s%s:\n", i > 0 ? "\n" : "", Printable(paths[i]).c_str());
     ListOne(session, paths[i], kind, patterns.c_str(), args.Has('l'));
   }
   return session.Status();

@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "DiscFolder.h"
+#include "Format.h"
 #include "HostChecks.h"
 #include "ImageFiles.h"
 #include "PathArgs.h"
@@ -63,9 +64,10 @@ int Run(Session& session, const CommandArgs& args) {
   disc = KelvoDisc::Disc();  // the contents are in the image now
   if (!WriteImageFiles(session, imageText, image, bytes)) return session.Status();
   if (!session.options.quiet) {
-    std::fprintf(session.Out(), "wrote %s: %d %s, %d %s, %d %s (%lld bytes)\n", imageText.c_str(),
-                 counts.partitions, counts.partitions == 1 ? "partition" : "partitions",
-                 counts.volumes, counts.volumes == 1 ? "volume" : "volumes", counts.files,
+    std::fprintf(session.Out(), "wrote %s: %d %s, %d %s, %d %s (%lld bytes)\n",
+                 Printable(imageText).c_str(), counts.partitions,
+                 counts.partitions == 1 ? "partition" : "partitions", counts.volumes,
+                 counts.volumes == 1 ? "volume" : "volumes", counts.files,
                  counts.files == 1 ? "file" : "files", static_cast<long long>(counts.bytes));
   }
   return session.Status();

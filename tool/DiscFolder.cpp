@@ -39,7 +39,8 @@ uint64_t PartitionBound(uint64_t needed) {
 struct Entry {
   std::string name;  // relative to the folder; folders end with "/"
   bool folder;
-  int64_t size;
+  bool regular;  // a regular file, after following a link: the only files that can be read
+  int64_t size;  // a regular file's size, that of the file a link leads to
 };
 
 // Where a file of the description comes from.
@@ -78,6 +79,8 @@ class DiscReader {
       return entry.folder ? Volume(parts[1], where) : Refuse("not in a volume folder", where);
     if (parts.size() == 3) {
       if (entry.folder) return Refuse("no folders inside a volume", where);
+      // A pipe or a device would be read without end, or never.
+      if (!entry.regular) return Refuse("not a regular file", where);
       return File(parts[2], {entry.name, where, entry.size});
     }
   }
@@ -212,7 +215,15 @@ bool ReadDiscFolder(Session& session, const std::string& text, const Kelvo::FStr
   Kelvo::FStat record;
   Kelvo::FScan scan(folder, &record, 0x7, "*");
   while (Kelvo::FStat* entry = scan.Next()) {
-    entries.push_back({entry->name, entry->IsDir(), entry->size});
+    Entry taken{entry->name, entry->IsDir(), false, 0};
+    if (!taken.folder) {
+      Kelvo::FString path(folder);
+      path += entry->name;
+      Kelvo::FStat status;
+      taken.regular = path.Stat(&status) != nullptr && (status.attrib & Kelvo::kAttribArchive);
+      taken.size = status.size;
+    }
+    entries.push_back(taken);
   }
   DiscReader reader(session, text, disc);
   for (const Entry& entry : entries) reader.Take(entry);

@@ -23,6 +23,15 @@ std::string HumanSize(int64_t bytes) {
   return text;
 }
 
+std::string Printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 std::string AttributeLetters(uint32_t attrib) {
   std::string letters = "-----";
   if (attrib & Kelvo::kAttribFolder) letters[0] = 'd';

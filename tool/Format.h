@@ -17,6 +17,9 @@ std::string AttributeLetters(uint32_t attrib);
 std::string LocalTime(Kelvo::FTime2 time);
 // The same with seconds.
 std::string LocalTimeWithSeconds(Kelvo::FTime2 time);
+// `text` with every control character shown as "?": names from discs and folders reach the
+// terminal, and none of them may steer it.
+std::string Printable(const std::string& text);
 // Whole seconds as "m:ss" (or "h:mm:ss" from an hour on).
 std::string Duration(int64_t seconds);
 

@@ -1,15 +1,17 @@
 // Error lines: one line per failure, the same shape everywhere.
 #include "Session.h"
 
+#include "Format.h"
+
 namespace KelvoTool {
 
 void Session::Fail(const std::string& what, const std::string& path) {
-  std::fprintf(m_err, "kelvo: %s: %s\n", what.c_str(), path.c_str());
+  std::fprintf(m_err, "kelvo: %s: %s\n", Printable(what).c_str(), Printable(path).c_str());
   m_failed = true;
 }
 
 void Session::Fail(const std::string& what) {
-  std::fprintf(m_err, "kelvo: %s\n", what.c_str());
+  std::fprintf(m_err, "kelvo: %s\n", Printable(what).c_str());
   m_failed = true;
 }
 

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "Format.h"
+
 namespace KelvoTool {
 
 void Table::Add(std::vector<std::string> cells) {
   cells.resize(m_align.size());
+  for (std::string& cell : cells) cell = Printable(cell);
   m_rows.push_back(std::move(cells));
 }
 

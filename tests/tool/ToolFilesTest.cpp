@@ -141,6 +141,13 @@ TEST_F(ToolFiles, MkdirDuAndCat) {
   ExpectOneErrorLine(Run({"cat", "src"}), "not a file", "src");
 }
 
+TEST_F(ToolFiles, ControlCharactersInNamesNeverReachTheTerminal) {
+  Lay("odd", {{"a\x1b[31m.wav", "red"}, {"b\rc.wav", ""}});
+  const ToolResult listed = Run({"ls", "odd"});
+  EXPECT_EQ(listed.out, "a?[31m.wav\nb?c.wav\n");
+  ExpectOneErrorLine(Run({"cat", "odd/x\x07.wav"}), "no such file or folder", "odd/x?.wav");
+}
+
 TEST_F(ToolFiles, PathsInEverySyntaxNameTheSameFile) {
   std::string windows = "C:" + Path("src/sub/b.wav");
   for (char& c : windows) c = c == '/' ? '\\' : c;

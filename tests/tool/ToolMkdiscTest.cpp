@@ -3,6 +3,7 @@
 // that do not fit a partition or the disc, and images that exist. Each refusal names the
 // entry, and nothing is written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,6 +62,29 @@ TEST_F(ToolMkdisc, EntriesThatCannotGoOntoTheDiscAreNamed) {
     ExpectNothingWritten();
     Remove("disc");
   }
+}
+
+TEST_F(ToolMkdisc, OnlyRegularFilesAreReadAndLinksLeadToThem) {
+  Lay("disc", {{"A/", ""}, {"A/V/", ""}, {"A/V/GOOD.S", "good"}});
+  ASSERT_EQ(mkfifo(Path("disc/A/V/PIPE.S").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", Path("disc/A/V/ZERO.S").c_str()), 0);
+  const ToolResult refused = Run({"mkdisc", "disc", "x.img"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "kelvo: not a regular file: disc/A/V/PIPE.S\nkelvo: not a regular file: "
+            "disc/A/V/ZERO.S\n");
+  ExpectNothingWritten();
+
+  // A link to a regular file stands for that file, and extracts as a copy of it.
+  Remove("disc/A/V/PIPE.S");
+  Remove("disc/A/V/ZERO.S");
+  Write("elsewhere.s", "linked bytes");
+  ASSERT_EQ(symlink(Path("elsewhere.s").c_str(), Path("disc/A/V/LINK.S").c_str()), 0);
+  ASSERT_EQ(Run({"mkdisc", "-q", "disc", "x.img"}).status, 0);
+  ASSERT_EQ(Run({"extract", "-q", "x.img", "out"}).status, 0);
+  EXPECT_EQ(Tree("out"),
+            (TreeSnapshot{
+                {"A/", ""}, {"A/V/", ""}, {"A/V/GOOD.S", "good"}, {"A/V/LINK.S", "linked bytes"}}));
 }
 
 TEST_F(ToolMkdisc, EveryBadEntryIsNamedInOneRun) {

@@ -32,8 +32,13 @@ Status ReadCueSheet(const Sys::Table& calls, const char* cuePath, std::string* o
 }
 
 std::string FolderOf(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? std::string(path, size_t(slash - path) + 1) : std::string();
+  const std::string text(path);
+#ifdef _WIN32
+  const size_t slash = text.find_last_of("/\\");  // Windows takes either separator
+#else
+  const size_t slash = text.rfind('/');
+#endif
+  return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
 Status Corrupt(const std::string& why) {

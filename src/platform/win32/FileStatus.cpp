@@ -3,6 +3,7 @@
 // attribute there).
 #include <io.h>
 #include <sys/stat.h>
+
 #include "platform/win32/Win32.h"
 
 #include <cerrno>
@@ -20,6 +21,15 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
   if (hostPath == nullptr || mode == nullptr || mode[0] == '\0') {
     errno = EINVAL;
     return nullptr;
+  }
+  // A read-only file is never opened for a change, whatever the process's privileges (Wine run
+  // by root would otherwise let it through).
+  if (std::strpbrk(mode, "wa+") != nullptr) {
+    const DWORD attributes = ::GetFileAttributesA(hostPath);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      errno = EACCES;
+      return nullptr;
+    }
   }
   // Every file is bytes: text mode would turn line ends around.
   std::string binary(mode);

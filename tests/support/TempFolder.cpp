@@ -34,8 +34,7 @@ std::string MakeTempFolder(const char* prefix) {
     }
     if (error) break;
   }
-  ADD_FAILURE() << "cannot make a temporary folder in " << root.string() << ": "
-                << error.message();
+  ADD_FAILURE() << "cannot make a temporary folder in " << root.string() << ": " << error.message();
   return std::string();
 }
 

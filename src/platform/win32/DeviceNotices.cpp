@@ -2,7 +2,6 @@
 #include "platform/win32/DeviceNotices.h"
 
 #include "platform/win32/Win32.h"
-
 #include "platform/win32/Windows.h"
 
 namespace Kelvo {
@@ -18,8 +17,7 @@ DeviceNotices& DeviceNotices::Instance() {
   return notices;
 }
 
-void DeviceNotices::Post(unsigned event, unsigned deviceType, unsigned unitMask,
-                         uint16_t flags) {
+void DeviceNotices::Post(unsigned event, unsigned deviceType, unsigned unitMask, uint16_t flags) {
   Notice notice{};
   notice.event = event;
   notice.broadcast.dbcv_size = sizeof notice.broadcast;

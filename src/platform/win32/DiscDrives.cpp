@@ -1,13 +1,12 @@
 // The virtual image drives and the view of every CD-ROM drive the CD access module reads.
 #include "platform/win32/DiscDrives.h"
 
-#include "platform/win32/Win32.h"
-
 #include <cstring>
 #include <new>
 
 #include "platform/Status.h"
 #include "platform/Text.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 namespace Platform {

@@ -1,12 +1,11 @@
 // Handles and positioned reads for disc sources on Windows, through the Win32 call table.
 #include "platform/disc/DiscFile.h"
 
-#include "platform/win32/Win32.h"
-
 #include <cerrno>
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/Syscalls.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 

@@ -1,8 +1,6 @@
 // Changing files on Windows: the system's own services, whose outcomes are the ones the library
 // promises (read-only files are neither replaced nor deleted, moves never replace), with copies
 // written beside their destination and put in its place only once whole.
-#include "platform/win32/Win32.h"
-
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -12,6 +10,7 @@
 #include "platform/Status.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/TempBeside.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 namespace {
@@ -38,9 +37,9 @@ struct Identity {
 
 bool IdentityOf(const std::string& path, Identity* out) {
   // Backup semantics open folders too; no access is asked, so nothing is locked.
-  const HANDLE handle = ::CreateFileA(path.c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION information;
   const bool known = ::GetFileInformationByHandle(handle, &information) != 0;

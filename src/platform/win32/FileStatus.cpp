@@ -4,8 +4,6 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include "platform/win32/Win32.h"
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -14,6 +12,7 @@
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 

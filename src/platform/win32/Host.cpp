@@ -4,8 +4,6 @@
 // LastError.
 #include "kelvo/Host.h"
 
-#include "platform/win32/Win32.h"
-
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -19,6 +17,7 @@
 #include "platform/win32/DiscDrives.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/Syscalls.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 namespace {
@@ -105,8 +104,7 @@ Status AddCDDrive(char letter, const char* device) {
   if (!status.Ok()) return status;
   const char name = static_cast<char>('A' + drive);
   if (device != nullptr) {
-    return Status::Fail(StatusCode::kBadInput, 0,
-                        "optical drives belong to the system on Windows");
+    return Status::Fail(StatusCode::kBadInput, 0, "optical drives belong to the system on Windows");
   }
   if (OS::GetLogicalDrives() & (1u << drive)) {
     return Status::Fail(StatusCode::kExists, 0, "drive %c: is in use", name);

@@ -1,7 +1,5 @@
 // Modules on Windows: LoadLibraryA and friends, and the version table that names the CD access
 // module. A module is looked for beside the library first, so the one built with it is found.
-#include "platform/win32/Win32.h"
-
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -10,6 +8,7 @@
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/win32/ErrorCodes.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 namespace {

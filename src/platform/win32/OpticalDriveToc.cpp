@@ -2,12 +2,12 @@
 // LBA form), which answers the drive's own MMC READ TOC response.
 #include "platform/disc/OpticalDriveToc.h"
 
-#include "platform/win32/Win32.h"
 #include <winioctl.h>
 
 #include <cstring>
 
 #include "platform/win32/Syscalls.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 
@@ -15,7 +15,8 @@ namespace {
 
 // The request and its answer, as the Windows DDK declares them (ntddcdrm.h), which mingw's
 // user-mode headers leave out.
-constexpr DWORD kReadTocEx = CTL_CODE(FILE_DEVICE_CD_ROM, 0x0015, METHOD_BUFFERED, FILE_READ_ACCESS);
+constexpr DWORD kReadTocEx =
+    CTL_CODE(FILE_DEVICE_CD_ROM, 0x0015, METHOD_BUFFERED, FILE_READ_ACCESS);
 constexpr uint8_t kFormatToc = 0;
 constexpr uint8_t kLeadOut = 0xAA;
 

@@ -1,6 +1,4 @@
 // Files written whole beside their target on Windows, then moved into its place.
-#include "platform/win32/Win32.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -10,6 +8,7 @@
 #include "platform/Status.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/TempBeside.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 namespace {
@@ -61,8 +60,7 @@ class TempFile final : public OS::PendingFile {
 
 }  // namespace
 
-std::unique_ptr<OS::PendingFile> OS::PendingFile::Begin(const char* target,
-                                                         bool failIfExists) try {
+std::unique_ptr<OS::PendingFile> OS::PendingFile::Begin(const char* target, bool failIfExists) try {
   if (target == nullptr || target[0] == '\0') {
     errno = EINVAL;
     return nullptr;
@@ -91,8 +89,8 @@ std::unique_ptr<OS::PendingFile> OS::PendingFile::Begin(const char* target,
     return nullptr;
   }
   // Made without throwing, so the stream and the file written beside are never left behind.
-  auto* file = new (std::nothrow)
-      TempFile(std::move(targetText), std::move(temp), stream, failIfExists);
+  auto* file =
+      new (std::nothrow) TempFile(std::move(targetText), std::move(temp), stream, failIfExists);
   if (file == nullptr) {
     std::fclose(stream);
     Platform::RemoveTemp(temp);

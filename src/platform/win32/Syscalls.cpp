@@ -7,7 +7,7 @@ namespace Kelvo {
 namespace Sys {
 
 const Table& RealCalls() {
-  static const Table real = {::CreateFileA, ::CloseHandle,  ::ReadFile,
+  static const Table real = {::CreateFileA,   ::CloseHandle, ::ReadFile,
                              ::GetFileSizeEx, ::GetFileType, ::DeviceIoControl};
   return real;
 }

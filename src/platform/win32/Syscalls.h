@@ -12,8 +12,8 @@ struct Table {
   (LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
    DWORD flags, HANDLE model);
   BOOL(WINAPI* CloseHandle)(HANDLE handle);
-  BOOL(WINAPI* ReadFile)(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD got,
-                         LPOVERLAPPED position);
+  BOOL(WINAPI* ReadFile)
+  (HANDLE handle, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED position);
   BOOL(WINAPI* GetFileSizeEx)(HANDLE handle, PLARGE_INTEGER size);
   DWORD(WINAPI* GetFileType)(HANDLE handle);
   BOOL(WINAPI* DeviceIoControl)

@@ -1,12 +1,11 @@
 // Temporary files beside their targets, through GetTempFileNameA in the target's folder.
 #include "platform/win32/TempBeside.h"
 
-#include "platform/win32/Win32.h"
-
 #include <cerrno>
 #include <cstring>
 
 #include "platform/win32/ErrorCodes.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 namespace Platform {

@@ -1,7 +1,5 @@
 // Drive and volume services on Windows: the system's drives as the system reports them, with
 // the library's virtual image drives on letters the system leaves free.
-#include "platform/win32/Win32.h"
-
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -14,6 +12,7 @@
 #include "platform/win32/DiscDrives.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/Syscalls.h"
+#include "platform/win32/Win32.h"
 
 namespace Kelvo {
 namespace {
@@ -65,8 +64,7 @@ bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) tr
     if (!ImageLabel(drive, &label)) return false;
   } else {
     char text[MAX_PATH + 1] = {};
-    if (!::GetVolumeInformationA(root, text, sizeof text, nullptr, nullptr, nullptr, nullptr,
-                                 0)) {
+    if (!::GetVolumeInformationA(root, text, sizeof text, nullptr, nullptr, nullptr, nullptr, 0)) {
       Platform::SetErrnoFromLastError();
       return false;
     }

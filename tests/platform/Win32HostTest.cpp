@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cdaccess/CDInterface.h"
@@ -18,6 +19,7 @@
 #include "kelvo/Host.h"
 #include "platform/DiscSlots.h"
 #include "platform/OS.h"
+#include "platform/win32/Win32.h"
 #include "support/DiscImages.h"
 #include "support/TempFolder.h"
 
@@ -175,6 +177,40 @@ TEST(Win32Listing, DotEntriesFirstThenNamesWithoutRegardToCase) {
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A.wav", "b.wav", "Bz", "c.wav"}));
   EXPECT_EQ(folders, (std::vector<bool>{true, true, false, false, true, false}));
   EXPECT_EQ(Kelvo::OS::FindFirst64(scratch.Path("*.wav").c_str(), &entry), -1);
+}
+
+// The listener is a real hidden window of the class the library registered, with the class
+// record's style; a broadcast the system sends it from elsewhere (here another thread) arrives
+// while the loading thread dispatches.
+TEST(Win32Listener, TheHiddenWindowTakesBroadcastsSentFromOutside) {
+  WNDCLASSEXA record{};
+  record.cbSize = sizeof record;
+  ASSERT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), "CDChangeNotifyWnd", &record));
+  EXPECT_EQ(record.style & 0xFFFFu, 0x4280u);
+  HWND window = FindWindowA("CDChangeNotifyWnd", nullptr);
+  if (window == nullptr)
+    window = FindWindowExA(HWND_MESSAGE, nullptr, "CDChangeNotifyWnd", nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(IsWindowVisible(window));
+
+  Kelvo::Host::DispatchDeviceChanges();
+  Kelvo::OS::DevBroadcastVolume broadcast{};
+  broadcast.dbcv_size = sizeof broadcast;
+  broadcast.dbcv_devicetype = 2;
+  broadcast.dbcv_unitmask = 0;  // no drive: the registry changes nothing
+  std::thread sender([&] {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(window, WM_DEVICECHANGE, 0x8000, reinterpret_cast<LPARAM>(&broadcast),
+                        SMTO_NORMAL, 60000, &answer);
+  });
+  // The send waits until this thread pumps: one dispatch or another delivers it.
+  int delivered = 0;
+  for (int round = 0; round < 6000 && delivered == 0; ++round) {
+    delivered = Kelvo::Host::DispatchDeviceChanges();
+    if (delivered == 0) Sleep(10);
+  }
+  sender.join();
+  EXPECT_EQ(delivered, 1);
 }
 
 // The library's registry made its listener when it loaded: broadcasts reach it through the

@@ -2,8 +2,6 @@
 // LBA form), which answers the drive's own MMC READ TOC response.
 #include "platform/disc/OpticalDriveToc.h"
 
-#include <winioctl.h>
-
 #include <cstring>
 
 #include "platform/win32/Syscalls.h"

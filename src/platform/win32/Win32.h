@@ -1,7 +1,9 @@
-// <windows.h> without its DRIVE_* macros, which would hide the library's DriveType names.
+// <windows.h> (with the device-control codes) without its DRIVE_* macros, which would hide the
+// library's DriveType names.
 #pragma once
 
 #include <windows.h>
+#include <winioctl.h>
 
 #undef DRIVE_UNKNOWN
 #undef DRIVE_NO_ROOT_DIR

@@ -72,4 +72,23 @@ bool DiscFile::ReadAt(uint64_t offset, size_t size, void* out) const {
   return true;
 }
 
+bool DiscFile::ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count) const {
+  if (m_fd < 0 || count < 0) return false;
+  // Windows has no scattered read of a plain file handle: one positioned read per vector.
+  for (int i = 0; i < count; ++i) {
+    if (vectors[i].iov_len == 0) continue;
+    if (!ReadAt(offset, vectors[i].iov_len, vectors[i].iov_base)) return false;
+    offset += vectors[i].iov_len;
+    vectors[i].iov_base = static_cast<char*>(vectors[i].iov_base) + vectors[i].iov_len;
+    vectors[i].iov_len = 0;
+  }
+  return true;
+}
+
+// Windows cannot tell whether a byte is cached without reading it, nor take advice for a range
+// of a file handle: the reads simply go to the medium when they must.
+bool DiscFile::Cached(uint64_t) const { return false; }
+
+void DiscFile::WillNeed(uint64_t, uint64_t) const {}
+
 }  // namespace Kelvo

@@ -81,8 +81,8 @@ std::unique_ptr<SectorSource> OpenImageFile(const Sys::Table& calls, const char*
   return format->open(calls, path, why);
 }
 
-const char* ImageFormatName(const ImageProbe& probe) {
-  const ImageFormat* format = FormatOf(probe);
+const char* ImageFormatName(const Sys::Table& calls, const char* path) {
+  const ImageFormat* format = FormatOf(ProbeOf(calls, path));
   return format ? format->name : "plain";
 }
 

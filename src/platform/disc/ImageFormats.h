@@ -27,7 +27,8 @@ constexpr size_t kProbeTailBytes = 12;
 // of 2048-byte sectors. Null, with `why`, when that format's opener refuses it.
 std::unique_ptr<SectorSource> OpenImageFile(const Sys::Table& calls, const char* path, Status* why);
 
-// The name of the format OpenImageFile would pick for `probe` ("plain" when none).
-const char* ImageFormatName(const ImageProbe& probe);
+// The name of the format OpenImageFile picks for `path`: "cue", "ccd", "toc", "mds", "nrg",
+// "raw sectors", or "plain" when no probe takes it.
+const char* ImageFormatName(const Sys::Table& calls, const char* path);
 
 }  // namespace Kelvo

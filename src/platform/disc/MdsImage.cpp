@@ -219,8 +219,10 @@ class Parser {
 
 }  // namespace
 
+// By name as well: a cut .mds is a damaged descriptor, not a plain image.
 bool ProbeMds(const ImageProbe& probe) {
-  return ByteFields(probe.head.data(), probe.head.size()).Equals(0, "MEDIA DESCRIPTOR");
+  return probe.extension == "mds" ||
+         ByteFields(probe.head.data(), probe.head.size()).Equals(0, "MEDIA DESCRIPTOR");
 }
 
 std::unique_ptr<SectorSource> OpenMds(const Sys::Table& calls, const char* path, Status* why) {

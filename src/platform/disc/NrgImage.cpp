@@ -173,9 +173,11 @@ Status Lay(const DiscFile& file, uint64_t size, DiscLayout* layout) {
 
 }  // namespace
 
+// By name as well: a .nrg that lost its footer is a damaged Nero image, not a plain one.
 bool ProbeNrg(const ImageProbe& probe) {
   const ByteFields tail(probe.tail.data(), probe.tail.size());
-  return probe.tail.size() == kProbeTailBytes && (tail.Equals(0, "NER5") || tail.Equals(4, "NERO"));
+  return probe.extension == "nrg" || (probe.tail.size() == kProbeTailBytes &&
+                                      (tail.Equals(0, "NER5") || tail.Equals(4, "NERO")));
 }
 
 std::unique_ptr<SectorSource> OpenNrg(const Sys::Table& calls, const char* path, Status* why) {

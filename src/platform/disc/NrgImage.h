@@ -7,6 +7,7 @@
 
 namespace Kelvo {
 
+// Takes a file named .nrg or ending in either footer.
 bool ProbeNrg(const ImageProbe& probe);
 std::unique_ptr<SectorSource> OpenNrg(const Sys::Table& calls, const char* path, Status* why);
 

@@ -3,8 +3,6 @@
 // of either side starts from the medium (the image's pages dropped from the page cache and the
 // drive's sector cache emptied); the warm-cache ratio is printed beside it for information.
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "ColdCache.h"
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/ImageWriter.h"
 #include "kelvo/FScan.h"
@@ -80,42 +79,16 @@ char FreeLetter() {
   return '\0';
 }
 
-// Pages of the image file in the page cache now; -1 when that cannot be told.
-long ResidentPages() {
-  const int fd = open(kImagePath, O_RDONLY);
-  if (fd < 0) return -1;
-  struct stat info;
-  long resident = -1;
-  if (fstat(fd, &info) == 0 && info.st_size > 0) {
-    const size_t size = size_t(info.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (map != MAP_FAILED) {
-      const size_t page = size_t(sysconf(_SC_PAGESIZE));
-      std::vector<unsigned char> pages((size + page - 1) / page);
-      if (mincore(map, size, pages.data()) == 0) {
-        resident = 0;
-        for (unsigned char p : pages) resident += p & 1;
-      }
-      munmap(map, size);
-    }
-  }
-  close(fd);
-  return resident;
-}
-
 // Makes the next run read from the medium: the image's pages leave the page cache (written back
 // first, or a dirty page would stay) and the drive's sector cache is emptied. False when either
 // cannot be done or a page of the image is still cached.
 bool StartFromMedium(char letter) {
-  const int fd = open(kImagePath, O_RDONLY);
-  if (fd < 0) return false;
-  const bool dropped = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-  close(fd);
+  const bool dropped = KelvoBench::DropFromPageCache(kImagePath);
   Kelvo::CDDrive* drive =
       Kelvo::CDIL.m_cd != nullptr ? Kelvo::CDIL.m_cd->GetDriveByIntIndex(letter - 'A') : nullptr;
   if (drive == nullptr) return false;
   drive->ClearCache();
-  return dropped && ResidentPages() == 0;
+  return dropped;
 }
 
 // Best times of `kRounds` alternate runs of both sides, each run started from the medium.

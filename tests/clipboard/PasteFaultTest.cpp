@@ -215,6 +215,9 @@ KELVO_SWEEP(fopencookie)
 KELVO_SWEEP(openat)
 KELVO_SWEEP(lseek)
 KELVO_SWEEP(ftruncate)
+// The disc's reads, inside the CD access module.
+KELVO_SWEEP(pread)
+KELVO_SWEEP(preadv2)
 
 TEST_F(PasteFaults, sendfileWithoutCopyRange) {
   Sweep<&Sys::Table::sendfile>("sendfile", Fallback::kNoCopyRange);

@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint64_t kMaxCueSheetBytes = 64 * 1024;  // real sheets are a few hundred bytes
 constexpr uint32_t kRawDataOffset = 16;            // sync (12) + header (4)
-constexpr uint32_t kScratchSectors = 32;
 
 Status ReadCueSheet(const Sys::Table& calls, const char* cuePath, std::string* out) {
   const DiscFile file = DiscFile::Open(calls, cuePath);
@@ -129,42 +128,89 @@ const BinCueSource::Segment* BinCueSource::SegmentOf(uint64_t lba) const {
 
 bool BinCueSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
   if (first > m_sectorCount || count > m_sectorCount - first) return false;
+  return ReadBytes(first * kUserSectorSize, size_t(count) * kUserSectorSize, out);
+}
+
+bool BinCueSource::ReadBytes(uint64_t offset, size_t size, void* out) {
+  if (!Covers(offset, size)) return false;
   uint8_t* to = static_cast<uint8_t*>(out);
-  while (count > 0) {
-    const Segment* segment = SegmentOf(first);
+  while (size > 0) {
+    const uint64_t lba = offset / kUserSectorSize;
+    const size_t within = size_t(offset % kUserSectorSize);
+    const Segment* segment = SegmentOf(lba);
     // Audio sectors carry no user data.
     if (!segment || !segment->data) return false;
-    uint64_t inSegment = first - segment->firstLba;
-    uint32_t run = uint32_t(std::min<uint64_t>(count, segment->count - inSegment));
-    uint64_t at = segment->byteBase + inSegment * segment->sectorSize;
+    const uint64_t inSegment = lba - segment->firstLba;
+    const uint64_t segmentLeft = (segment->count - inSegment) * kUserSectorSize - within;
+    const size_t part = size_t(std::min<uint64_t>(size, segmentLeft));
     const DiscFile& file = m_files[segment->file];
-    if (segment->sectorSize == kUserSectorSize) {
-      if (!file.ReadAt(at, size_t(run) * kUserSectorSize, to)) return false;
-      to += size_t(run) * kUserSectorSize;
-    } else {
-      m_scratch.resize(size_t(kScratchSectors) * segment->sectorSize);
-      for (uint32_t done = 0; done < run;) {
-        uint32_t chunk = std::min(run - done, kScratchSectors);
-        if (!file.ReadAt(at + uint64_t(done) * segment->sectorSize,
-                         size_t(chunk) * segment->sectorSize, m_scratch.data())) {
-          return false;
-        }
-        for (uint32_t s = 0; s < chunk; ++s) {
-          std::memcpy(to, m_scratch.data() + size_t(s) * segment->sectorSize + kRawDataOffset,
-                      kUserSectorSize);
-          to += kUserSectorSize;
-        }
-        done += chunk;
-      }
-    }
-    first += run;
-    count -= run;
+    const uint64_t at = segment->byteBase + inSegment * segment->sectorSize;
+    const bool read = segment->sectorSize == kUserSectorSize
+                          ? file.ReadAt(at + within, part, to)
+                          : ReadRawPayloads(file, at, within, part, to);
+    if (!read) return false;
+    to += part;
+    offset += part;
+    size -= part;
   }
   return true;
 }
 
-bool BinCueSource::ReadBytes(uint64_t offset, size_t size, void* out) {
-  return ReadBytesBySectors(offset, size, out);
+// Raw sectors lie back to back in the file, so the payloads of a run are one stretch of file
+// bytes in which each 2048-byte payload is followed by the 304 bytes of the sector's EDC/ECC
+// and the next sector's sync and header. One preadv reads the stretch straight into `out`, one
+// vector per sector: a vector takes its payload and the 304 bytes after it, which land where the
+// next payload goes and are overwritten by it, since preadv fills its vectors in order. Where
+// the next payload is too short to cover them, they go to the discard buffer instead.
+bool BinCueSource::ReadRawPayloads(const DiscFile& file, uint64_t sectorAt, size_t within,
+                                   size_t size, uint8_t* out) {
+  uint64_t at = sectorAt + kRawDataOffset + within;
+  size_t payload = kUserSectorSize - within;  // the first payload starts inside its sector
+  while (size > 0) {
+    int count = 0;
+    uint64_t stretch = at;
+    // Room for a payload and, after it, the discard buffer.
+    while (size > 0 && count + 1 < kMaxVectors) {
+      const size_t take = std::min(size, payload);
+      m_vectors[count++] = iovec{out, take};
+      out += take;
+      size -= take;
+      stretch += take + kBetweenPayloads;
+      payload = kUserSectorSize;
+      // The call ends with a payload: the next one starts at the next payload.
+      if (size == 0 || count + 2 >= kMaxVectors) break;
+      if (size >= kBetweenPayloads) {
+        m_vectors[count - 1].iov_len += kBetweenPayloads;
+      } else {
+        m_vectors[count++] = iovec{m_discard.data(), kBetweenPayloads};
+      }
+    }
+    if (!file.ReadScatteredAt(at, m_vectors.data(), count)) return false;
+    at = stretch;
+  }
+  return true;
+}
+
+// Advises the sectors that hold the ranges, segment by segment.
+void BinCueSource::WillRead(const std::vector<DiscRange>& ranges) {
+  std::vector<FileRange> wanted;
+  for (const DiscRange& range : ShortRanges(ranges)) {
+    uint64_t lba = range.offset / kUserSectorSize;
+    const uint64_t end = (range.offset + range.size - 1) / kUserSectorSize + 1;
+    while (lba < end) {
+      const Segment* segment = SegmentOf(lba);
+      if (!segment) break;
+      const uint64_t inSegment = lba - segment->firstLba;
+      const uint64_t count = std::min(end - lba, segment->count - inSegment);
+      if (segment->data) {
+        wanted.push_back(FileRange{&m_files[segment->file],
+                                   segment->byteBase + inSegment * segment->sectorSize,
+                                   count * segment->sectorSize});
+      }
+      lba += count;
+    }
+  }
+  WillNeedUnlessCached(wanted);
 }
 
 bool BinCueSource::ReadToc(Toc* out) {

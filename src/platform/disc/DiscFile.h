@@ -3,8 +3,11 @@
 // system-call table the file was opened with.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Kelvo {
 
@@ -36,6 +39,16 @@ class DiscFile {
   // Reads exactly `size` bytes at `offset`, retrying on EINTR and continuing after short
   // reads; false on an error or when the file ends first.
   bool ReadAt(uint64_t offset, size_t size, void* out) const;
+  // Reads the bytes from `offset` on into `vectors` in order, each filled whole, in one call
+  // where the kernel allows; retries on EINTR and continues after short reads. `vectors` is
+  // consumed (its entries are advanced). False on an error or when the file ends first.
+  bool ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count) const;
+  // Whether the byte at `offset` is in the page cache, so that reading it would not wait for
+  // the medium; false when that cannot be told.
+  bool Cached(uint64_t offset) const;
+  // Tells the kernel that bytes [offset, offset + size) will be read soon. Only advice: nothing
+  // fails.
+  void WillNeed(uint64_t offset, uint64_t size) const;
 
  private:
   DiscFile(const Sys::Table& calls, int fd) : m_calls(&calls), m_fd(fd) {}
@@ -43,5 +56,16 @@ class DiscFile {
   const Sys::Table* m_calls = nullptr;
   int m_fd = -1;
 };
+
+// A range of bytes of one disc file.
+struct FileRange {
+  const DiscFile* file;
+  uint64_t offset;
+  uint64_t size;
+};
+
+// Read-ahead advice for `ranges`, skipped when the first and the last of them are in the page
+// cache already: the reads will then not wait for the medium, and the advice would only cost.
+void WillNeedUnlessCached(const std::vector<FileRange>& ranges);
 
 }  // namespace Kelvo

@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 
-#include "platform/posix/DriveTable.h"
+#include "platform/posix/HostPath.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -48,7 +48,7 @@ bool FolderStatusTakesChanges(const struct stat& folder) {
 
 bool IsDriveFolder(const std::string& path) {
   const std::string entry = WithoutTrailingSlash(path);
-  for (const std::string& folder : DriveTable::Instance().Folders()) {
+  for (const std::string& folder : LiveDriveFolders()) {
     if (!folder.empty() && folder == entry) return true;
   }
   return false;

@@ -2,6 +2,7 @@
 // against the live table and current directory.
 #include "platform/posix/HostPath.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -109,6 +110,24 @@ bool CurrentDirectory(std::string* out) {
   }
 }
 
+const DriveFolders& LiveDriveFolders() {
+  static DriveFolders folders;
+  static std::array<unsigned, kDriveCount> seen{};
+  static bool taken = false;
+  const DriveTable& table = DriveTable::Instance();
+  std::array<unsigned, kDriveCount> now;
+  for (int n = 0; n < kDriveCount; ++n) now[size_t(n)] = table.Generation(n);
+  if (!taken || now != seen) {
+    // Copied whole before anything is replaced: running out of memory leaves the last copy
+    // and its generations as they were, to be tried again.
+    DriveFolders fresh = table.Folders();
+    folders.swap(fresh);
+    seen = now;
+    taken = true;
+  }
+  return folders;
+}
+
 bool ResolveHostPath(const char* text, std::string* out) {
   std::string cwd;
   // A text that names its drive needs no current directory; without one, only such texts can
@@ -118,7 +137,7 @@ bool ResolveHostPath(const char* text, std::string* out) {
   const size_t colon = head.find(':');
   const bool namesDrive = colon != std::string_view::npos && colon < head.find_first_of("\\/");
   if (!namesDrive && !CurrentDirectory(&cwd)) cwd.clear();
-  return TranslateHostPath(text, DriveTable::Instance().Folders(), cwd, out);
+  return TranslateHostPath(text, LiveDriveFolders(), cwd, out);
 }
 
 }  // namespace Platform

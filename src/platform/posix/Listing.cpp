@@ -1,6 +1,8 @@
 // Find-first/next over a snapshot of one folder: "." and ".." first, then the entries by name
 // without regard to ASCII case, ties in byte order. Links are listed with their own status; an
-// entry whose status fails for any reason but its being gone fails the whole listing.
+// entry whose status fails for any reason but its being gone fails the whole listing. Each entry
+// is looked up by its bare name in the open folder, so its cost does not grow with the depth of
+// the folder.
 #include "platform/posix/Listing.h"
 
 #include <dirent.h>

@@ -82,6 +82,8 @@ constexpr Table RealTable() {
   t.linkat = ::linkat;
   t.fchmodat = ::fchmodat;
   t.openat = RealOpenat;
+  t.preadv2 = ::preadv2;
+  t.posix_fadvise = ::posix_fadvise;
   return t;
 }
 

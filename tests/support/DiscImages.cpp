@@ -38,6 +38,18 @@ const char* DiscFormName(DiscForm form) {
   return "?";
 }
 
+bool StoresRawSectors(DiscForm form) {
+  switch (form) {
+    case DiscForm::Plain:
+    case DiscForm::CuePlain:
+    case DiscForm::NrgV1:
+    case DiscForm::Cdrdao:
+      return false;
+    default:
+      return true;
+  }
+}
+
 DiscImageFile::DiscImageFile(const std::vector<uint8_t>& bytes, DiscForm form,
                              const KelvoDisc::CueOptions& cue)
     : m_folder(MakeTempFolder("kelvo-disc")) {

@@ -30,6 +30,9 @@ enum class DiscForm {
 // Every form, for tests that check all of them give the same bytes, listings and answers.
 extern const DiscForm kAllDiscForms[11];
 const char* DiscFormName(DiscForm form);
+// Whether `form` stores more than the 2048 user-data bytes per data sector, so that its sectors
+// are read with preadv2 rather than pread.
+bool StoresRawSectors(DiscForm form);
 
 // A disc image in a temporary folder of its own; the folder is removed with the object.
 class DiscImageFile {

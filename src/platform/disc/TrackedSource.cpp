@@ -8,8 +8,7 @@ namespace Kelvo {
 
 namespace {
 
-constexpr uint32_t kScratchSectors = 32;
-constexpr uint32_t kMaxStride = kRawSectorSize + kSubchannelSize;
+constexpr uint32_t kMaxStride = PayloadGather::kMaxStride;
 
 Status Corrupt(const char* why) { return Status::Fail(StatusCode::kCorrupt, 0, "%s", why); }
 
@@ -93,53 +92,64 @@ const TrackedSource::Placed* TrackedSource::RunOf(uint64_t lba) const {
   return lba - placed.firstLba < placed.run.count ? &placed : nullptr;
 }
 
-bool TrackedSource::ReadRun(const Placed& placed, uint64_t lba, uint32_t count, uint8_t* out) {
+bool TrackedSource::ReadRun(const Placed& placed, uint64_t lba, size_t within, size_t size,
+                            uint8_t* out) {
   const SectorRun& run = placed.run;
   if (run.kind == RunKind::Zero) {
-    std::memset(out, 0, size_t(count) * kUserSectorSize);
+    std::memset(out, 0, size);
     return true;
   }
   // Audio sectors carry no user data, and absent ones are not in the image.
   if (run.kind != RunKind::Data) return false;
   const DiscFile& file = m_files[run.file].file;
   const uint64_t at = run.byteBase + (lba - placed.firstLba) * run.stride;
-  if (run.stride == kUserSectorSize) {
-    return file.ReadAt(at, size_t(count) * kUserSectorSize, out);
-  }
-  m_scratch.resize(size_t(kScratchSectors) * run.stride);
-  for (uint32_t done = 0; done < count;) {
-    const uint32_t chunk = std::min(count - done, kScratchSectors);
-    if (!file.ReadAt(at + uint64_t(done) * run.stride, size_t(chunk) * run.stride,
-                     m_scratch.data())) {
-      return false;
-    }
-    for (uint32_t s = 0; s < chunk; ++s) {
-      std::memcpy(out, m_scratch.data() + size_t(s) * run.stride + run.dataOffset, kUserSectorSize);
-      out += kUserSectorSize;
-    }
-    done += chunk;
-  }
-  return true;
+  if (run.stride == kUserSectorSize) return file.ReadAt(at + within, size, out);
+  return m_payloads.Read(file, at, run.stride, run.dataOffset, within, size, out);
 }
 
 bool TrackedSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
   if (first > m_sectorCount || count > m_sectorCount - first) return false;
+  return ReadBytes(first * kUserSectorSize, size_t(count) * kUserSectorSize, out);
+}
+
+bool TrackedSource::ReadBytes(uint64_t offset, size_t size, void* out) {
+  if (!Covers(offset, size)) return false;
   uint8_t* to = static_cast<uint8_t*>(out);
-  while (count > 0) {
-    const Placed* placed = RunOf(first);
+  while (size > 0) {
+    const uint64_t lba = offset / kUserSectorSize;
+    const size_t within = size_t(offset % kUserSectorSize);
+    const Placed* placed = RunOf(lba);
     if (placed == nullptr) return false;
-    const uint32_t run =
-        uint32_t(std::min<uint64_t>(count, placed->run.count - (first - placed->firstLba)));
-    if (!ReadRun(*placed, first, run, to)) return false;
-    to += size_t(run) * kUserSectorSize;
-    first += run;
-    count -= run;
+    const uint64_t left = (placed->run.count - (lba - placed->firstLba)) * kUserSectorSize - within;
+    const size_t part = size_t(std::min<uint64_t>(size, left));
+    if (!ReadRun(*placed, lba, within, part, to)) return false;
+    to += part;
+    offset += part;
+    size -= part;
   }
   return true;
 }
 
-bool TrackedSource::ReadBytes(uint64_t offset, size_t size, void* out) {
-  return ReadBytesBySectors(offset, size, out);
+// Advises the file bytes of the data sectors that hold the ranges, run by run.
+void TrackedSource::WillRead(const std::vector<DiscRange>& ranges) {
+  std::vector<FileRange> wanted;
+  for (const DiscRange& range : ShortRanges(ranges)) {
+    uint64_t lba = range.offset / kUserSectorSize;
+    const uint64_t end = (range.offset + range.size - 1) / kUserSectorSize + 1;
+    while (lba < end) {
+      const Placed* placed = RunOf(lba);
+      if (placed == nullptr) break;
+      const uint64_t inRun = lba - placed->firstLba;
+      const uint64_t count = std::min(end - lba, placed->run.count - inRun);
+      if (placed->run.kind == RunKind::Data) {
+        wanted.push_back(FileRange{&m_files[placed->run.file].file,
+                                   placed->run.byteBase + inRun * placed->run.stride,
+                                   count * placed->run.stride});
+      }
+      lba += count;
+    }
+  }
+  WillNeedUnlessCached(wanted);
 }
 
 bool TrackedSource::ReadToc(Toc* out) {

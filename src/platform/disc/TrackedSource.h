@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/disc/DataFileName.h"
+#include "platform/disc/PayloadGather.h"
 #include "platform/disc/SectorSource.h"
 
 namespace Kelvo {
@@ -59,6 +60,7 @@ class TrackedSource : public SectorSource {
   bool ReadSectors(uint64_t first, uint32_t count, void* out) override;
   bool ReadBytes(uint64_t offset, size_t size, void* out) override;
   bool ReadToc(Toc* out) override;
+  void WillRead(const std::vector<DiscRange>& ranges) override;
 
  private:
   struct Placed {
@@ -68,13 +70,14 @@ class TrackedSource : public SectorSource {
 
   TrackedSource() = default;
   const Placed* RunOf(uint64_t lba) const;
-  bool ReadRun(const Placed& placed, uint64_t lba, uint32_t count, uint8_t* out);
+  // `size` bytes of user data from byte `within` of sector `lba` on, all inside `placed`.
+  bool ReadRun(const Placed& placed, uint64_t lba, size_t within, size_t size, uint8_t* out);
 
   std::vector<DataFile> m_files;
   std::vector<Placed> m_runs;  // ascending, without gaps, from LBA 0
   uint64_t m_sectorCount = 0;
   Toc m_toc{};
-  std::vector<uint8_t> m_scratch;  // raw sectors on their way to user data
+  PayloadGather m_payloads;
 };
 
 }  // namespace Kelvo

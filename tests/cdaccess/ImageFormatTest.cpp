@@ -303,4 +303,39 @@ TEST(ImageFormat, DamagedDescriptorsAreRefusedWithTheReason) {
   }
 }
 
+// A descriptor cut at every length opens with a reason or reads within its files, never
+// beyond them (the sanitizer build watches every read).
+TEST(ImageFormat, DescriptorsCutAnywhereFailWithAReasonOrReadSafely) {
+  const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 4);
+  KelvoDisc::CueOptions options;
+  options.audioSectors = kAudioSectors;
+  for (DiscForm form :
+       {DiscForm::NrgV1, DiscForm::NrgV2, DiscForm::CloneCd, DiscForm::Mds, DiscForm::Cdrdao}) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form, options);
+    const std::vector<uint8_t> whole = ReadAll(file.Path());
+    // A Nero image keeps its descriptor at the end: cut through it, not through the sectors.
+    const bool atEnd = form == DiscForm::NrgV1 || form == DiscForm::NrgV2;
+    const size_t from = atEnd ? whole.size() - 200 : 0;
+    int opened = 0;
+    for (size_t length = from; length < whole.size(); ++length) {
+      SCOPED_TRACE(length);
+      WriteAll(file.Path(), std::vector<uint8_t>(whole.begin(), whole.begin() + long(length)));
+      Kelvo::Status why;
+      auto source = SectorSource::Open(Kelvo::Sys::Calls(), file.Path().c_str(), false, &why);
+      if (!source) {
+        EXPECT_STRNE(why.Text(), "");
+        continue;
+      }
+      ++opened;
+      std::vector<uint8_t> all(size_t(source->SectorCount()) * kSector);
+      source->ReadSectors(0, uint32_t(source->SectorCount()), all.data());
+    }
+    // Text descriptors cut after their last statement still open; binary ones do not.
+    if (!atEnd && form != DiscForm::Mds) {
+      EXPECT_GT(opened, 0);
+    }
+  }
+}
+
 }  // namespace

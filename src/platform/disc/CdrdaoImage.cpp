@@ -242,6 +242,7 @@ class Parser {
     }
     if (m_layout->End() == start) return Fail("a track without sectors");
     if (index1 >= m_layout->End()) return Fail("START past the track's end");
+    if (index1 > UINT32_MAX) return Fail("the disc is too long for a CD");
     const uint8_t number = uint8_t(m_layout->tracks.size() + 1);
     m_layout->tracks.push_back(TocTrack{number, uint8_t(0x10 | control), uint32_t(index1)});
     return Status();

@@ -110,6 +110,9 @@ class Parser {
         uint32_t point = 0;
         m_fields.U8(blockAt + kPointAt, &point);
         if (point < 1 || point > 99) continue;
+        // Checked before the track's data file is opened: a table repeating its tracks must
+        // not open a file for each.
+        if (tracks.size() >= 99) return Corrupt("more than 99 tracks");
         Track track{};
         const Status read = ReadTrack(size_t(blockAt), uint8_t(point), &track);
         if (!read.Ok()) return read;

@@ -95,7 +95,9 @@ Status LayDao(const ByteFields& chunk, bool wide, DiscLayout* layout) {
         (index1 - begin) % form->stride != 0) {
       return Corrupt("a track's offsets do not fall on its sectors in order");
     }
-    AddTrack(layout, layout->End() + (index1 - begin) / form->stride, *form);
+    const uint64_t start = layout->End() + (index1 - begin) / form->stride;
+    if (start > UINT32_MAX) return Corrupt("the disc is too long for a CD");
+    AddTrack(layout, start, *form);
     layout->runs.push_back(SectorRun{(end - begin) / form->stride, form->kind, 0, begin,
                                      form->stride, form->dataOffset});
   }

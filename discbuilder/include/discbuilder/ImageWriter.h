@@ -10,6 +10,9 @@
 
 namespace KelvoDisc {
 
+// `size` bytes at `data` into a new or emptied file at `path`.
+void WriteFile(const std::string& path, const void* data, size_t size);
+
 // `bytes` as they stand (a trailing partial sector stays partial).
 void WritePlainImage(const std::vector<uint8_t>& bytes, const std::string& path);
 

@@ -22,7 +22,10 @@ bool HasImageExtension(const Kelvo::FString& path) {
   if (ext == nullptr || path.IsDruxPath()) return false;
   std::string lower(ext);
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return lower == "iso" || lower == "img" || lower == "bin" || lower == "cue";
+  for (const char* image : {"iso", "img", "bin", "cue", "nrg", "ccd", "mds", "toc"}) {
+    if (lower == image) return true;
+  }
+  return false;
 }
 
 // A host path relative to the current folder, or absolute on C:, the host's root. "." and empty

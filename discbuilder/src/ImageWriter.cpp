@@ -18,13 +18,6 @@ constexpr uint32_t kFramesPerSecond = 75;
 
 uint8_t Bcd(uint32_t value) { return uint8_t(((value / 10) << 4) | (value % 10)); }
 
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 std::string Msf(uint32_t frames) {
   char text[16];
   std::snprintf(text, sizeof text, "%02u:%02u:%02u", frames / (60 * kFramesPerSecond),
@@ -43,6 +36,13 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+void WriteFile(const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), std::streamsize(size));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
 
 void WritePlainImage(const std::vector<uint8_t>& bytes, const std::string& path) {
   WriteFile(path, bytes.data(), bytes.size());

@@ -190,7 +190,7 @@ TEST(SectorSource, InterruptedAndShortReadsAreRetried) {
   const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 6);
   for (DiscForm form : KelvoTest::kAllDiscForms) {
     SCOPED_TRACE(KelvoTest::DiscFormName(form));
-    const bool scattered = form == DiscForm::CueRaw;  // raw sectors are read with preadv
+    const bool scattered = KelvoTest::StoresRawSectors(form);
     DiscImageFile file(disc, form);
     auto source = OpenImage(file);
     ASSERT_TRUE(source);
@@ -325,9 +325,10 @@ TEST(SectorSource, ReadAheadAdviceCoversShortRangesOfAColdImageOnly) {
     SCOPED_TRACE(KelvoTest::DiscFormName(c.form));
     DiscImageFile file(disc, c.form);
     const std::string data = file.Folder() + "/" + c.dataFile;
-    if (!DropPages(data)) GTEST_SKIP() << "the page cache cannot be emptied of " << data;
+    // Opened first: the format probe reads the file's first and last bytes.
     auto source = OpenImage(file);
     ASSERT_TRUE(source);
+    if (!DropPages(data)) GTEST_SKIP() << "the page cache cannot be emptied of " << data;
     KelvoTest::SyscallPatch<&Kelvo::Sys::Table::posix_fadvise> record(&RecordAdvice);
     g_advised.clear();
     source->WillRead(ranges);

@@ -1,6 +1,6 @@
-// Optical drives in the drive table, with the kernel's CD-ROM interface played by patched
-// system calls: a disc put in or taken out by hand is noticed at the next dispatch, and
-// EjectDisc asks the drive to eject.
+// Optical drives in the drive table, with the kernel's CD-ROM interface and the clock played
+// by patched system calls: a disc put in or taken out by hand is noticed at the next dispatch
+// a second or more after the last question, and EjectDisc asks the drive to eject.
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
 #include <sys/stat.h>
@@ -40,8 +40,24 @@ struct FakeDrive {
     if (result == 0 && path == Path()) out->st_mode = S_IFBLK | 0660;
     return result;
   }
+  static int& Questions() {
+    static int questions = 0;
+    return questions;
+  }
+  static int64_t& Seconds() {
+    static int64_t seconds = 0;
+    return seconds;
+  }
+  static int Clock(clockid_t, struct timespec* out) {
+    out->tv_sec = time_t(Seconds());
+    out->tv_nsec = 0;
+    return 0;
+  }
   static int Ioctl(int, unsigned long request, void*) {
-    if (request == CDROM_DRIVE_STATUS) return Status();
+    if (request == CDROM_DRIVE_STATUS) {
+      ++Questions();
+      return Status();
+    }
     if (request == CDROMEJECT) {
       ++Ejects();
       return 0;
@@ -58,6 +74,7 @@ class OpticalDriveTest : public ::testing::Test {
     FakeDrive::Path() = folder.Path("sr9");
     FakeDrive::Status() = CDS_NO_DISC;
     FakeDrive::Ejects() = 0;
+    FakeDrive::Seconds() += 10;  // whatever the tests before left, a question is due
   }
   DiscSlot Describe() {
     DiscSlot slot;
@@ -69,6 +86,7 @@ class OpticalDriveTest : public ::testing::Test {
   KelvoTest::TestReceiver receiver;
   SyscallPatch<&Sys::Table::fstatat> statPatch{&FakeDrive::Stat};
   SyscallPatch<&Sys::Table::ioctl> ioctlPatch{&FakeDrive::Ioctl};
+  SyscallPatch<&Sys::Table::clock_gettime> clockPatch{&FakeDrive::Clock};
 };
 
 TEST_F(OpticalDriveTest, NoticesDiscsChangedByHand) {
@@ -85,18 +103,38 @@ TEST_F(OpticalDriveTest, NoticesDiscsChangedByHand) {
   EXPECT_FALSE(Host::EjectDisc(kLetter));
 
   FakeDrive::Status() = CDS_DISC_OK;
+  FakeDrive::Seconds() += 1;
   EXPECT_EQ(Host::DispatchDeviceChanges(), 1);
   ASSERT_EQ(receiver.received.size(), 2u);
   EXPECT_EQ(receiver.received[1].event, OS::kDbtDeviceArrival);
   EXPECT_EQ(receiver.received[1].unitMask, 1u << (kLetter - 'A'));
   EXPECT_TRUE(Describe().hasDisc);
   EXPECT_NE(Describe().generation, slot.generation);
+  FakeDrive::Seconds() += 1;
   EXPECT_EQ(Host::DispatchDeviceChanges(), 0);  // no change, no notice
 
   FakeDrive::Status() = CDS_TRAY_OPEN;
+  FakeDrive::Seconds() += 1;
   EXPECT_EQ(Host::DispatchDeviceChanges(), 1);
   EXPECT_EQ(receiver.received.back().event, OS::kDbtDeviceRemoveComplete);
   EXPECT_FALSE(Describe().hasDisc);
+  EXPECT_TRUE(Host::Unmount(kLetter));
+}
+
+// Each question opens the device, so a loop that dispatches often asks at most once a second.
+TEST_F(OpticalDriveTest, DrivesAreAskedAtMostOnceASecond) {
+  ASSERT_TRUE(Host::AddCDDrive(kLetter, FakeDrive::Path().c_str()));
+  EXPECT_EQ(Host::DispatchDeviceChanges(), 1);  // the drive's arrival
+  FakeDrive::Status() = CDS_DISC_OK;
+  const int asked = FakeDrive::Questions();
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(Host::DispatchDeviceChanges(), 0);
+  EXPECT_EQ(FakeDrive::Questions(), asked);  // within the second: not asked, not noticed
+  EXPECT_FALSE(Describe().hasDisc);
+  FakeDrive::Seconds() += 1;
+  EXPECT_EQ(Host::DispatchDeviceChanges(), 1);
+  EXPECT_EQ(FakeDrive::Questions(), asked + 1);
+  EXPECT_EQ(receiver.received.back().event, OS::kDbtDeviceArrival);
+  EXPECT_TRUE(Describe().hasDisc);
   EXPECT_TRUE(Host::Unmount(kLetter));
 }
 

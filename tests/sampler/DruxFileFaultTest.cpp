@@ -65,11 +65,11 @@ Outcome ReadUntilZero(File* file) {
 }
 
 // A fault of `length` calls from call `nth` on of the entry that reads `form`'s sectors: raw
-// sectors come with preadv2, the other forms with pread.
+// sectors come with preadv2, 2048-byte ones with pread.
 class ReadFault {
  public:
   ReadFault(DiscForm form, int nth, int length) {
-    if (form == DiscForm::CueRaw) {
+    if (KelvoTest::StoresRawSectors(form)) {
       m_vectored.reset(new Vectored(Vectored::Fail(nth, EIO, length)));
     } else {
       m_plain.reset(new Plain(Plain::Fail(nth, EIO, length)));

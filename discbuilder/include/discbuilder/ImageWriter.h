@@ -12,6 +12,9 @@ namespace KelvoDisc {
 
 constexpr uint32_t kRawSectorSize = 2352;  // a raw MODE1 sector, as MODE1/2352 tracks hold them
 
+// `size` bytes at `data` into a new or emptied file at `path`.
+void WriteFile(const std::string& path, const void* data, size_t size);
+
 // `bytes` as they stand (a trailing partial sector stays partial).
 void WritePlainImage(const std::vector<uint8_t>& bytes, const std::string& path);
 

@@ -31,8 +31,13 @@ Status ReadCueSheet(const Sys::Table& calls, const char* cuePath, std::string* o
 }
 
 std::string FolderOf(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? std::string(path, size_t(slash - path) + 1) : std::string();
+  const std::string text(path);
+#ifdef _WIN32
+  const size_t slash = text.find_last_of("/\\");  // Windows takes either separator
+#else
+  const size_t slash = text.rfind('/');
+#endif
+  return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
 Status Corrupt(const std::string& why) {
@@ -145,48 +150,14 @@ bool BinCueSource::ReadBytes(uint64_t offset, size_t size, void* out) {
     const size_t part = size_t(std::min<uint64_t>(size, segmentLeft));
     const DiscFile& file = m_files[segment->file];
     const uint64_t at = segment->byteBase + inSegment * segment->sectorSize;
-    const bool read = segment->sectorSize == kUserSectorSize
-                          ? file.ReadAt(at + within, part, to)
-                          : ReadRawPayloads(file, at, within, part, to);
+    const bool read =
+        segment->sectorSize == kUserSectorSize
+            ? file.ReadAt(at + within, part, to)
+            : m_payloads.Read(file, at, segment->sectorSize, kRawDataOffset, within, part, to);
     if (!read) return false;
     to += part;
     offset += part;
     size -= part;
-  }
-  return true;
-}
-
-// Raw sectors lie back to back in the file, so the payloads of a run are one stretch of file
-// bytes in which each 2048-byte payload is followed by the 304 bytes of the sector's EDC/ECC
-// and the next sector's sync and header. One preadv reads the stretch straight into `out`, one
-// vector per sector: a vector takes its payload and the 304 bytes after it, which land where the
-// next payload goes and are overwritten by it, since preadv fills its vectors in order. Where
-// the next payload is too short to cover them, they go to the discard buffer instead.
-bool BinCueSource::ReadRawPayloads(const DiscFile& file, uint64_t sectorAt, size_t within,
-                                   size_t size, uint8_t* out) {
-  uint64_t at = sectorAt + kRawDataOffset + within;
-  size_t payload = kUserSectorSize - within;  // the first payload starts inside its sector
-  while (size > 0) {
-    int count = 0;
-    uint64_t stretch = at;
-    // Room for a payload and, after it, the discard buffer.
-    while (size > 0 && count + 1 < kMaxVectors) {
-      const size_t take = std::min(size, payload);
-      m_vectors[count++] = iovec{out, take};
-      out += take;
-      size -= take;
-      stretch += take + kBetweenPayloads;
-      payload = kUserSectorSize;
-      // The call ends with a payload: the next one starts at the next payload.
-      if (size == 0 || count + 2 >= kMaxVectors) break;
-      if (size >= kBetweenPayloads) {
-        m_vectors[count - 1].iov_len += kBetweenPayloads;
-      } else {
-        m_vectors[count++] = iovec{m_discard.data(), kBetweenPayloads};
-      }
-    }
-    if (!file.ReadScatteredAt(at, m_vectors.data(), count)) return false;
-    at = stretch;
   }
   return true;
 }

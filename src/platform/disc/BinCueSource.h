@@ -2,14 +2,12 @@
 // as raw 2352-byte sectors (MODE1/2352, AUDIO) or plain 2048-byte sectors (MODE1/2048).
 #pragma once
 
-#include <sys/uio.h>
-
-#include <array>
 #include <string>
 #include <vector>
 
 #include "platform/disc/CueSheet.h"
 #include "platform/disc/DiscFile.h"
+#include "platform/disc/PayloadGather.h"
 #include "platform/disc/SectorSource.h"
 
 namespace Kelvo {
@@ -40,27 +38,16 @@ class BinCueSource : public SectorSource {
     bool data;
   };
 
-  // Vectors of one preadv: at most the kernel's IOV_MAX (1024), odd so that a call ends with
-  // a payload.
-  static constexpr int kMaxVectors = 1023;
-  // Raw bytes between two payloads: a sector's EDC/ECC, then the next one's sync and header.
-  static constexpr size_t kBetweenPayloads = 2352 - kUserSectorSize;
-
   BinCueSource() = default;
   Status Lay(const CueSheet& sheet);
   const Segment* SegmentOf(uint64_t lba) const;
-  // `size` user-data bytes from byte `within` of the raw sector at file byte `sectorAt` on,
-  // across the following sectors of the same segment.
-  bool ReadRawPayloads(const DiscFile& file, uint64_t sectorAt, size_t within, size_t size,
-                       uint8_t* out);
 
   std::vector<DiscFile> m_files;
   std::vector<uint64_t> m_fileSizes;
   std::vector<Segment> m_segments;  // ascending, without gaps, from LBA 0
   uint64_t m_sectorCount = 0;
   Toc m_toc{};
-  std::array<iovec, kMaxVectors> m_vectors;
-  std::array<uint8_t, kBetweenPayloads> m_discard;  // never read
+  PayloadGather m_payloads;
 };
 
 }  // namespace Kelvo

@@ -3,11 +3,11 @@
 // system-call table the file was opened with.
 #pragma once
 
-#include <sys/uio.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/disc/IoVector.h"
 
 namespace Kelvo {
 
@@ -31,7 +31,8 @@ class DiscFile {
   static DiscFile Open(const Sys::Table& calls, const char* path);
 
   bool IsOpen() const { return m_fd >= 0; }
-  int Fd() const { return m_fd; }
+  // The descriptor, or on Windows the handle's value (never -1 while open on either).
+  intptr_t Fd() const { return m_fd; }
   // The table the file makes its calls through; only while it is open.
   const Sys::Table& Calls() const { return *m_calls; }
   // Size in bytes from fstat; false when fstat fails or it is not a regular file.
@@ -51,10 +52,10 @@ class DiscFile {
   void WillNeed(uint64_t offset, uint64_t size) const;
 
  private:
-  DiscFile(const Sys::Table& calls, int fd) : m_calls(&calls), m_fd(fd) {}
+  DiscFile(const Sys::Table& calls, intptr_t fd) : m_calls(&calls), m_fd(fd) {}
 
   const Sys::Table* m_calls = nullptr;
-  int m_fd = -1;
+  intptr_t m_fd = -1;
 };
 
 // A range of bytes of one disc file.

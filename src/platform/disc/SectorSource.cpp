@@ -4,20 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Text.h"
-#include "platform/disc/BinCueSource.h"
+#include "platform/disc/ImageFormats.h"
 #include "platform/disc/LinearSource.h"
 
 namespace Kelvo {
-
-namespace {
-
-bool EndsWithCue(const char* path) {
-  size_t length = std::strlen(path);
-  return length >= 4 && EqualNoCase(path + length - 4, ".cue");
-}
-
-}  // namespace
 
 std::unique_ptr<SectorSource> SectorSource::Open(const Sys::Table& calls, const char* path,
                                                  bool isDevice, Status* why) {
@@ -28,8 +18,7 @@ std::unique_ptr<SectorSource> SectorSource::Open(const Sys::Table& calls, const 
     return nullptr;
   }
   if (isDevice) return LinearSource::OpenDrive(calls, path, why);
-  if (EndsWithCue(path)) return BinCueSource::Open(calls, path, why);
-  return LinearSource::OpenImage(calls, path, why);
+  return OpenImageFile(calls, path, why);
 }
 
 bool SectorSource::Covers(uint64_t offset, uint64_t size) const {

@@ -1,4 +1,4 @@
-// One interface for every place a disc's sectors come from: a plain image, a BIN/CUE image or
+// One interface for every place a disc's sectors come from: an image in one of its formats or
 // an optical drive. Everything above reads 2048-byte user-data sectors through it.
 //
 // Sources are hostile input: every position is 64-bit and checked against the disc's size
@@ -58,8 +58,9 @@ class SectorSource {
 
   uint64_t ByteSize() const { return SectorCount() * kUserSectorSize; }
 
-  // Opens `path` as an optical drive when `isDevice`, else as an image: a cue sheet when the
-  // name ends in ".cue" (any case), else a plain image. Null when it cannot be opened or is
+  // Opens `path` as an optical drive when `isDevice`, else as an image in the format its
+  // probe finds (ImageFormats.h): BIN/CUE, CloneCD, cdrdao, Alcohol, Nero, raw-sector ISO,
+  // else a plain image. Null when it cannot be opened or is
   // malformed; `why` (when given) then says why. Every call the source makes goes through
   // `calls`, which must outlive it.
   static std::unique_ptr<SectorSource> Open(const Sys::Table& calls, const char* path,

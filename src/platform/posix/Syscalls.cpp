@@ -84,6 +84,7 @@ constexpr Table RealTable() {
   t.openat = RealOpenat;
   t.preadv2 = ::preadv2;
   t.posix_fadvise = ::posix_fadvise;
+  t.clock_gettime = ::clock_gettime;
   return t;
 }
 

@@ -67,6 +67,8 @@ struct Table {
   // cache (RWF_NOWAIT), and read-ahead advice.
   ssize_t (*preadv2)(int fd, const struct iovec* vectors, int count, off_t offset, int flags);
   int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);
+  // The monotonic clock that paces the polling of optical drives.
+  int (*clock_gettime)(clockid_t clock, struct timespec* out);
 };
 
 // The table in use, the one of the process. Tests may overwrite entries and must restore them

@@ -109,12 +109,4 @@ void DiscFile::WillNeed(uint64_t offset, uint64_t size) const {
   m_calls->posix_fadvise(m_fd, off_t(offset), off_t(size), POSIX_FADV_WILLNEED);
 }
 
-void WillNeedUnlessCached(const std::vector<FileRange>& ranges) {
-  if (ranges.empty()) return;
-  const FileRange& first = ranges.front();
-  const FileRange& last = ranges.back();
-  if (first.file->Cached(first.offset) && last.file->Cached(last.offset)) return;
-  for (const FileRange& range : ranges) range.file->WillNeed(range.offset, range.size);
-}
-
 }  // namespace Kelvo

@@ -147,6 +147,7 @@ int Run(Session& session, const CommandArgs& args) {
   int64_t total = 0;
   for (const Source& source : sources) total += drawn ? SizeForProgress(source.path) : 0;
   Progress progress(session.Err(), drawn, total);
+  session.ShowBar(&progress);
   CopyRun run;
   run.info.callback = BeforeEntry;
   run.info.flags = args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u;
@@ -170,6 +171,7 @@ int Run(Session& session, const CommandArgs& args) {
     CopyOne(session, source, target, targetText, &run);
   }
   progress.Finish();
+  session.ShowBar(nullptr);
   return session.Status();
 }
 

@@ -8,11 +8,11 @@
 #include <kelvo/FString.h>
 #include <kelvo/VInfo.h>
 
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "Commands.h"
 #include "Format.h"
 #include "HostChecks.h"
@@ -43,15 +43,7 @@ struct Gathering {
 };
 
 bool SameName(const std::string& a, const std::string& b, bool caseless) {
-  if (!caseless) return a == b;
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return caseless ? SameIgnoringCase(a, b) : a == b;
 }
 
 int Gather(const char* item, unsigned long userData, int reason) {

@@ -1,9 +1,9 @@
 // kelvo mv: one file or folder moved with Move2, which never replaces what is already there.
 #include <kelvo/FString.h>
 
-#include <cctype>
 #include <string>
 
+#include "AsciiCase.h"
 #include "Commands.h"
 #include "HostChecks.h"
 #include "PathArgs.h"
@@ -13,16 +13,8 @@ namespace KelvoTool {
 namespace {
 
 bool SameDrive(const Kelvo::FString& a, const Kelvo::FString& b) {
-  const std::string x = a.GetDrive() != nullptr ? a.GetDrive() : "";
-  const std::string y = b.GetDrive() != nullptr ? b.GetDrive() : "";
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(x[i])) !=
-        std::toupper(static_cast<unsigned char>(y[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return SameIgnoringCase(a.GetDrive() != nullptr ? a.GetDrive() : "",
+                          b.GetDrive() != nullptr ? b.GetDrive() : "");
 }
 
 int Run(Session& session, const CommandArgs& args) {

@@ -6,8 +6,7 @@
 #include <kelvo/Host.h>
 #include <kelvo/VInfo.h>
 
-#include <cctype>
-
+#include "AsciiCase.h"
 #include "OwnedText.h"
 
 namespace KelvoTool {
@@ -15,7 +14,7 @@ namespace KelvoTool {
 namespace {
 
 int Slot(char letter) {
-  const int upper = std::toupper(static_cast<unsigned char>(letter));
+  const char upper = AsciiUpper(letter);
   return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 

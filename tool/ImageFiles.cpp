@@ -5,9 +5,9 @@
 #include <kelvo/File.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
+#include "AsciiCase.h"
 #include "OwnedText.h"
 #include "PathArgs.h"
 #include "discbuilder/DiscBuilder.h"
@@ -22,9 +22,7 @@ constexpr size_t kSectorsPerWrite = 448;  // about a megabyte either way
 bool IsCueSheet(const Kelvo::FString& image) {
   const char* ext = image.GetExtension();
   if (ext == nullptr) return false;
-  std::string lower(ext);
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return lower == "cue";
+  return AsciiLowerCase(ext) == "cue";
 }
 
 // `path` with its file name replaced by `name`.

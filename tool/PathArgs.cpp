@@ -4,9 +4,9 @@
 
 #include <kelvo/FStat.h>
 
-#include <cctype>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "OwnedText.h"
 
 namespace KelvoTool {
@@ -20,8 +20,7 @@ bool EndsWithSeparator(const std::string& text) {
 bool HasImageExtension(const Kelvo::FString& path) {
   const char* ext = path.GetExtension();
   if (ext == nullptr || path.IsDruxPath()) return false;
-  std::string lower(ext);
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = AsciiLowerCase(ext);
   for (const char* image : {"iso", "img", "bin", "cue", "nrg", "ccd", "mds", "toc"}) {
     if (lower == image) return true;
   }
@@ -128,7 +127,8 @@ bool ResolveInsideImage(Session& session, const std::string& text, Kelvo::FStrin
 bool IsLibrarySyntax(const std::string& text) {
   if (text.find_first_of(":\\#") != std::string::npos) return true;
   if (text.compare(0, 5, "/DRUX") == 0) return true;
-  return text.size() >= 2 && text[0] == '/' && std::isalpha(static_cast<unsigned char>(text[1])) &&
+  const char letter = text.size() >= 2 ? AsciiUpper(text[1]) : '\0';
+  return text.size() >= 2 && text[0] == '/' && letter >= 'A' && letter <= 'Z' &&
          (text.size() == 2 || text[2] == '/');
 }
 

@@ -1,5 +1,5 @@
-// Drawing the progress bar: "\r" and a line padded to its longest form so far, so the last
-// state never leaves stray characters behind.
+// Drawing the progress bar: "\r", the line, and an erase to its end, so a shorter state never
+// leaves characters of a longer one behind.
 #include "Progress.h"
 
 #include <unistd.h>
@@ -47,6 +47,13 @@ void Progress::Finish() {
   Draw();
   std::fputc('\n', m_out);
   std::fflush(m_out);
+  m_shown = false;
+}
+
+void Progress::Clear() {
+  if (!m_shown) return;
+  std::fputs("\r\033[K", m_out);
+  m_shown = false;
 }
 
 std::string Progress::Render(int64_t done, int64_t total, double seconds) {
@@ -75,6 +82,7 @@ void Progress::Draw() {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
   std::fprintf(m_out, "\r%s\033[K", Render(m_done, m_total, seconds).c_str());
   std::fflush(m_out);
+  m_shown = true;
 }
 
 }  // namespace KelvoTool

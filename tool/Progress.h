@@ -25,6 +25,9 @@ class Progress {
   void Advance(int64_t bytes);
   // Draws the last state and ends the line; later calls do nothing.
   void Finish();
+  // Takes the bar off its line, so that a message can be written there; the next redraw puts
+  // it back.
+  void Clear();
 
   int64_t Done() const { return m_done; }
   // The bar's text for the given state, as drawn: percentage, bar, bytes, rate, time left.
@@ -36,6 +39,7 @@ class Progress {
   std::FILE* m_out;
   bool m_enabled;
   bool m_finished = false;
+  bool m_shown = false;  // the bar stands on the current line
   int64_t m_total;
   int64_t m_done = 0;
   std::chrono::steady_clock::time_point m_start;

@@ -6,7 +6,7 @@
 #include <kelvo/FSystem.h>
 #include <kelvo/File.h>
 
-#include <cctype>
+#include "AsciiCase.h"
 
 namespace KelvoTool {
 
@@ -17,16 +17,7 @@ std::string DiscName(const char* field) {
 }
 
 bool SameDiscName(const char* field, const std::string& name) {
-  const std::string decoded = DiscName(field);
-  const std::string wanted = name.substr(0, size_t(Kelvo::kDruxNameLength));
-  if (decoded.size() != wanted.size()) return false;
-  for (size_t i = 0; i < decoded.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(decoded[i])) !=
-        std::toupper(static_cast<unsigned char>(wanted[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return SameIgnoringCase(DiscName(field), name.substr(0, size_t(Kelvo::kDruxNameLength)));
 }
 
 Kelvo::VInfo* SamplerDisc(const Kelvo::FString& path) {
@@ -34,7 +25,7 @@ Kelvo::VInfo* SamplerDisc(const Kelvo::FString& path) {
   if (!path.IsDruxPath() || drive == nullptr) return nullptr;
   const std::string text(drive);
   if (text.size() != 6 || text.compare(0, 5, "DRUX_") != 0) return nullptr;
-  const int letter = std::toupper(static_cast<unsigned char>(text[5]));
+  const char letter = AsciiUpper(text[5]);
   if (letter < 'A' || letter > 'Z') return nullptr;
   return Kelvo::FString::GetFileSystem()->GetVolumeInfo(letter - 'A');
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DriveSetup.h"
+#include "Progress.h"
 
 namespace KelvoTool {
 
@@ -35,6 +36,8 @@ class Session {
   // Writes "kelvo: <what>" on the error stream and marks the run as failed.
   void Fail(const std::string& what);
   bool Failed() const { return m_failed; }
+  // The progress bar on the error stream, if one is drawn: error lines clear it first.
+  void ShowBar(Progress* bar) { m_bar = bar; }
   // kExitFailed once anything failed, else kExitOk.
   int Status() const { return m_failed ? kExitFailed : kExitOk; }
 
@@ -44,6 +47,7 @@ class Session {
  private:
   std::FILE* m_out;
   std::FILE* m_err;
+  Progress* m_bar = nullptr;
   bool m_failed = false;
 };
 

@@ -30,6 +30,17 @@ TEST_F(ToolProgress, ABarOnATerminalOnly) {
   const ToolResult copied = RunOnTerminal({"cp", "-r", "disc", "copy"});
   EXPECT_EQ(copied.status, 0) << copied.out;
   EXPECT_NE(copied.out.find("\r100% ["), std::string::npos) << copied.out;
+  Remove("copy");
+
+  // An error line while the bar is drawn takes the bar off its line first.
+  Write("copy/disc/A/KIT 1/KICK.S", "mine");
+  const ToolResult kept = RunOnTerminal({"cp", "-r", "disc", "copy"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.out.find("\r\x1b[Kkelvo: already exists (use -f to replace it): " +
+                          Path("copy/disc/A/KIT 1/KICK.S")),
+            std::string::npos)
+      << kept.out;
+  Remove("copy");
 
   const ToolResult quiet = RunOnTerminal({"-q", "extract", "demo.img", "out"});
   EXPECT_EQ(quiet.status, 0);

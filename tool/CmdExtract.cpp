@@ -1,7 +1,6 @@
-// kelvo extract: a Copy selection of SRC pasted into a host folder. The selection is planned
-// first (where each item lands, what it costs, what already exists), which also makes -n and
-// the list of items the paste leaves out; the paste's callback then feeds the bar, keeps
-// existing files unless -f, hears of failed items and stops between files on Ctrl-C.
+// kelvo extract: a Copy selection of SRC pasted into a host folder, planned first (for -n and
+// the items left out); the paste's callback feeds the bar, keeps existing files unless -f,
+// hears of failed items and stops between files on Ctrl-C.
 #include <kelvo/FCutCopyParams.h>
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>

@@ -1,8 +1,5 @@
-// Reading a disc's folder. The walk comes folder before contents, so partitions, volumes and
-// files arrive in the order the disc will hold them. Capacity is estimated on the safe side
-// from the format: a partition holds at most 65535 blocks of 8192 bytes, its header and chain
-// table (1802 bytes and 2 per block) first, with a few blocks of partition A kept for the
-// label; the whole image stays below 2^31 bytes.
+// Reading a disc's folder: the walk comes folder before contents, in the order the disc will
+// hold them, and the capacity is estimated on the safe side from the disc format.
 #include "DiscFolder.h"
 
 #include <kelvo/FScan.h>
@@ -19,6 +16,9 @@ namespace KelvoTool {
 
 namespace {
 
+// A partition holds at most 65535 blocks of 8192 bytes, its header and chain table (1802 bytes
+// and 2 per block) first, with a few blocks of partition A kept for the label; the whole image
+// stays below 2^31 bytes.
 constexpr uint64_t kMaxPartitionBlocks = 0xFFFF;
 constexpr uint64_t kMaxHeaderBlocks = 17;    // of a partition of 65535 blocks
 constexpr uint64_t kPartitionAReserved = 7;  // the label's block and its chain entries' blocks

@@ -1,7 +1,6 @@
-// The drive letters one run sets up through the library's Host API: host folders mounted as
-// drives (C: stands for the host's root from the start) and disc images put into CD-ROM
-// drives. It remembers the host folder of each folder drive, so that a host path value can be
-// handed back to calls that take host paths.
+// The drive letters one run sets up through the Host API (folders as drives, C: the host's
+// root; images in CD-ROM drives), with the host folder of each folder drive, so that a host
+// path value can be handed back to calls that take host paths.
 #pragma once
 
 #include <kelvo/FString.h>

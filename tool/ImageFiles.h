@@ -1,7 +1,6 @@
-// Disc images written as host files through the library: a plain image of 2048-byte sectors,
-// or for a .cue sheet a .bin of raw 2352-byte sectors beside it. Each file is written under a
-// temporary name beside its target and moved into place only when whole, so a failed write
-// leaves nothing behind; nothing that exists is ever replaced.
+// Disc images written as host files through the library: a plain image, or a .cue sheet with a
+// .bin of raw sectors. Each file goes under a temporary name beside its target and is moved into
+// place only when whole, so a failed write leaves nothing; nothing that exists is replaced.
 #pragma once
 
 #include <kelvo/FString.h>

@@ -1,7 +1,6 @@
 // The README's example: a folder of your own as drive S:, a disc image in CD-ROM drive X:, every
 // sample and program on the disc, and the first sample copied out into S:\rescued\.
-//   usage: readme_example SAMPLES_FOLDER DISC_IMAGE
-// SAMPLES_FOLDER must exist; rescued/ is made inside it when missing.
+//   usage: readme_example SAMPLES_FOLDER DISC_IMAGE  (the folder must exist)
 #include <kelvo/kelvo.h>
 
 #include <cstdio>

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# The kelvo tool at work: lays out a folder as a sampler disc (two partitions, four volumes,
-# samples and programs with generated contents), writes it as a disc image with kelvo mkdisc,
-# shows the drive table, the disc's listing and layout, and extracts the whole disc again.
-# It leaves demo-disc/, demo.img and demo-out/ in the current folder to try more on.
+# The kelvo tool at work: a folder laid out as a sampler disc, kelvo mkdisc of it, the drives,
+# the disc's listing and layout, and its extraction; demo-disc/, demo.img and demo-out/ stay.
 #   usage: examples/tool/demo.sh KELVO    (the kelvo program to run)
 set -euo pipefail
 kelvo=$1

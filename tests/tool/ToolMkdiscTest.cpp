@@ -1,7 +1,6 @@
-// kelvo mkdisc refusing what cannot go onto a disc: names outside the disc's alphabet or
-// length, entries at the wrong level, gaps in the partition letters, files too large, contents
-// that do not fit a partition or the disc, and images that exist. Each refusal names the
-// entry, and nothing is written.
+// kelvo mkdisc refusing what cannot go onto a disc (bad names, entries at the wrong level, gaps
+// in the partition letters, files too large, too much content, images that exist): each
+// refusal names the entry, and nothing is written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

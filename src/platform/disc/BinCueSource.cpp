@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/disc/DataFileName.h"
+
 namespace Kelvo {
 
 namespace {
@@ -28,16 +30,6 @@ Status ReadCueSheet(const Sys::Table& calls, const char* cuePath, std::string* o
     return Status::FromErrno(errno, "cannot read the cue sheet");
   }
   return Status();
-}
-
-std::string FolderOf(const char* path) {
-  const std::string text(path);
-#ifdef _WIN32
-  const size_t slash = text.find_last_of("/\\");  // Windows takes either separator
-#else
-  const size_t slash = text.rfind('/');
-#endif
-  return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
 Status Corrupt(const std::string& why) {

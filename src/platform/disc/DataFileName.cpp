@@ -26,13 +26,22 @@ bool SafeDataFileName(std::string* name) {
   }
 }
 
+size_t LastSeparator(const std::string& path) {
+#ifdef _WIN32
+  return path.find_last_of("/\\");  // Windows takes either separator
+#else
+  return path.rfind('/');
+#endif
+}
+
 std::string FolderOf(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? std::string(path, size_t(slash - path) + 1) : std::string();
+  const std::string text(path);
+  const size_t slash = LastSeparator(text);
+  return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
 std::string WithoutExtension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = LastSeparator(path);
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
   return path.substr(0, dot);

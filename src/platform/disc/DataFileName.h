@@ -15,7 +15,10 @@ namespace Kelvo {
 // descriptor's folder: relative, no drive, no ".." component, not a folder.
 bool SafeDataFileName(std::string* name);
 
-// The folder part of `path` with its trailing '/', or "" for a bare name.
+// Where the last folder separator of a host path stands (npos when none): "/", and on Windows
+// "\" too.
+size_t LastSeparator(const std::string& path);
+// The folder part of `path` with its trailing separator, or "" for a bare name.
 std::string FolderOf(const char* path);
 
 // `path` without its extension (the last '.' after the last '/').

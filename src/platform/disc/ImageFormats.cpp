@@ -7,6 +7,7 @@
 #include "platform/disc/BinCueSource.h"
 #include "platform/disc/CdrdaoImage.h"
 #include "platform/disc/CloneCdImage.h"
+#include "platform/disc/DataFileName.h"
 #include "platform/disc/DiscFile.h"
 #include "platform/disc/LinearSource.h"
 #include "platform/disc/MdsImage.h"
@@ -40,9 +41,12 @@ constexpr ImageFormat kFormats[] = {
 };
 
 std::string ExtensionOf(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  const char* dot = std::strrchr(slash ? slash : path, '.');
-  std::string extension = dot ? dot + 1 : "";
+  const std::string text(path);
+  const size_t slash = LastSeparator(text);
+  const size_t dot = text.rfind('.');
+  std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                              ? text.substr(dot + 1)
+                              : "";
   for (char& c : extension) c = AsciiLower(c);
   return extension;
 }

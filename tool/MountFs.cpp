@@ -120,10 +120,12 @@ int Read(const char*, char* buffer, size_t size, off_t offset, struct fuse_file_
   if (offset >= handle->size) return 0;
   const long wanted = long(std::min<int64_t>(int64_t(size), handle->size - offset));
   if (handle->file->Seek(long(offset), 0) != long(offset)) return -EIO;
+  // Inside the file every byte asked for is there, so a shorter answer is a failure (which
+  // the file also keeps in Failed() for good, so the answer itself decides each request).
+  // Only whole answers go back: a short one would make the kernel take the file as ending
+  // there. The kernel then asks page by page, so the reader gets every page before the damage.
   const long got = handle->file->Read(wanted, buffer);
-  // Only whole answers: a short one would make the kernel take the file as ending there. The
-  // kernel then asks page by page, so the reader gets every page before the damage.
-  if (got != wanted || handle->file->Failed()) return -EIO;
+  if (got != wanted) return -EIO;
   return int(got);
 }
 

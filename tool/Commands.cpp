@@ -6,8 +6,9 @@ namespace KelvoTool {
 namespace {
 
 const CommandInfo* const kCommands[] = {
-    &kDrivesCommand, &kLsCommand,    &kInfoCommand, &kCatCommand,     &kCpCommand,     &kMvCommand,
-    &kRmCommand,     &kMkdirCommand, &kDuCommand,   &kExtractCommand, &kMkdiscCommand,
+    &kDrivesCommand, &kLsCommand,    &kInfoCommand,   &kCatCommand, &kCpCommand,
+    &kMvCommand,     &kRmCommand,    &kMkdirCommand,  &kDuCommand,  &kExtractCommand,
+    &kMkdiscCommand, &kMountCommand, &kUmountCommand,
 };
 
 const char kGlobalHelp[] =

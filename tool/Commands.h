@@ -31,6 +31,8 @@ extern const CommandInfo kMkdirCommand;
 extern const CommandInfo kDuCommand;
 extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
+extern const CommandInfo kMountCommand;
+extern const CommandInfo kUmountCommand;
 
 // The command called `name`, or null.
 const CommandInfo* FindCommand(const std::string& name);

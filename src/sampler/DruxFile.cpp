@@ -164,7 +164,9 @@ inline void DruxFile::PlanFromList(int64_t missing, bool oneBlock, DruxRun* run)
   if (at + 1 < m_listed) {
     run->after = m_blocks[size_t(at) + 1];
   } else {
-    run->broken = true;
+    // A read that asked for no more than this run has all its bytes; only the next one
+    // needs the block the chain cannot give, and fails then.
+    run->broken = run->bytes < missing;
   }
 }
 
@@ -182,7 +184,7 @@ inline void DruxFile::PlanFromChain(DruxChain* chain, int64_t missing, bool oneB
     run->after =
         chain->Next(run->last, oneBlock ? 1 : int(std::clamp<int64_t>(ahead, 1, kMaxBlocks)));
     if (run->after == 0) {
-      run->broken = true;
+      run->broken = left > 0;  // as above: the bytes asked for are all there
       return;
     }
     if (left == 0 || oneBlock || int32_t(run->after) != run->last + 1) return;

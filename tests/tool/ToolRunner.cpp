@@ -22,7 +22,9 @@ ToolResult Spawn(const std::vector<std::string>& argv, const std::string& folder
   ToolResult result;
   int out[2];
   int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) {
+  // Close-on-exec, so that only the program's standard streams hold the write ends: a program
+  // that leaves a daemon behind (kelvo mount) must not keep the streams open.
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << errno;
     return result;
   }

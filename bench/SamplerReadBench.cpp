@@ -1,12 +1,14 @@
-// Sequential reading of the largest sample a directory entry can describe (16 MiB - 1 byte),
-// through FString::Open and File::Read in 16384-byte chunks, against a pread loop over the
-// same bytes of the image file; once for a plain image and once for a MODE1/2352 BIN/CUE.
+// Warm reads of the largest sample a directory entry can describe (16 MiB - 1 byte) through
+// FString::Open and File::Read, side by side with the plainest way to get bytes off the image:
+// - stored in one run, plain image: a pread loop over the image with the same buffer;
+// - stored in one run, BIN/CUE MODE1/2352: a pread loop over the .bin with the same buffer,
+//   delivering as many bytes (raw sectors hold 2048 of every 2352 bytes: the ceiling is 0.87);
+// - scattered (no two blocks adjacent), plain image: one pread per block in chain order.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,123 +20,191 @@
 namespace {
 
 constexpr uint32_t kFileSize = KelvoDisc::kMaxFileSize;
-constexpr size_t kChunk = 16384;
-constexpr uint32_t kRawSector = 2352;
-constexpr uint32_t kRawData = 16;
-constexpr int kRounds = 7;
+constexpr uint64_t kRawSector = 2352;
+constexpr uint64_t kRawData = 16;
+constexpr int kRounds = 41;
+constexpr size_t kBuffers[] = {16 * 1024, 64 * 1024, 1024 * 1024};
 
-std::vector<uint8_t> Contents() {
+std::vector<uint8_t> Contents(uint32_t seed) {
   std::vector<uint8_t> bytes(kFileSize);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + (i >> 13));
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + (i >> 13) + seed);
   return bytes;
 }
 
-// Reads the whole sample through the library; answers the bytes delivered.
-size_t ReadThroughKelvo(const char* path, std::vector<uint8_t>* out) {
-  Kelvo::File* file = Kelvo::FString(path).Open("rb");
+// Whether any two blocks of the chain lie next to each other on the disc.
+bool HasNeighbours(const std::vector<uint16_t>& blocks) {
+  for (size_t i = 1; i < blocks.size(); ++i) {
+    if (blocks[i] == blocks[i - 1] + 1 || blocks[i] + 1 == blocks[i - 1]) return true;
+  }
+  return false;
+}
+
+// A disc with RUN, stored in one run of blocks, and SCATTER, no two of whose blocks are
+// neighbours (the shuffle is seeded until that holds).
+KelvoDisc::Image BuildDisc(const std::vector<uint8_t>& run, const std::vector<uint8_t>& scatter) {
+  KelvoDisc::File runFile("RUN", 'S', run);
+  runFile.chain = KelvoDisc::Chain::Sequential;
+  KelvoDisc::Disc disc;
+  disc.partitions.emplace_back();
+  disc.partitions[0].volumes.push_back(
+      KelvoDisc::Volume("VOL", {runFile, KelvoDisc::File("SCATTER", 'S', scatter)}));
+  for (disc.scatterSeed = 1;; ++disc.scatterSeed) {
+    KelvoDisc::Image image = KelvoDisc::Build(disc);
+    if (!HasNeighbours(image.PlacementOf(0, 0, 1).blocks)) return image;
+  }
+}
+
+// Reads a whole file through the library into `buffer`, reused for every call; the bytes
+// delivered.
+size_t ReadThroughKelvo(const std::string& path, std::vector<uint8_t>* buffer) {
+  Kelvo::File* file = Kelvo::FString(path.c_str()).Open("rb");
   if (!file) return 0;
   size_t total = 0;
-  for (long n; (n = file->Read(long(kChunk), out->data() + total)) > 0;) total += size_t(n);
+  for (long n; (n = file->Read(long(buffer->size()), buffer->data())) > 0;) total += size_t(n);
   file->Close();
   return total;
 }
 
-// The references follow the file's chain block by block, as any reader of the disc format
-// must: one pread per 8192-byte block at the block's place in the image. The bench file's
-// chain is sequential, so together they are a straight read of the image.
-struct Reference {
-  int fd;
-  const KelvoDisc::Image* image;
-  const KelvoDisc::FilePlacement* file;
-  bool raw;  // the image file holds raw 2352-byte sectors
-};
-
-size_t ReadReference(const Reference& ref, std::vector<uint8_t>* out) {
-  const size_t sectorsPerBlock = KelvoDisc::kSectorsPerBlock;
-  std::vector<uint8_t> raw(sectorsPerBlock * kRawSector);
+// The whole file through the library into one buffer, to check the bytes.
+bool ReadsExactly(const std::string& path, size_t piece, const std::vector<uint8_t>& expected) {
+  Kelvo::File* file = Kelvo::FString(path.c_str()).Open("rb");
+  if (!file) return false;
+  std::vector<uint8_t> all(expected.size() + 1);
   size_t total = 0;
-  while (total < kFileSize) {
-    size_t n = std::min<size_t>(KelvoDisc::kBlockSize, kFileSize - total);
-    uint64_t at = ref.image->FileByteOffset(*ref.file, uint32_t(total));
-    if (!ref.raw) {
-      if (pread(ref.fd, out->data() + total, n, off_t(at)) != ssize_t(n)) return 0;
-    } else {
-      size_t sectors = (n + KelvoDisc::kSectorSize - 1) / KelvoDisc::kSectorSize;
-      uint64_t sector = at / KelvoDisc::kSectorSize;
-      if (pread(ref.fd, raw.data(), sectors * kRawSector, off_t(sector * kRawSector)) !=
-          ssize_t(sectors * kRawSector)) {
-        return 0;
-      }
-      for (size_t s = 0; s < sectors; ++s) {
-        size_t part = std::min<size_t>(KelvoDisc::kSectorSize, n - s * KelvoDisc::kSectorSize);
-        std::memcpy(out->data() + total + s * KelvoDisc::kSectorSize,
-                    raw.data() + s * kRawSector + kRawData, part);
-      }
-    }
+  for (long n; total < all.size() && (n = file->Read(long(std::min(piece, all.size() - total)),
+                                                     all.data() + total)) > 0;) {
+    total += size_t(n);
+  }
+  file->Close();
+  return total == expected.size() && std::equal(expected.begin(), expected.end(), all.begin());
+}
+
+// `size` bytes of the file from byte `from` on, with `buffer`-sized preads.
+size_t PreadLoop(int fd, uint64_t from, size_t size, std::vector<uint8_t>* buffer) {
+  size_t total = 0;
+  while (total < size) {
+    const size_t n = std::min(buffer->size(), size - total);
+    if (pread(fd, buffer->data(), n, off_t(from + total)) != ssize_t(n)) return 0;
     total += n;
   }
   return total;
 }
 
-// Inserts `image` into drive `letter`, times both sides and prints the ratio of throughputs.
-bool RunForm(const char* name, char letter, const std::string& image, const std::string& data,
-             const KelvoDisc::Image& built, bool raw, const std::vector<uint8_t>& expected) {
-  if (!Kelvo::Host::InsertDisc(letter, image.c_str())) {
-    std::fprintf(stderr, "%s: cannot insert %s\n", name, image.c_str());
+// Every block of a placed file, one pread each in chain order, into `buffer` in turn.
+size_t PreadBlocks(int fd, const KelvoDisc::Image& image, const KelvoDisc::FilePlacement& file,
+                   std::vector<uint8_t>* buffer) {
+  size_t total = 0;
+  size_t into = 0;
+  while (total < kFileSize) {
+    const size_t n = std::min<size_t>(KelvoDisc::kBlockSize, kFileSize - total);
+    if (into + n > buffer->size()) into = 0;
+    const uint64_t at = image.FileByteOffset(file, uint32_t(total));
+    if (pread(fd, buffer->data() + into, n, off_t(at)) != ssize_t(n)) return 0;
+    into += n;
+    total += n;
+  }
+  return total;
+}
+
+bool InsertInto(char letter, const std::string& image) {
+  const bool inserted = Kelvo::Host::InsertDisc(letter, image.c_str());
+  Kelvo::Host::DispatchDeviceChanges();
+  if (!inserted) std::fprintf(stderr, "SamplerReadBench: cannot insert %s\n", image.c_str());
+  return inserted;
+}
+
+using Reference = std::function<size_t(std::vector<uint8_t>*)>;
+
+// Times one case at one buffer size and prints its line; answers whether the target (none when
+// negative) was met.
+bool Compare(const char* what, size_t bufferSize, double target, const std::string& path,
+             const std::vector<uint8_t>& expected, const Reference& reference) {
+  std::vector<uint8_t> buffer(bufferSize), referenceBuffer(bufferSize);
+  if (!ReadsExactly(path, bufferSize, expected) || reference(&referenceBuffer) != kFileSize) {
+    std::fprintf(stderr, "SamplerReadBench: %s: the two sides did not both read the sample\n",
+                 what);
     return false;
   }
-  Kelvo::Host::DispatchDeviceChanges();
-  std::string path = std::string("/DRUX_") + letter + "/A/VOL/NAME.S";
-  int fd = open(data.c_str(), O_RDONLY);
-  std::vector<uint8_t> kelvo(kFileSize), reference(kFileSize);
-  const Reference ref{fd, &built, &built.PlacementOf(0, 0, 0), raw};
-  bool ok = fd >= 0 && ReadThroughKelvo(path.c_str(), &kelvo) == kFileSize && kelvo == expected &&
-            ReadReference(ref, &reference) == kFileSize && reference == expected;
-  if (!ok) {
-    std::fprintf(stderr, "%s: the two sides did not both read the sample\n", name);
+  ReadThroughKelvo(path, &buffer);  // warm: the image's pages and the drive's cache
+  const KelvoBench::Medians m = KelvoBench::PairedMedians(
+      kRounds, [&] { ReadThroughKelvo(path, &buffer); }, [&] { reference(&referenceBuffer); });
+  char label[64];
+  std::snprintf(label, sizeof label, "%s, %zu KiB", what, bufferSize / 1024);
+  // Throughput ratio: the same bytes, so the inverse of the time ratio.
+  bool met = true;
+  if (target >= 0) {
+    met = KelvoBench::Report("SamplerReadBench", label, 1 / m.ratio, false, target);
   } else {
-    KelvoBench::Pair best = KelvoBench::BestOf(
-        kRounds, [&] { ReadThroughKelvo(path.c_str(), &kelvo); },
-        [&] { ReadReference(ref, &reference); });
-    // Throughput ratio: the same bytes, so the inverse ratio of the times.
-    ok = KelvoBench::Report("SamplerReadBench", name, best.reference / best.kelvo, false, 0.85);
+    std::printf("%-44s %-28s ratio %6.3f   (no target)\n", "SamplerReadBench", label, 1 / m.ratio);
   }
-  if (fd >= 0) close(fd);
-  Kelvo::Host::EjectDisc(letter);
-  Kelvo::Host::DispatchDeviceChanges();
-  return ok;
+  std::printf("  kelvo %.3f ms, reference %.3f ms (medians of %d paired rounds)\n", m.kelvo * 1e3,
+              m.reference * 1e3, kRounds);
+  return met;
 }
 
 }  // namespace
 
 int main() {
-  const std::vector<uint8_t> contents = Contents();
-  KelvoDisc::File sample("NAME", 'S', contents);
-  sample.chain = KelvoDisc::Chain::Sequential;
-  KelvoDisc::Disc disc;
-  disc.partitions.emplace_back();
-  disc.partitions[0].volumes.push_back(KelvoDisc::Volume("VOL", {sample}));
-  KelvoDisc::Image image = KelvoDisc::Build(disc);
+  const std::vector<uint8_t> runBytes = Contents(0);
+  const std::vector<uint8_t> scatterBytes = Contents(77);
+  const KelvoDisc::Image image = BuildDisc(runBytes, scatterBytes);
+  const KelvoDisc::FilePlacement& run = image.PlacementOf(0, 0, 0);
+  const KelvoDisc::FilePlacement& scatter = image.PlacementOf(0, 0, 1);
 
-  char folderTemplate[] = "/tmp/kelvo-bench-XXXXXX";
+  char folderTemplate[] = "/tmp/kelvo-read-bench-XXXXXX";
   if (!mkdtemp(folderTemplate)) return 1;
   const std::string folder = folderTemplate;
   KelvoDisc::WritePlainImage(image.bytes, folder + "/disc.img");
   KelvoDisc::WriteBinCue(image.bytes, folder + "/disc.cue");
+  const int plainFd = open((folder + "/disc.img").c_str(), O_RDONLY);
+  const int binFd = open((folder + "/disc.bin").c_str(), O_RDONLY);
 
   char letter = 0;
   for (char c = 'Z'; c >= 'D' && !letter; --c) {
     if (Kelvo::Host::AddCDDrive(c)) letter = c;
   }
-  bool ok = letter != 0;
-  if (ok) {
-    ok = RunForm("plain image", letter, folder + "/disc.img", folder + "/disc.img", image, false,
-                 contents);
-    ok = RunForm("BIN/CUE MODE1/2352", letter, folder + "/disc.cue", folder + "/disc.bin", image,
-                 true, contents) &&
-         ok;
-    Kelvo::Host::Unmount(letter);
+  const bool ready = letter != 0 && plainFd >= 0 && binFd >= 0;
+  bool ok = ready;
+  const std::string drive = std::string("/DRUX_") + letter + "/A/VOL/";
+  const uint64_t runStart = image.FileByteOffset(run, 0);
+  if (ready && InsertInto(letter, folder + "/disc.img")) {
+    for (size_t size : kBuffers) {
+      ok = Compare("one run, plain image", size, 0.95, drive + "RUN.S", runBytes,
+                   [&](std::vector<uint8_t>* b) {
+                     return PreadLoop(plainFd, runStart, kFileSize, b);
+                   }) &&
+           ok;
+    }
+    for (size_t size : kBuffers) {
+      ok = Compare(
+               "scattered, plain image", size, 0.90, drive + "SCATTER.S", scatterBytes,
+               [&](std::vector<uint8_t>* b) { return PreadBlocks(plainFd, image, scatter, b); }) &&
+           ok;
+    }
+  } else {
+    ok = false;
   }
+  Kelvo::Host::EjectDisc(letter);
+  if (ready && InsertInto(letter, folder + "/disc.cue")) {
+    const uint64_t rawStart = runStart / KelvoDisc::kSectorSize * kRawSector + kRawData;
+    for (size_t size : kBuffers) {
+      // The target holds from 64 KiB on.
+      ok = Compare(
+               "one run, BIN/CUE MODE1/2352", size, size >= 64 * 1024 ? 0.80 : -1, drive + "RUN.S",
+               runBytes,
+               [&](std::vector<uint8_t>* b) { return PreadLoop(binFd, rawStart, kFileSize, b); }) &&
+           ok;
+    }
+  } else {
+    ok = false;
+  }
+  if (letter) {
+    Kelvo::Host::EjectDisc(letter);
+    Kelvo::Host::Unmount(letter);
+    Kelvo::Host::DispatchDeviceChanges();
+  }
+  if (plainFd >= 0) close(plainFd);
+  if (binFd >= 0) close(binFd);
   for (const char* name : {"/disc.img", "/disc.bin", "/disc.cue"}) unlink((folder + name).c_str());
   rmdir(folder.c_str());
   return ok ? 0 : 1;

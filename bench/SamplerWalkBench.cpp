@@ -3,17 +3,17 @@
 // of either side starts from the medium (the image's pages dropped from the page cache and the
 // drive's sector cache emptied); the warm-cache ratio is printed beside it for information.
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BenchTiming.h"
+#include "ColdCache.h"
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/ImageWriter.h"
 #include "kelvo/FScan.h"
@@ -28,7 +28,8 @@ constexpr int kPartitions = 4;
 constexpr int kVolumes = 99;
 constexpr int kFiles = 341;
 constexpr int kRounds = 21;
-const char* const kImagePath = "/tmp/kelvo-sampler-walk-bench.img";
+// The image of this run, written afresh in a folder of its own and removed at the end.
+std::string g_imagePath;
 
 std::string Name(char prefix, int number) {
   char text[16];
@@ -56,7 +57,7 @@ std::vector<Extent> PrepareImage() {
     disc.partitions.push_back(std::move(partition));
   }
   const KelvoDisc::Image image = KelvoDisc::Build(disc);
-  if (access(kImagePath, R_OK) != 0) KelvoDisc::WritePlainImage(image.bytes, kImagePath);
+  KelvoDisc::WritePlainImage(image.bytes, g_imagePath);
   std::vector<Extent> extents;
   size_t volume = 0;
   for (int p = 0; p < kPartitions; ++p) {
@@ -80,42 +81,16 @@ char FreeLetter() {
   return '\0';
 }
 
-// Pages of the image file in the page cache now; -1 when that cannot be told.
-long ResidentPages() {
-  const int fd = open(kImagePath, O_RDONLY);
-  if (fd < 0) return -1;
-  struct stat info;
-  long resident = -1;
-  if (fstat(fd, &info) == 0 && info.st_size > 0) {
-    const size_t size = size_t(info.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (map != MAP_FAILED) {
-      const size_t page = size_t(sysconf(_SC_PAGESIZE));
-      std::vector<unsigned char> pages((size + page - 1) / page);
-      if (mincore(map, size, pages.data()) == 0) {
-        resident = 0;
-        for (unsigned char p : pages) resident += p & 1;
-      }
-      munmap(map, size);
-    }
-  }
-  close(fd);
-  return resident;
-}
-
 // Makes the next run read from the medium: the image's pages leave the page cache (written back
 // first, or a dirty page would stay) and the drive's sector cache is emptied. False when either
 // cannot be done or a page of the image is still cached.
 bool StartFromMedium(char letter) {
-  const int fd = open(kImagePath, O_RDONLY);
-  if (fd < 0) return false;
-  const bool dropped = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-  close(fd);
+  const bool dropped = KelvoBench::DropFromPageCache(g_imagePath.c_str());
   Kelvo::CDDrive* drive =
       Kelvo::CDIL.m_cd != nullptr ? Kelvo::CDIL.m_cd->GetDriveByIntIndex(letter - 'A') : nullptr;
   if (drive == nullptr) return false;
   drive->ClearCache();
-  return dropped && ResidentPages() == 0;
+  return dropped;
 }
 
 // Best times of `kRounds` alternate runs of both sides, each run started from the medium.
@@ -133,11 +108,33 @@ bool ColdBestOf(char letter, const std::function<void()>& kelvo,
 
 }  // namespace
 
+// The run's folder below $TMPDIR (or /tmp); it goes, with the image, when the run ends.
+struct RunFolder {
+  RunFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/kelvo-sampler-walk-bench-XXXXXX";
+    if (mkdtemp(&pattern[0]) != nullptr) folder = pattern;
+  }
+  ~RunFolder() {
+    if (folder.empty()) return;
+    unlink(g_imagePath.c_str());
+    rmdir(folder.c_str());
+  }
+  std::string folder;
+};
+
 int main() {
+  const RunFolder run;
+  if (run.folder.empty()) {
+    std::fprintf(stderr, "cannot make a folder for the image\n");
+    return 1;
+  }
+  g_imagePath = run.folder + "/disc.img";
   const std::vector<Extent> extents = PrepareImage();
   const char letter = FreeLetter();
   if (letter == '\0' || !Kelvo::Host::AddCDDrive(letter) ||
-      !Kelvo::Host::InsertDisc(letter, kImagePath)) {
+      !Kelvo::Host::InsertDisc(letter, g_imagePath.c_str())) {
     std::fprintf(stderr, "cannot put the image into a CD-ROM drive\n");
     return 1;
   }
@@ -152,7 +149,7 @@ int main() {
     while (scan.Next() != nullptr) ++entries;
   };
   auto reference = [&] {
-    const int fd = open(kImagePath, O_RDONLY);
+    const int fd = open(g_imagePath.c_str(), O_RDONLY);
     std::vector<uint8_t> buffer(KelvoDisc::kBlockSize);
     for (const Extent& extent : extents) {
       if (pread(fd, buffer.data(), extent.size, off_t(extent.offset)) < 0) break;

@@ -13,7 +13,7 @@ endfunction()
 
 run_step(${CMAKE_COMMAND} --install ${KELVO_BUILD_DIR} --prefix ${prefix})
 foreach(installed include/kelvo/kelvo.h lib/libkelvo.so lib/pkgconfig/kelvo.pc
-                  lib/cmake/Kelvo/KelvoConfig.cmake)
+                  lib/cmake/Kelvo/KelvoConfig.cmake bin/kelvo)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
   endif()

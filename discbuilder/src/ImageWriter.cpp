@@ -12,19 +12,11 @@ namespace KelvoDisc {
 
 namespace {
 
-constexpr uint32_t kRawSectorSize = 2352;
 constexpr uint32_t kRawDataOffset = 16;
 constexpr uint32_t kLeadInSectors = 150;  // LBA 0 is at 00:02:00
 constexpr uint32_t kFramesPerSecond = 75;
 
 uint8_t Bcd(uint32_t value) { return uint8_t(((value / 10) << 4) | (value % 10)); }
-
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 std::string Msf(uint32_t frames) {
   char text[16];
@@ -44,6 +36,13 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+void WriteFile(const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), std::streamsize(size));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
 
 void WritePlainImage(const std::vector<uint8_t>& bytes, const std::string& path) {
   WriteFile(path, bytes.data(), bytes.size());
@@ -87,8 +86,14 @@ void WriteBinCue(const std::vector<uint8_t>& bytes, const std::string& cuePath,
       std::memcpy(at, sector.data(), kSectorSize);
     }
   }
+  const std::string cue = CueSheetText(binName, dataSectors, options);
   WriteFile(FolderOf(cuePath) + binName, bin.data(), bin.size());
+  WriteFile(cuePath, cue.data(), cue.size());
+}
 
+std::string CueSheetText(const std::string& binName, uint32_t dataSectors,
+                         const CueOptions& options) {
+  const bool raw = options.mode == CueMode::Mode1Raw;
   std::string cue = "FILE \"" + binName + "\" BINARY\n";
   cue += std::string("  TRACK 01 ") + (raw ? "MODE1/2352" : "MODE1/2048") + "\n";
   if (!options.dataFlags.empty()) cue += "    FLAGS " + options.dataFlags + "\n";
@@ -97,7 +102,7 @@ void WriteBinCue(const std::vector<uint8_t>& bytes, const std::string& cuePath,
     if (!raw) throw std::invalid_argument("an audio track needs the raw data track form");
     cue += "  TRACK 02 AUDIO\n    INDEX 01 " + Msf(dataSectors) + "\n";
   }
-  WriteFile(cuePath, cue.data(), cue.size());
+  return cue;
 }
 
 }  // namespace KelvoDisc

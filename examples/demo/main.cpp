@@ -1,5 +1,5 @@
-// kelvo_demo: builds a sampler disc image, puts it into a CD-ROM drive, hears the registry's
-// events, lists the disc with FScan and reads one sample back.
+// kelvo_demo: a guided tour of the library. Builds a sampler disc image, puts it into a CD-ROM
+// drive, hears the registry's events, lists the disc with FScan and reads one sample back.
 #include <kelvo/kelvo.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -30,11 +30,30 @@ const char* EventName(int event) {
   }
 }
 
+const char* MediaName(Kelvo::DriveType type) {
+  switch (type) {
+    case Kelvo::DRIVE_REMOVABLE:
+      return "removable disk";
+    case Kelvo::DRIVE_FIXED:
+      return "fixed disk";
+    case Kelvo::DRIVE_REMOTE:
+      return "network drive";
+    case Kelvo::DRIVE_CDROM:
+      return "CD-ROM";
+    case Kelvo::DRIVE_RAMDISK:
+      return "RAM disk";
+    case Kelvo::DRIVE_NO_ROOT_DIR:
+      return "no drive";
+    case Kelvo::DRIVE_UNKNOWN:
+      break;
+  }
+  return "unknown medium";
+}
+
 void PrintEvent(int event, const char* longName, const char* shortName,
                 Kelvo::DriveType mediaType) {
-  std::printf("  event %d (%s): short name %s, label \"%s\", media type %d\n", event,
-              EventName(event), shortName ? shortName : "(none)", longName ? longName : "",
-              static_cast<int>(mediaType));
+  std::printf("  %s: short name %s, label \"%s\", %s\n", EventName(event),
+              shortName ? shortName : "(none)", longName ? longName : "", MediaName(mediaType));
 }
 
 std::vector<uint8_t> Tone(size_t size, unsigned seed) {
@@ -135,9 +154,18 @@ int Run(const std::string& folder) {
   std::printf("\nEjecting the disc:\n");
   Kelvo::Host::EjectDisc(letter);
   Kelvo::Host::DispatchDeviceChanges();
-  std::printf("Removing the drive (a CD-ROM drive's record stays, so its media leave again):\n");
+  std::printf("\nRemoving the drive:\n");
   Kelvo::Host::Unmount(letter);
   Kelvo::Host::DispatchDeviceChanges();
+  // The host sends one kind of removal notice whether a disc or a whole drive went. For a
+  // CD-ROM drive the registry reads it as media leaving and keeps the drive's record; a rescan
+  // of the drive letters then drops the record of a letter that is gone.
+  std::printf(
+      "  (the host's removal notice is the same for a drive as for its disc, so a CD-ROM\n"
+      "  drive's record stays, its media gone; a rescan drops the records of letters gone)\n");
+  registry->RescanDrives();
+  std::printf("After a rescan drive %c: has %s record\n", letter,
+              registry->GetVolumeInfo(letter - 'A') == nullptr ? "no" : "still a");
   registry->RemoveCallback(PrintEvent);
   return 0;
 }

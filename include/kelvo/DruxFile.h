@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kelvo/Export.h"
 #include "kelvo/File.h"
 
 namespace Kelvo {
+
+class DruxChain;
+struct DruxRun;
 
 // The file types a pattern list or an extension selects on a sampler disc.
 // Parse takes a ";"-separated list (or one extension): an element with a "." selects by the
@@ -23,16 +27,18 @@ struct KELVO_API DruxTypeFilter {
   bool kindD;
 };
 
-// A file on a sampler disc, read along its block chain straight into the caller's buffer.
-// Writing is refused. A copy reads on independently of its source. Every block the file is read
-// from must lie inside its partition (not block 0, which holds the header): a chain that
-// leads elsewhere fails the read.
+// A file on a sampler disc, read along its block chain straight into the caller's buffer: each
+// run of consecutive blocks that a read covers is one request to the disc. Positions and
+// answers are those of reading block by block. Writing is refused. A copy reads on
+// independently of its source. Every block the file is read from must lie inside its partition
+// (not block 0, which holds the header): a chain that leads elsewhere fails the read at that
+// block, after the bytes of the blocks before it have been delivered. Nothing here throws.
 class KELVO_API DruxFile : public File {
  public:
   // An open, empty file.
   DruxFile();
-  DruxFile(const DruxFile& other) = default;
-  DruxFile& operator=(const DruxFile& other) = default;
+  DruxFile(const DruxFile& other);
+  DruxFile& operator=(const DruxFile& other);
   ~DruxFile() override;
 
   long Read(long count, void* buffer) override;
@@ -43,6 +49,7 @@ class KELVO_API DruxFile : public File {
 
  private:
   friend File* OpenDruxFile(const class FString& path);
+  friend uint16_t DruxCurrentBlock(const DruxFile& file);  // for tests
 
   int32_t m_partStart;
   int32_t m_firstBlock;
@@ -51,11 +58,36 @@ class KELVO_API DruxFile : public File {
   uint16_t m_curBlock;
   int32_t m_drive;
   int32_t m_partBlocks;  // the partition's size in blocks, which bounds every block read
+  // The file's blocks in chain order as far as the chain could be followed when the file was
+  // opened (m_listed of them), so that reads need not look the chain up again. Null when there
+  // is no list (a default-constructed file, a copy that could not have the memory, or a chain
+  // entry that could not be read at the open): the chain is then read as the reader goes.
+  std::unique_ptr<uint16_t[]> m_blocks;
+  int32_t m_listed;
 
-  // The block after `block` in the partition's chain, or 0 when it cannot be read or lies
-  // outside the partition.
-  uint16_t NextBlock(uint16_t block) const;
-  bool InPartition(int32_t block) const { return block > 0 && block < m_partBlocks; }
+  // Follows the chain from the first block for the whole file into m_blocks and tells the disc
+  // which ranges those blocks occupy, so that a cold medium is read ahead in disc order rather
+  // than along the chain. Without the memory for the list, nothing is listed.
+  void ListBlocks();
+  // Finds the block of m_pos into m_curBlock: from the list, or else along `chain` (null when
+  // reading from the list).
+  bool FindCurrentBlock(DruxChain* chain);
+  // The request that reads on from m_pos: at most `missing` bytes, from m_curBlock and the
+  // blocks after it as long as each follows the one before on the disc (only m_curBlock with
+  // `oneBlock`); planned from the list, or else from the chain table.
+  void PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) const;
+  void PlanFromChain(DruxChain* chain, int64_t missing, bool oneBlock, DruxRun* run) const;
+  // Plans the request that reads on from m_pos and makes it. Answers the bytes delivered, or 0
+  // when the read fails, and leaves m_pos and m_curBlock as reading block by block would.
+  int64_t ReadRun(DruxChain* chain, uint8_t* out, int64_t missing, bool oneBlock);
+  // The `size` bytes of a run whose one request failed, read block by block, so that the read
+  // fails where block-by-block reading would.
+  int64_t ReadBlockByBlock(DruxChain* chain, uint8_t* out, int64_t size);
+  // Reads `size` bytes (all of them left to read, at most) into `out`, run by run; false when
+  // a read fails.
+  bool ReadAll(DruxChain* chain, uint8_t* out, int64_t size);
+  // ReadAll along the chain table, for a file without its list or reading block by block.
+  bool ReadAlongChain(uint8_t* out, int64_t size);
 };
 
 }  // namespace Kelvo

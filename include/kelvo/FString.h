@@ -13,9 +13,15 @@ namespace Kelvo {
 
 class File;
 class FileRef;
+struct FSCopyInfo;
 class FSystem;
 class VInfo;
 struct PathParts;
+
+// Cut, copy and paste: the selection a path value keeps, and the callback that steers it with
+// the item concerned (or null), the caller's value and a reason (see FCutCopyParams).
+class FCutCopyParams;
+using FCutCopyCallback = int (*)(const char* item, unsigned long userData, int reason);
 
 // Path value. Not shared between threads: one thread uses a value at a time.
 //
@@ -96,6 +102,38 @@ class KELVO_API FString {
   bool AccessWrite() const;
   bool AccessReadWrite() const;
 
+  // Host file operations, on the host rendering; a sampler path changes nothing (Copy2 reads a
+  // sampler file). Each answers false on failure and says what a failure leaves behind.
+  //
+  // Makes the file, or for a folder path the folder with any missing parents. With
+  // `keepExisting` an existing file keeps its contents, without it the file is emptied. An
+  // existing folder or a read-only file answers false.
+  bool Create(bool keepExisting) const;
+  // Removes the file, or the empty folder; with `recursive` a folder's whole tree is removed
+  // first, links as links (never what they point to). Read-only files stay, with every folder
+  // above them, and the answer is false.
+  bool Delete(bool recursive) const;
+  // Copies this file to the file `destination` names, or this folder's tree into the folder it
+  // names (a file into a folder goes under its own name); a sampler file copies to a host
+  // file. A missing destination folder is made, and stays when the copy then fails. `info` may
+  // be null (no callback, flags 0). A file copy writes beside its target and puts the file in
+  // place only when whole: a failed one leaves no partial file and any old destination as it
+  // was. A host file replaces an existing one only as `info->flags` allow; a sampler file
+  // replaces a writable one. A folder copy asks the callback before each entry, goes on after
+  // a failed entry and answers false when any entry it was to copy failed. So does an entry it
+  // cannot copy as what it is: a link (never followed), a name the host would read as another
+  // path or one leading outside the destination, a folder that cannot be listed. The callback's
+  // kCopyStop and skips are no failures. A destination inside the source's own tree is refused
+  // with nothing copied.
+  bool Copy2(const FString& destination, FSCopyInfo* info) const;
+  // Moves this file or folder to `destination`, never onto an existing target. Across drives
+  // it copies (Copy2 without info) and then removes the source (Delete(false)); a folder's
+  // source then stays and the answer is false.
+  bool Move2(const FString& destination) const;
+  // The file's size, or the sum of the sizes of every entry in the folder's tree; 0 when
+  // nothing can be measured.
+  int64_t GetSize() const;
+
   // Starts listing the folder (a path naming a file lists its folder). `kind` bits: 0x1
   // folders, 0x2 files, 0x4 whole tree; `patterns` is a ";"-separated list the caller keeps
   // alive. The caller owns the cursor: the FindNext that answers false destroys it, a caller
@@ -118,6 +156,21 @@ class KELVO_API FString {
   // Completes a relative path with the current directory; false when that cannot be had or a
   // ".." is left at the top (the path is then completed all the same).
   bool MakeAbsolute();
+
+  // Cut and copy: replace this value's selection with the entries of the folder it names that
+  // the enumeration `kind` and `patterns` give, each offered to `callback` first. False when
+  // the callback answered 8; the selection then keeps what was gathered. Nothing on disc
+  // changes: a cut only marks its sources for removal by the paste.
+  bool Cut(int kind, const char* patterns, FCutCopyCallback callback, unsigned long userData);
+  bool Copy(int kind, const char* patterns, FCutCopyCallback callback, unsigned long userData);
+  // Pastes the selection into the host folder `target` with this callback and value, which
+  // replace those the selection was made with. False, touching nothing, when `target` names a
+  // file or a sampler place or there is no selection; false when the callback aborted (the
+  // selection stays). A cut selection is released by a paste that was not aborted.
+  bool Paste(const FString& target, FCutCopyCallback callback, unsigned long userData);
+  // The selection this value owns, or null. Never carried by copies or assignment.
+  FCutCopyParams* GetCutCopy() { return m_cutCopy; }
+  const FCutCopyParams* GetCutCopy() const { return m_cutCopy; }
 
   static FSystem m_FSystem;
   static int m_ignorePartitions;
@@ -161,12 +214,15 @@ class KELVO_API FString {
   // `out` (answering the position after them).
   size_t FolderBytes() const;
   char* PutFolders(char* out, char separator) const;
+  // Destroys the selection, if any.
+  void ClearCutCopy();
 
   char* m_driveName = nullptr;
   char** m_dirs = nullptr;
   int32_t m_dirCount = 0;
   char* m_fileName = nullptr;
   char* m_extension = nullptr;
+  FCutCopyParams* m_cutCopy = nullptr;  // owned
   uint32_t m_flags = 0;
 };
 

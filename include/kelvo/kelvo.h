@@ -5,6 +5,8 @@
 #include "kelvo/DruxFile.h"
 #include "kelvo/DruxFileRef.h"
 #include "kelvo/Export.h"
+#include "kelvo/FCutCopyParams.h"
+#include "kelvo/FSCopyInfo.h"
 #include "kelvo/FSDrux.h"
 #include "kelvo/FScan.h"
 #include "kelvo/FStat.h"
@@ -15,3 +17,4 @@
 #include "kelvo/Host.h"
 #include "kelvo/VDruxInfo.h"
 #include "kelvo/VInfo.h"
+#include "kelvo/Version.h"

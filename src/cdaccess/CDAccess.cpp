@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace Kelvo {
 
@@ -57,6 +58,31 @@ int CDAccess::ReadCDData(int drive, long offset, long size, void* buffer, int fl
     // Flag 0 marks file contents on their way to the caller: read them straight through, so
     // that a long sequential read does not push the directory blocks out of the cache.
     return target && target->ReadData(uint64_t(offset), size_t(size), buffer, flag != 0);
+  });
+}
+
+int CDAccess::ReadCDRun(int drive, long offset, long size, void* buffer) {
+  if (!buffer || offset < 0 || size < 1) return 0;
+  return Guarded([&] {
+    DiscDrive* target = ReadyDrive(drive);
+    return target && target->ReadData(uint64_t(offset), size_t(size), buffer, false);
+  });
+}
+
+int CDAccess::WillReadCD(int drive, const CDRange* ranges, int count) {
+  if (!ranges || count < 1) return 0;
+  return Guarded([&] {
+    DiscDrive* target = ReadyDrive(drive);
+    if (!target) return false;
+    std::vector<DiscRange> valid;
+    valid.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+      if (ranges[i].offset >= 0 && ranges[i].size > 0) {
+        valid.push_back(DiscRange{uint64_t(ranges[i].offset), uint64_t(ranges[i].size)});
+      }
+    }
+    target->WillRead(valid);
+    return true;
   });
 }
 

@@ -24,6 +24,8 @@ class CDAccess : public CDInterface {
     m_slots = slots;
     m_calls = calls;
   }
+  int ReadCDRun(int drive, long offset, long size, void* buffer) override;
+  int WillReadCD(int drive, const CDRange* ranges, int count) override;
 
   // The drive number (0..25) of either form, or -1.
   static int DriveNumber(int drive);

@@ -19,6 +19,12 @@ struct Table;
 // lead-out.
 constexpr size_t kTocResponseBytes = 1284;
 
+// A range of bytes on a disc.
+struct CDRange {
+  long offset;
+  long size;
+};
+
 class CDDrive {
  public:
   // Drops the drive's cached sectors.
@@ -50,6 +56,14 @@ class CDInterface {
   // (the library's own, so that one patched entry reaches both). The library calls this once,
   // before any read; until then, and while either is null, every read fails.
   virtual void Attach(const DiscSlots* slots, const Sys::Table* calls) = 0;
+  // `size` bytes (1 or more, the whole run on the disc) from byte `offset` straight into
+  // `buffer`, in as few requests to the medium as it allows; for runs of file blocks longer
+  // than ReadCDData takes. Leaves the drive's cache as it is.
+  virtual int ReadCDRun(int drive, long offset, long size, void* buffer) = 0;
+  // Advice that the `count` ranges (ascending, apart from one another) will be read soon, so
+  // that the medium can be read ahead in disc order; what lies past the end of the disc is
+  // ignored. Nonzero when the drive holds a disc.
+  virtual int WillReadCD(int drive, const CDRange* ranges, int count) = 0;
 };
 
 // The module's one export, "CreateCDInstance".

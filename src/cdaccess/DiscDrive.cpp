@@ -8,9 +8,7 @@ namespace Kelvo {
 
 void DiscDrive::ClearCache() { m_cache.Clear(); }
 
-bool DiscDrive::Sync(const DiscSlots& slots, const Sys::Table& calls) {
-  unsigned generation = slots.Generation(m_number);
-  if (m_seen && generation == m_generation) return m_source != nullptr;
+bool DiscDrive::Reopen(const DiscSlots& slots, const Sys::Table& calls, unsigned generation) {
   m_source.reset();
   m_cache.Clear();
   m_seen = true;
@@ -23,11 +21,9 @@ bool DiscDrive::Sync(const DiscSlots& slots, const Sys::Table& calls) {
   return m_source != nullptr;
 }
 
-bool DiscDrive::ReadData(uint64_t offset, size_t size, void* out, bool cached) {
-  if (!m_source) return false;
+bool DiscDrive::ReadCached(uint64_t offset, size_t size, void* out) {
   uint64_t total = m_source->ByteSize();
   if (size > total || offset > total - size) return false;
-  if (!cached) return m_source->ReadBytes(offset, size, out);
   uint8_t* to = static_cast<uint8_t*>(out);
   while (size > 0) {
     uint64_t block = offset / SectorCache::kBlockBytes;
@@ -46,6 +42,10 @@ bool DiscDrive::ReadData(uint64_t offset, size_t size, void* out, bool cached) {
     size -= part;
   }
   return true;
+}
+
+void DiscDrive::WillRead(const std::vector<DiscRange>& ranges) {
+  if (m_source) m_source->WillRead(ranges);
 }
 
 bool DiscDrive::ReadToc(uint8_t (&response)[kTocResponseBytes]) {

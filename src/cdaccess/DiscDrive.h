@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cdaccess/CDInterface.h"
 #include "cdaccess/SectorCache.h"
@@ -22,17 +23,32 @@ class DiscDrive : public CDDrive {
   // Brings the source in line with the slot: when the slot's generation differs from the one
   // seen last (or on first use) the source is closed, the cache dropped and the slot's disc
   // opened anew, its calls made through `calls`. Answers whether a disc can be read.
-  bool Sync(const DiscSlots& slots, const Sys::Table& calls);
+  // Inline: it is asked before every read.
+  bool Sync(const DiscSlots& slots, const Sys::Table& calls) {
+    const unsigned generation = slots.Generation(m_number);
+    if (m_seen && generation == m_generation) return m_source != nullptr;
+    return Reopen(slots, calls, generation);
+  }
 
   // `size` bytes from byte `offset`; false when any of them lies past the end of the disc.
   // `cached` false reads straight through, leaving the cache as it is.
-  bool ReadData(uint64_t offset, size_t size, void* out, bool cached);
+  bool ReadData(uint64_t offset, size_t size, void* out, bool cached) {
+    if (!m_source) return false;
+    // The source keeps its reads on the disc.
+    return cached ? ReadCached(offset, size, out) : m_source->ReadBytes(offset, size, out);
+  }
+  // Read-ahead advice for the ranges, as SectorSource::WillRead takes it.
+  void WillRead(const std::vector<DiscRange>& ranges);
   // The table of contents as an MMC READ TOC format 0 response.
   bool ReadToc(uint8_t (&response)[kTocResponseBytes]);
 
   unsigned long CachedBlocks() const override { return m_cache.Size(); }
 
  private:
+  // Closes the source, drops the cache and opens the slot's disc anew through `calls`.
+  bool Reopen(const DiscSlots& slots, const Sys::Table& calls, unsigned generation);
+  bool ReadCached(uint64_t offset, size_t size, void* out);
+
   int m_number;
   bool m_seen = false;
   unsigned m_generation = 0;

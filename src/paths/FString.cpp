@@ -1,9 +1,11 @@
-// The path value's lifetime: construction, deep copying, release, and the folder accessor.
+// The path value's lifetime: construction, deep copying (never of the selection), release, and
+// the folder accessor.
 #include "kelvo/FString.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "kelvo/FCutCopyParams.h"
 #include "paths/PathText.h"
 
 namespace Kelvo {
@@ -41,7 +43,15 @@ FString& FString::operator=(const FString& other) {
   return *this;
 }
 
-FString::~FString() { Reset(); }
+FString::~FString() {
+  Reset();
+  ClearCutCopy();
+}
+
+void FString::ClearCutCopy() {
+  delete m_cutCopy;
+  m_cutCopy = nullptr;
+}
 
 void FString::Reset() {
   free(PackedBlock());

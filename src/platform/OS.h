@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include "kelvo/DriveType.h"
 #include "kelvo/FStat.h"
@@ -141,6 +142,75 @@ bool UnregisterClassA(uint16_t atom, void* instance);
 WindowHandle CreateWindowExA(uint16_t atom, void* instance);
 bool DestroyWindow(WindowHandle window);
 intptr_t DefWindowProcA(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
+
+// ---- changing files ---------------------------------------------------------------------
+//
+// Read-only means the owner-write bit is clear, whatever the process's privileges (so also when
+// running as root): a read-only file cannot be replaced or deleted, though it can be moved, and
+// a read-only folder takes no new entries and loses none. A failed call sets errno and leaves
+// the file system as it was. A final symbolic link is never followed: the services act on the
+// link itself (a link is neither file nor folder). A drive's root folder is never removed or
+// moved.
+
+// Makes one folder. Fails when it exists (EEXIST) or its parent is missing (ENOENT).
+bool CreateDirectoryA(const char* hostPath);
+// Removes an empty folder only.
+bool RemoveDirectoryA(const char* hostPath);
+// Removes a file or a link, never what a link points to. Fails on a folder and on a read-only
+// file.
+bool DeleteFileA(const char* hostPath);
+// Copies a regular file's contents, its permission bits and its modification time. The copy is
+// written beside `destination` (without a name where the file system allows) and given its
+// name once whole, so no failure leaves a partial file and a failed copy leaves an old
+// destination as it was. With `failIfExists` the
+// copy fails (EEXIST) when the destination exists, also when it appears while the copy runs;
+// without it an existing destination file is replaced unless it is read-only (EACCES). A
+// folder as either end fails (EISDIR); a source that is not a regular file fails.
+bool CopyFileA(const char* source, const char* destination, bool failIfExists);
+// Moves a file or folder; never replaces an existing target (EEXIST). Across file systems a
+// file is copied as CopyFileA copies it and its source then removed (when the source cannot
+// be removed, the copy is removed again and the call fails); a folder fails (EXDEV).
+bool MoveFileA(const char* source, const char* destination);
+
+constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
+// The attribute bits of the entry itself (AttribOfMode), or kInvalidFileAttributes.
+uint32_t GetFileAttributesA(const char* hostPath);
+// kAttribReadOnly set clears every write bit, clear gives the owner the write bit; the other
+// bits are ignored. Fails on a link.
+bool SetFileAttributesA(const char* hostPath, uint32_t attributes);
+
+// Whether `hostPath`, which need not exist, is the folder `folderPath` or lies anywhere below it.
+// The part of `hostPath` that exists is followed through its links, as a write there would be,
+// and compared by file identity, so another drive letter or a link into the folder counts.
+// False when the folder cannot be found.
+bool IsSameOrInside(const char* folderPath, const char* hostPath);
+
+// A file written beside its target and put in the target's place only when the writer says it
+// is whole, so a reader never sees a partial file and a failed write never harms an old target.
+// Not shared between threads.
+class PendingFile {
+ public:
+  // Starts the file beside `target`. Null (errno set) when the target is a folder or a
+  // read-only file, when it exists and `failIfExists` is set, or when its folder is missing or
+  // read-only.
+  static std::unique_ptr<PendingFile> Begin(const char* target, bool failIfExists);
+
+  // Removes the written file unless Commit succeeded; the target stays as it was.
+  virtual ~PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Appends all `size` bytes; false when they could not all be written (nothing is then
+  // committed).
+  virtual bool Write(const void* data, size_t size) = 0;
+  // Puts the file in the target's place: a replaced target keeps its permission bits, a new
+  // one gets the host's default. Begun with `failIfExists`, it fails (EEXIST) when an entry of
+  // the target's name appeared meanwhile. False leaves the target as it was. Call it once.
+  virtual bool Commit() = 0;
+
+ protected:
+  PendingFile() = default;
+};
 
 }  // namespace OS
 }  // namespace Kelvo

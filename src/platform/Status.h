@@ -9,6 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
+// Texts are formatted by the C library's standard printf: on Windows, mingw-w64's own
+// (__USE_MINGW_ANSI_STDIO), not the run time's, which knows no %zu.
+#ifdef _WIN32
+#define KELVO_PRINTF gnu_printf
+#else
+#define KELVO_PRINTF printf
+#endif
+
 namespace Kelvo {
 
 // Running out of memory, the one rule the whole library follows:
@@ -48,7 +56,7 @@ class Status {
   // `format`; a text longer than kTextSize - 1 characters is cut there, and control characters
   // become "?".
   static Status Fail(StatusCode code, int error, const char* format, ...)
-      __attribute__((format(printf, 3, 4))) {
+      __attribute__((format(KELVO_PRINTF, 3, 4))) {
     Status status;
     status.m_code = code;
     status.m_error = error;
@@ -89,7 +97,9 @@ class Status {
       case EXDEV:
         return StatusCode::kCrossDevice;
       case ENOSPC:
+#ifdef EDQUOT  // the Windows run time has no quotas
       case EDQUOT:
+#endif
         return StatusCode::kNoSpace;
       case ENOMEM:
         return StatusCode::kNoMemory;

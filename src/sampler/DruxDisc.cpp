@@ -36,6 +36,24 @@ bool DruxDisc::ReadBytes(int64_t offset, int64_t size, void* out, int flag) cons
                                flag) != 0;
 }
 
+bool DruxDisc::ReadRun(int64_t offset, int64_t size, void* out) const {
+  if (CDIL.m_cd == nullptr || out == nullptr) return false;
+  if (size < 1 || !FitsInterface(offset, size)) return false;
+  return CDIL.m_cd->ReadCDRun(m_drive, static_cast<long>(offset), static_cast<long>(size), out) !=
+         0;
+}
+
+void DruxDisc::WillRead(CDRange* ranges, int count) const {
+  if (CDIL.m_cd == nullptr || ranges == nullptr) return;
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (ranges[i].size > 0 && FitsInterface(ranges[i].offset, ranges[i].size)) {
+      ranges[kept++] = ranges[i];
+    }
+  }
+  if (kept > 0) CDIL.m_cd->WillReadCD(m_drive, ranges, kept);
+}
+
 bool DruxDisc::ReadToc(uint8_t* out) const {
   if (CDIL.m_cd == nullptr || out == nullptr) return false;
   std::memset(out, 0, kTocResponseBytes);

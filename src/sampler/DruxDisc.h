@@ -23,6 +23,12 @@ class DruxDisc {
   bool ReadSector(int64_t sector, void* out) const;
   // `size` bytes (1 .. 8192) from byte `offset` into `out`; `flag` as the module takes it.
   bool ReadBytes(int64_t offset, int64_t size, void* out, int flag = 1) const;
+  // `size` bytes (1 or more) of file contents from byte `offset` into `out` in one request,
+  // past the drive's cache.
+  bool ReadRun(int64_t offset, int64_t size, void* out) const;
+  // Advice that the ranges will be read soon; a range outside the module's positions is left
+  // out.
+  void WillRead(CDRange* ranges, int count) const;
   // The table of contents into a buffer of kTocResponseBytes, which this zeroes first.
   bool ReadToc(uint8_t* out) const;
 

@@ -70,6 +70,7 @@ File* OpenDruxFile(const FString& path) {
   file->m_size = static_cast<int32_t>(DruxLayout::LoadU24(found + DruxLayout::kEntSize));
   file->m_drive = drive;
   file->m_partBlocks = partBlocks;
+  file->ListBlocks();
   return file;
 }
 

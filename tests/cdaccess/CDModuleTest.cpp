@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <memory>
@@ -219,12 +220,21 @@ TEST_F(CDModule, FailsWhereThePatchedTableFails) {
       SCOPED_TRACE(flag);
       m_cd->GetDriveByIntIndex(kDrive)->ClearCache();
       {
+        // Raw sectors are read with preadv2, the other forms with pread.
         auto noRead = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EIO, 1000);
+        auto noReadv = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::preadv2>::Fail(1, EIO, 1000);
         EXPECT_EQ(m_cd->ReadCDData(kDrive, 9000, 100, got.data(), flag), 0);
-        EXPECT_TRUE(noRead.Fired());
+        EXPECT_TRUE(noRead.Fired() || noReadv.Fired());
       }
       ASSERT_NE(m_cd->ReadCDData(kDrive, 9000, 100, got.data(), flag), 0);
       EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, disc.begin() + 9000));
+    }
+    {
+      auto noRead = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EIO, 1000);
+      auto noReadv = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::preadv2>::Fail(1, EIO, 1000);
+      std::vector<uint8_t> run(5 * kSector);
+      EXPECT_EQ(m_cd->ReadCDRun(kDrive, 9000, long(run.size()), run.data()), 0);
+      EXPECT_TRUE(noRead.Fired() || noReadv.Fired());
     }
   }
 }
@@ -266,6 +276,79 @@ TEST_F(CDModule, CacheEvictsTheLeastRecentlyUsedBlock) {
   EXPECT_EQ(read(0), blockOf(after, 0));
   EXPECT_EQ(read(3), blockOf(before, 3));
   EXPECT_EQ(read(2), blockOf(after, 2));
+}
+
+TEST_F(CDModule, RunsOfAnyLengthReadTheSameBytesInEveryFormPastTheCache) {
+  // More sectors than one preadv takes, so that a long run needs several.
+  const std::vector<uint8_t> disc = PatternBytes(1200 * kSector, 10);
+  const long size = long(disc.size());
+  struct Range {
+    long offset;
+    long size;
+  } ranges[] = {
+      {0, 1},
+      {2047, 2},
+      {5000, 3 * 8192 + 1},
+      {100, 1100 * long(kSector) + 7},
+      {10 * long(kSector) + 10, 2 * long(kSector) - 10 + 100},  // ends 100 bytes into a sector
+      {3 * long(kSector), 4 * long(kSector)},
+      {0, size},
+      {size - 3 * long(kSector) - 50, 3 * long(kSector) + 50},
+  };
+  constexpr uint8_t kGuard = 0x5A;
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form);
+    m_slots.Insert(kDrive, file.Path());
+    for (const Range& r : ranges) {
+      SCOPED_TRACE(std::to_string(r.offset) + " + " + std::to_string(r.size));
+      std::vector<uint8_t> got(size_t(r.size) + 512, kGuard);
+      ASSERT_NE(m_cd->ReadCDRun(kDrive, r.offset, r.size, got.data()), 0);
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + r.size, disc.begin() + r.offset));
+      EXPECT_TRUE(
+          std::all_of(got.begin() + r.size, got.end(), [](uint8_t v) { return v == kGuard; }));
+    }
+    EXPECT_EQ(CachedBlocks(kDrive), 0u);
+    std::vector<uint8_t> buffer(size_t(size) + 1);
+    EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, size + 1, buffer.data()), 0);
+    EXPECT_EQ(m_cd->ReadCDRun(kDrive, size - 10, 11, buffer.data()), 0);
+    EXPECT_EQ(m_cd->ReadCDRun(kDrive, -1, 10, buffer.data()), 0);
+    EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, 0, buffer.data()), 0);
+    EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, 10, nullptr), 0);
+    EXPECT_EQ(m_cd->ReadCDRun(kDrive + 1, 0, 10, buffer.data()), 0);
+  }
+}
+
+TEST_F(CDModule, RunsReadTheDiscNowInTheDrive) {
+  const std::vector<uint8_t> first = PatternBytes(64 * kSector, 11);
+  const std::vector<uint8_t> second = PatternBytes(64 * kSector, 12);
+  DiscImageFile firstFile(first, DiscForm::Plain);
+  DiscImageFile secondFile(second, DiscForm::CueRaw);
+  std::vector<uint8_t> got(40000);
+  m_slots.Insert(kDrive, firstFile.Path());
+  // Block 0 of the first disc goes into the cache.
+  ASSERT_NE(m_cd->ReadCDData(kDrive, 0, 16, got.data(), 1), 0);
+  ASSERT_NE(m_cd->ReadCDRun(kDrive, 0, long(got.size()), got.data()), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), first.begin()));
+  m_slots.Eject(kDrive);
+  EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, long(got.size()), got.data()), 0);
+  m_slots.Insert(kDrive, secondFile.Path());
+  ASSERT_NE(m_cd->ReadCDRun(kDrive, 0, long(got.size()), got.data()), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), second.begin()));
+  ASSERT_NE(m_cd->ReadCDData(kDrive, 0, 16, got.data(), 1), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 16, second.begin()));
+}
+
+TEST_F(CDModule, ReadAheadAdviceNeedsADisc) {
+  const Kelvo::CDRange ranges[] = {{0, 8192}, {1 << 20, 8192}, {-5, 10}, {100, 0}};
+  EXPECT_EQ(m_cd->WillReadCD(kDrive, ranges, 2), 0);  // no disc yet
+  DiscImageFile file(PatternBytes(16 * kSector, 13), DiscForm::Plain);
+  m_slots.Insert(kDrive, file.Path());
+  EXPECT_NE(m_cd->WillReadCD(kDrive, ranges, 4), 0);  // past the end and bad ranges ignored
+  EXPECT_NE(m_cd->WillReadCD('A' + kDrive, ranges, 1), 0);
+  EXPECT_EQ(m_cd->WillReadCD(kDrive, nullptr, 1), 0);
+  EXPECT_EQ(m_cd->WillReadCD(kDrive, ranges, 0), 0);
+  EXPECT_EQ(m_cd->WillReadCD(40, ranges, 1), 0);
 }
 
 // The module reading the library's own drive table, changed through the Host API.

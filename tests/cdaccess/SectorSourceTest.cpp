@@ -1,5 +1,6 @@
 // Sector sources: plain images and both BIN/CUE forms of one disc read the same bytes, keep
 // every read on the disc, survive interrupted and short reads, and refuse hostile sheets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "platform/disc/BinCueSource.h"
+#include "platform/disc/DiscFile.h"
 #include "platform/disc/LinearSource.h"
 #include "platform/disc/SectorSource.h"
 #include "support/DiscImages.h"
@@ -166,33 +168,51 @@ TEST(SectorSource, RefusesWhatIsNoDisc) {
   std::filesystem::remove_all(folder);
 }
 
-// pread that hands out at most 100 bytes a call: sources must go on reading.
+// pread and preadv that hand out at most 100 bytes a call: sources must go on reading, also
+// from the middle of a vector.
 ssize_t ShortPread(int fd, void* buffer, size_t count, off_t offset) {
   return Kelvo::Sys::RealCalls().pread(fd, buffer, std::min<size_t>(count, 100), offset);
 }
+ssize_t ShortPreadv2(int fd, const struct iovec* vectors, int count, off_t offset, int flags) {
+  struct iovec trimmed[2];
+  size_t room = 100;
+  int used = 0;
+  for (; used < count && used < 2 && room > 0; ++used) {
+    trimmed[used] = vectors[used];
+    trimmed[used].iov_len = std::min(room, vectors[used].iov_len);
+    room -= trimmed[used].iov_len;
+  }
+  return Kelvo::Sys::RealCalls().preadv2(fd, trimmed, used, offset, flags);
+}
 
 TEST(SectorSource, InterruptedAndShortReadsAreRetried) {
+  using Pread = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>;
+  using Preadv = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::preadv2>;
   const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 6);
   for (DiscForm form : KelvoTest::kAllDiscForms) {
     SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    const bool scattered = KelvoTest::StoresRawSectors(form);
     DiscImageFile file(disc, form);
     auto source = OpenImage(file);
     ASSERT_TRUE(source);
     std::vector<uint8_t> got(3 * kSector + 7);
     {
-      auto interrupted = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EINTR, 2);
+      auto plain = Pread::Fail(1, EINTR, 2);
+      auto vectored = Preadv::Fail(1, EINTR, 2);
       ASSERT_TRUE(source->ReadBytes(kSector + 1, got.size(), got.data()));
-      EXPECT_TRUE(interrupted.Fired());
+      EXPECT_TRUE(scattered ? vectored.Fired() : plain.Fired());
     }
     EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + kSector + 1));
     {
-      KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread> shortReads(&ShortPread);
+      Pread plain(&ShortPread);
+      Preadv vectored(&ShortPreadv2);
       std::fill(got.begin(), got.end(), 0);
       ASSERT_TRUE(source->ReadBytes(kSector + 1, got.size(), got.data()));
     }
     EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + kSector + 1));
     {
-      auto failing = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EIO);
+      auto plain = Pread::Fail(1, EIO);
+      auto vectored = Preadv::Fail(1, EIO);
       EXPECT_FALSE(source->ReadBytes(0, 10, got.data()));
     }
   }
@@ -200,7 +220,7 @@ TEST(SectorSource, InterruptedAndShortReadsAreRetried) {
 
 // A table of its own that counts the calls made through it.
 struct CountedCalls {
-  static int opens, closes, preads;
+  static int opens, closes, preads, preadvs, advices;
   static int Open(const char* path, int flags, mode_t mode) {
     ++opens;
     return Kelvo::Sys::RealCalls().open(path, flags, mode);
@@ -213,36 +233,121 @@ struct CountedCalls {
     ++preads;
     return Kelvo::Sys::RealCalls().pread(fd, buffer, count, offset);
   }
+  static ssize_t Preadv2(int fd, const struct iovec* vectors, int count, off_t offset, int flags) {
+    ++preadvs;
+    return Kelvo::Sys::RealCalls().preadv2(fd, vectors, count, offset, flags);
+  }
+  static int Fadvise(int fd, off_t offset, off_t length, int advice) {
+    ++advices;
+    return Kelvo::Sys::RealCalls().posix_fadvise(fd, offset, length, advice);
+  }
 };
-int CountedCalls::opens, CountedCalls::closes, CountedCalls::preads;
+int CountedCalls::opens, CountedCalls::closes, CountedCalls::preads, CountedCalls::preadvs,
+    CountedCalls::advices;
 
 // The library and the CD access module hand a source the table to call through: it must use
-// that one, for every call, and close what it opened.
+// that one, for every call (reads, runs of raw sectors, read-ahead advice), and close what it
+// opened.
 TEST(SectorSource, MakesEveryCallThroughTheTableItIsGiven) {
   const std::vector<uint8_t> disc = PatternBytes(kSectors * kSector, 9);
   Kelvo::Sys::Table counted = Kelvo::Sys::RealCalls();
   counted.open = &CountedCalls::Open;
   counted.close = &CountedCalls::Close;
   counted.pread = &CountedCalls::Pread;
+  counted.preadv2 = &CountedCalls::Preadv2;
+  counted.posix_fadvise = &CountedCalls::Fadvise;
   for (DiscForm form : KelvoTest::kAllDiscForms) {
     SCOPED_TRACE(KelvoTest::DiscFormName(form));
     DiscImageFile file(disc, form);
     CountedCalls::opens = CountedCalls::closes = CountedCalls::preads = 0;
+    CountedCalls::preadvs = CountedCalls::advices = 0;
     // The process's table fails everything the source might reach for.
     auto noOpen = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::open>::Fail(1, EIO, 1000);
     auto noRead = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(1, EIO, 1000);
+    auto noReadv = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::preadv2>::Fail(1, EIO, 1000);
+    auto noAdvice = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::posix_fadvise>::Fail(1, EIO, 1000);
     {
       auto source = SectorSource::Open(counted, file.Path().c_str(), false);
       ASSERT_TRUE(source);
-      std::vector<uint8_t> got(kSector);
+      std::vector<uint8_t> got(4 * kSector);
       ASSERT_TRUE(source->ReadSectors(5, 1, got.data()));
-      EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + 5 * kSector));
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + kSector, disc.begin() + 5 * kSector));
+      ASSERT_TRUE(source->ReadBytes(kSector + 3, got.size(), got.data()));
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + kSector + 3));
+      // The advice first asks whether the image is in the page cache.
+      source->WillRead({{0, 8192}});
+      EXPECT_GT(CountedCalls::preadvs, 0);
     }
     EXPECT_GT(CountedCalls::opens, 0);
     EXPECT_GT(CountedCalls::preads, 0);
     EXPECT_EQ(CountedCalls::closes, CountedCalls::opens);
     EXPECT_FALSE(noOpen.Fired());
     EXPECT_FALSE(noRead.Fired());
+    EXPECT_FALSE(noReadv.Fired());
+    EXPECT_FALSE(noAdvice.Fired());
+  }
+}
+
+// Every posix_fadvise(WILLNEED) the sources make: file offset and length.
+std::vector<std::pair<off_t, off_t>> g_advised;
+int RecordAdvice(int, off_t offset, off_t length, int advice) {
+  if (advice == POSIX_FADV_WILLNEED) g_advised.push_back({offset, length});
+  return 0;
+}
+
+// Drops a file's pages from the page cache; false where that cannot be done (tmpfs keeps them).
+bool DropPages(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool dropped = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  close(fd);
+  return dropped && !Kelvo::DiscFile::Open(Kelvo::Sys::Calls(), path.c_str()).Cached(0);
+}
+
+TEST(SectorSource, ReadAheadAdviceCoversShortRangesOfAColdImageOnly) {
+  constexpr uint64_t kSectorsOnDisc = 200;
+  const std::vector<uint8_t> disc = PatternBytes(kSectorsOnDisc * kSector, 9);
+  const uint64_t end = disc.size();
+  const std::vector<Kelvo::DiscRange> ranges = {
+      {0, 8192},
+      {3 * kSector + 100, 100},    // inside one sector
+      {10 * kSector, 128 * 1024},  // as long as the kernel's own read-ahead: left to it
+      {end - 1000, 8192},          // cut at the end of the disc
+      {end + 10, 10},              // past the end
+  };
+  struct Case {
+    DiscForm form;
+    const char* dataFile;
+    uint64_t sector;  // bytes per sector in the data file
+  } cases[] = {{DiscForm::Plain, "disc.img", 2048},
+               {DiscForm::CueRaw, "disc.bin", 2352},
+               {DiscForm::CuePlain, "disc.bin", 2048}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(c.form));
+    DiscImageFile file(disc, c.form);
+    const std::string data = file.Folder() + "/" + c.dataFile;
+    // Opened first: the format probe reads the file's first and last bytes.
+    auto source = OpenImage(file);
+    ASSERT_TRUE(source);
+    if (!DropPages(data)) GTEST_SKIP() << "the page cache cannot be emptied of " << data;
+    KelvoTest::SyscallPatch<&Kelvo::Sys::Table::posix_fadvise> record(&RecordAdvice);
+    g_advised.clear();
+    source->WillRead(ranges);
+    const off_t s = off_t(c.sector);
+    std::vector<std::pair<off_t, off_t>> expected;
+    if (c.form == DiscForm::Plain) {
+      expected = {{0, 8192}, {3 * 2048 + 100, 100}, {off_t(end) - 1000, 1000}};
+    } else {  // whole sectors of the .bin
+      expected = {{0, 4 * s}, {3 * s, s}, {off_t(kSectorsOnDisc - 1) * s, s}};
+    }
+    EXPECT_EQ(g_advised, expected);
+
+    // Once the image is in the page cache, nothing is advised.
+    std::vector<uint8_t> all(disc.size());
+    ASSERT_TRUE(source->ReadBytes(0, all.size(), all.data()));
+    g_advised.clear();
+    source->WillRead(ranges);
+    EXPECT_TRUE(g_advised.empty());
   }
 }
 
@@ -298,6 +403,13 @@ TEST(SectorSource, OpticalDriveTakesSizeAndTocFromTheKernel) {
   auto source = SectorSource::Open(Kelvo::Sys::Calls(), file.Path().c_str(), true);
   ASSERT_TRUE(source);
   EXPECT_EQ(source->SectorCount(), 30u);
+  {
+    // A drive reads ahead on nobody's advice: whole files it may not be asked for.
+    KelvoTest::SyscallPatch<&Kelvo::Sys::Table::posix_fadvise> record(&RecordAdvice);
+    g_advised.clear();
+    source->WillRead({{0, 8192}, {5 * kSector, 2048}});
+    EXPECT_TRUE(g_advised.empty());
+  }
   Toc toc;
   ASSERT_TRUE(source->ReadToc(&toc));
   EXPECT_EQ(toc.lastTrack, 2);

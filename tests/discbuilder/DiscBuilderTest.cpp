@@ -295,6 +295,9 @@ TEST(DiscBuilderWriter, CueSheetNamesItsBinAndTracks) {
             "00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:00:03\n");
   std::ifstream bin(folder + "/x.bin", std::ios::binary | std::ios::ate);
   EXPECT_EQ(uint64_t(bin.tellg()), (3u + 80u) * 2352u);
+  // Windows removes no file that is still open.
+  cue.close();
+  bin.close();
   std::filesystem::remove_all(folder);
 }
 

@@ -255,8 +255,12 @@ TEST_F(FolderBoundary, KeptLastLinksAreNamedAsGiven) {
     }
   }
   std::string out;
+  ASSERT_TRUE(Platform::ResolveInsideFolder(root, root + "/dir-in/new/deeper/",
+                                            Platform::LastLink::kFollow, &out));
+  EXPECT_EQ(out, root + "/sub/new/deeper/");  // what does not exist yet stays as named
+  ASSERT_EQ(symlink("gone/../../x", drive.Path("climb").c_str()), 0);
   EXPECT_FALSE(
-      Platform::ResolveInsideFolder(root, root + "/missing/x", Platform::LastLink::kFollow, &out));
+      Platform::ResolveInsideFolder(root, root + "/climb", Platform::LastLink::kFollow, &out));
   EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(
       Platform::ResolveInsideFolder(root, root + "/in.txt/x", Platform::LastLink::kFollow, &out));

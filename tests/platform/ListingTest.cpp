@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "kelvo/FStat.h"
+#include "kelvo/Host.h"
 #include "platform/OS.h"
 #include "support/SyscallPatch.h"
 #include "support/TempDrive.h"
@@ -179,6 +181,78 @@ TEST(ListingTest, EntriesThatVanishWhileListedAreLeftOut) {
   ASSERT_TRUE(List(drive.Host("*"), &listed));
   EXPECT_TRUE(fault.Fired());
   EXPECT_EQ(listed.size(), 3u);
+}
+
+// The statx calls of a listing: the folder each is relative to and the name it is given.
+struct StatusCall {
+  bool relativeToFolder;
+  std::string name;
+};
+std::vector<StatusCall> g_statusCalls;
+int RecordStatx(int dirfd, const char* path, int flags, unsigned mask, struct statx* out) {
+  g_statusCalls.push_back({dirfd != AT_FDCWD, path});
+  return Sys::RealCalls().statx(dirfd, path, flags, mask, out);
+}
+
+TEST(ListingTest, EntriesAreLookedUpByNameInTheOpenFolderWhateverItsDepth) {
+  TempDrive drive;
+  const std::string deep = "a\\b\\c\\d\\e\\f\\g\\h\\i\\j";
+  drive.WriteFile("a/b/c/d/e/f/g/h/i/j/kick.wav", "x");
+  drive.WriteFile("a/b/c/d/e/f/g/h/i/j/snare.wav", "xy");
+  KelvoTest::SyscallPatch<&Sys::Table::statx> record(&RecordStatx);
+  g_statusCalls.clear();
+  std::vector<Listed> listed;
+  ASSERT_TRUE(List(drive.Host(deep + "\\*"), &listed));
+  EXPECT_EQ(Names(listed), (std::vector<std::string>{".", "..", "kick.wav", "snare.wav"}));
+  EXPECT_EQ(listed[3].size, 2);
+  std::vector<std::string> byName;
+  for (const StatusCall& call : g_statusCalls) {
+    if (call.relativeToFolder) byName.push_back(call.name);
+  }
+  std::sort(byName.begin(), byName.end());
+  EXPECT_EQ(byName, (std::vector<std::string>{"kick.wav", "snare.wav"}));
+}
+
+TEST(ListingTest, AFolderNamedWithItsDriveIsListedWithoutTheCurrentDirectory) {
+  TempDrive drive;
+  drive.WriteFile("Kits/kick.wav");
+  auto cwd = KelvoTest::SyscallPatch<&Sys::Table::getcwd>::Fail(1000000, EIO);
+  std::vector<Listed> listed;
+  for (int i = 0; i < 3; ++i) {
+    listed.clear();
+    ASSERT_TRUE(List(drive.Host("Kits\\*"), &listed));
+  }
+  EXPECT_EQ(cwd.Calls(), 0);
+  EXPECT_EQ(Names(listed), (std::vector<std::string>{".", "..", "kick.wav"}));
+
+  // A relative folder still takes the current directory.
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(drive.Path("Kits").c_str()), 0);
+  listed.clear();
+  const bool relative = List("*", &listed);
+  ASSERT_EQ(chdir(saved), 0);
+  ASSERT_TRUE(relative);
+  EXPECT_GT(cwd.Calls(), 0);
+  EXPECT_EQ(Names(listed), (std::vector<std::string>{".", "..", "kick.wav"}));
+}
+
+TEST(ListingTest, ADriveMountedAgainIsListedFromItsNewFolder) {
+  TempDrive first;
+  TempDrive second;
+  first.WriteFile("one.wav");
+  second.WriteFile("two.wav");
+  std::vector<Listed> listed;
+  ASSERT_TRUE(List(first.Host("*"), &listed));
+  EXPECT_EQ(Names(listed), (std::vector<std::string>{".", "..", "one.wav"}));
+  const std::string letter(1, first.Letter());
+  ASSERT_TRUE(Host::Unmount(first.Letter()));
+  ASSERT_TRUE(Host::MountFolder(first.Letter(), second.Folder().c_str()));
+  listed.clear();
+  ASSERT_TRUE(List(letter + ":\\*", &listed));
+  EXPECT_EQ(Names(listed), (std::vector<std::string>{".", "..", "two.wav"}));
+  ASSERT_TRUE(Host::Unmount(first.Letter()));
+  ASSERT_TRUE(Host::MountFolder(first.Letter(), first.Folder().c_str()));
 }
 
 }  // namespace

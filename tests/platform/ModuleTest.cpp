@@ -1,9 +1,11 @@
-// Modules: the CD access module built beside the programs is found there, its entry point
-// resolves, and missing modules and symbols answer null.
+// Modules: the CD access module built beside the programs is found there, before the host's
+// search path, its entry point resolves, and missing modules and symbols answer null.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "platform/OS.h"
 #include "support/SyscallPatch.h"
@@ -21,11 +23,38 @@ TEST(ModuleTest, LoadsTheCDModuleFromBesideTheLibrary) {
   EXPECT_TRUE(OS::FreeLibrary(module));
 }
 
+// The names the loader is asked for, in order; it finds none of them. What is installed on
+// the host's own search path then cannot change a test's outcome.
+std::vector<std::string>& AskedFor() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void* FindNothing(const char* file, int) {
+  AskedFor().push_back(file != nullptr ? file : "(null)");
+  errno = ENOENT;
+  return nullptr;
+}
+
+TEST(ModuleTest, TheFolderBesideTheLibraryComesBeforeTheSearchPath) {
+  AskedFor().clear();
+  KelvoTest::SyscallPatch<&Sys::Table::dlopen> loader(&FindNothing);
+  EXPECT_EQ(OS::LoadLibraryA(OS::CDModuleName()), nullptr);
+  ASSERT_EQ(AskedFor().size(), 2u);
+  // The folder of the file holding the library's code, as the loader names it.
+  const std::string& beside = AskedFor()[0];
+  ASSERT_NE(beside.rfind('/'), std::string::npos) << beside;
+  EXPECT_EQ(beside.substr(beside.rfind('/')), "/libkelvocd.so");
+  EXPECT_EQ(AskedFor()[1], "libkelvocd.so");
+}
+
 TEST(ModuleTest, WithoutItsOwnFolderOnlyTheSearchPathIsTried) {
-  // The module is not on the host's search path: found only beside the library.
+  AskedFor().clear();
   auto noFolder = KelvoTest::SyscallPatch<&Sys::Table::dladdr>::Fail(1, ENOENT, 1, 0);
+  KelvoTest::SyscallPatch<&Sys::Table::dlopen> loader(&FindNothing);
   EXPECT_EQ(OS::LoadLibraryA(OS::CDModuleName()), nullptr);
   EXPECT_TRUE(noFolder.Fired());
+  EXPECT_EQ(AskedFor(), std::vector<std::string>{"libkelvocd.so"});
 }
 
 TEST(ModuleTest, MissingModulesAndBadArgumentsAnswerNull) {

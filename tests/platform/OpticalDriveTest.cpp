@@ -1,6 +1,6 @@
-// Optical drives in the drive table, with the kernel's CD-ROM interface played by patched
-// system calls: a disc put in or taken out by hand is noticed at the next dispatch, and
-// EjectDisc asks the drive to eject.
+// Optical drives in the drive table, with the kernel's CD-ROM interface and the clock played
+// by patched system calls: a disc put in or taken out by hand is noticed at the next dispatch
+// a second or more after the last question, and EjectDisc asks the drive to eject.
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
 #include <sys/stat.h>
@@ -50,18 +50,35 @@ struct FakeDrive {
     }
     return result;
   }
-  static int& Requests() {
-    static int requests = 0;
-    return requests;
-  }
   // What the opened node says it is.
   static mode_t& Kind() {
     static mode_t kind = S_IFBLK;
     return kind;
   }
+  // Every CD-ROM request, and the questions for the disc among them.
+  static int& Requests() {
+    static int requests = 0;
+    return requests;
+  }
+  static int& Questions() {
+    static int questions = 0;
+    return questions;
+  }
+  static int64_t& Seconds() {
+    static int64_t seconds = 0;
+    return seconds;
+  }
+  static int Clock(clockid_t, struct timespec* out) {
+    out->tv_sec = time_t(Seconds());
+    out->tv_nsec = 0;
+    return 0;
+  }
   static int Ioctl(int, unsigned long request, void*) {
     ++Requests();
-    if (request == CDROM_DRIVE_STATUS) return Status();
+    if (request == CDROM_DRIVE_STATUS) {
+      ++Questions();
+      return Status();
+    }
     if (request == CDROMEJECT) {
       ++Ejects();
       return 0;
@@ -80,6 +97,7 @@ class OpticalDriveTest : public ::testing::Test {
     FakeDrive::Ejects() = 0;
     FakeDrive::Requests() = 0;
     FakeDrive::Kind() = S_IFBLK;
+    FakeDrive::Seconds() += 10;  // whatever the tests before left, a question is due
   }
   DiscSlot Describe() {
     DiscSlot slot;
@@ -92,6 +110,7 @@ class OpticalDriveTest : public ::testing::Test {
   SyscallPatch<&Sys::Table::fstatat> statPatch{&FakeDrive::Stat};
   SyscallPatch<&Sys::Table::fstat> openStatPatch{&FakeDrive::StatOpen};
   SyscallPatch<&Sys::Table::ioctl> ioctlPatch{&FakeDrive::Ioctl};
+  SyscallPatch<&Sys::Table::clock_gettime> clockPatch{&FakeDrive::Clock};
 };
 
 TEST_F(OpticalDriveTest, NoticesDiscsChangedByHand) {
@@ -108,18 +127,38 @@ TEST_F(OpticalDriveTest, NoticesDiscsChangedByHand) {
   EXPECT_FALSE(Host::EjectDisc(kLetter));
 
   FakeDrive::Status() = CDS_DISC_OK;
+  FakeDrive::Seconds() += 1;
   EXPECT_EQ(Host::DispatchDeviceChanges(), 1);
   ASSERT_EQ(receiver.received.size(), 2u);
   EXPECT_EQ(receiver.received[1].event, OS::kDbtDeviceArrival);
   EXPECT_EQ(receiver.received[1].unitMask, 1u << (kLetter - 'A'));
   EXPECT_TRUE(Describe().hasDisc);
   EXPECT_NE(Describe().generation, slot.generation);
+  FakeDrive::Seconds() += 1;
   EXPECT_EQ(Host::DispatchDeviceChanges(), 0);  // no change, no notice
 
   FakeDrive::Status() = CDS_TRAY_OPEN;
+  FakeDrive::Seconds() += 1;
   EXPECT_EQ(Host::DispatchDeviceChanges(), 1);
   EXPECT_EQ(receiver.received.back().event, OS::kDbtDeviceRemoveComplete);
   EXPECT_FALSE(Describe().hasDisc);
+  EXPECT_TRUE(Host::Unmount(kLetter));
+}
+
+// Each question opens the device, so a loop that dispatches often asks at most once a second.
+TEST_F(OpticalDriveTest, DrivesAreAskedAtMostOnceASecond) {
+  ASSERT_TRUE(Host::AddCDDrive(kLetter, FakeDrive::Path().c_str()));
+  EXPECT_EQ(Host::DispatchDeviceChanges(), 1);  // the drive's arrival
+  FakeDrive::Status() = CDS_DISC_OK;
+  const int asked = FakeDrive::Questions();
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(Host::DispatchDeviceChanges(), 0);
+  EXPECT_EQ(FakeDrive::Questions(), asked);  // within the second: not asked, not noticed
+  EXPECT_FALSE(Describe().hasDisc);
+  FakeDrive::Seconds() += 1;
+  EXPECT_EQ(Host::DispatchDeviceChanges(), 1);
+  EXPECT_EQ(FakeDrive::Questions(), asked + 1);
+  EXPECT_EQ(receiver.received.back().event, OS::kDbtDeviceArrival);
+  EXPECT_TRUE(Describe().hasDisc);
   EXPECT_TRUE(Host::Unmount(kLetter));
 }
 
@@ -146,6 +185,7 @@ TEST_F(OpticalDriveTest, ANodeNoLongerABlockDeviceIsAskedNothing) {
   EXPECT_TRUE(Describe().hasDisc);
   FakeDrive::Kind() = S_IFCHR;
   const int asked = FakeDrive::Requests();
+  FakeDrive::Seconds() += 1;
   EXPECT_EQ(Host::DispatchDeviceChanges(), 2);  // the drive's arrival, its disc's removal
   EXPECT_FALSE(Describe().hasDisc);
   EXPECT_FALSE(Host::EjectDisc(kLetter));

@@ -1,11 +1,14 @@
-// Sampler file reads on a failing disc: a read error at every point in turn (the Nth pread,
-// made inside the CD access module, fails with EIO) and damaged block chains. Every run fails
-// cleanly, the file reports Failed(), and once the fault is gone it reads on from its position.
+// Sampler file reads on a failing disc: a read error at every point in turn (the Nth call of
+// the entry that reads the image's sectors, made inside the CD access module, fails with EIO,
+// once or twice running) and damaged block chains. Every run either gets past the fault by
+// reading again and reads the file whole, or fails cleanly: the file reports Failed(), and once
+// the fault is gone it reads on from its position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,45 +64,73 @@ Outcome ReadUntilZero(File* file) {
   return outcome;
 }
 
+// A fault of `length` calls from call `nth` on of the entry that reads `form`'s sectors: raw
+// sectors come with preadv2, 2048-byte ones with pread.
+class ReadFault {
+ public:
+  ReadFault(DiscForm form, int nth, int length) {
+    if (KelvoTest::StoresRawSectors(form)) {
+      m_vectored.reset(new Vectored(Vectored::Fail(nth, EIO, length)));
+    } else {
+      m_plain.reset(new Plain(Plain::Fail(nth, EIO, length)));
+    }
+  }
+  bool Fired() const { return m_vectored ? m_vectored->Fired() : m_plain->Fired(); }
+
+ private:
+  using Plain = SyscallPatch<&Sys::Table::pread>;
+  using Vectored = SyscallPatch<&Sys::Table::preadv2>;
+  std::unique_ptr<Plain> m_plain;
+  std::unique_ptr<Vectored> m_vectored;
+};
+
 TEST(DruxFileFaults, ReadErrorAtEveryPointFailsCleanly) {
   for (DiscForm form : KelvoTest::kAllDiscForms) {
     SCOPED_TRACE(KelvoTest::DiscFormName(form));
     ImageDrive drive(LongDisc(), form);
     const std::string path = drive.Path("A/VOLUME/LONG.S");
-    int faultsInReads = 0;
-    bool reached = true;
-    for (int n = 1; reached; ++n) {
-      SCOPED_TRACE("pread " + std::to_string(n) + " fails");
-      ASSERT_LT(n, 1000) << "every run still meets the fault";
-      DropCache(drive);
-      File* file = nullptr;
-      Outcome outcome;
-      {
-        auto fault = SyscallPatch<&Sys::Table::pread>::Fail(n, EIO);
-        file = OpenOnDisc(path);
-        if (file != nullptr) outcome = ReadUntilZero(file);
-        reached = fault.Fired();
+    for (int length : {1, 2}) {
+      SCOPED_TRACE(std::to_string(length) + " failing calls");
+      int faultsInReads = 0;
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n) + " fails");
+        ASSERT_LT(n, 1000) << "every run still meets the fault";
+        DropCache(drive);
+        File* file = nullptr;
+        Outcome outcome;
+        bool reached;
+        {
+          ReadFault fault(form, n, length);
+          file = OpenOnDisc(path);
+          if (file != nullptr) outcome = ReadUntilZero(file);
+          reached = fault.Fired();
+        }
+        if (!reached) {
+          ASSERT_NE(file, nullptr);
+          EXPECT_FALSE(outcome.failed);
+          EXPECT_EQ(outcome.bytes, kLong);
+          file->Close();
+          break;
+        }
+        if (file == nullptr) continue;  // the fault met the open, which then opened nothing
+        if (!outcome.failed) {
+          // Read again past the fault (a chain entry at the open, a run block by block).
+          EXPECT_EQ(outcome.bytes, kLong);
+          file->Close();
+          continue;
+        }
+        ++faultsInReads;
+        EXPECT_LT(outcome.bytes.size(), kLong.size());
+        EXPECT_TRUE(IsPrefixOfLong(outcome.bytes));
+        // A failed read may have placed some bytes without counting them, never more.
+        ASSERT_GE(outcome.position, long(outcome.bytes.size()));
+        ASSERT_LT(outcome.position, long(kLong.size()));
+        const std::vector<uint8_t> rest = ReadAll(file);  // closes the file
+        EXPECT_TRUE(
+            std::equal(rest.begin(), rest.end(), kLong.begin() + outcome.position, kLong.end()));
       }
-      if (!reached) {
-        ASSERT_NE(file, nullptr);
-        EXPECT_FALSE(outcome.failed);
-        EXPECT_EQ(outcome.bytes, kLong);
-        file->Close();
-        break;
-      }
-      if (file == nullptr) continue;  // the fault met the open, which then opened nothing
-      ++faultsInReads;
-      EXPECT_TRUE(outcome.failed);
-      EXPECT_LT(outcome.bytes.size(), kLong.size());
-      EXPECT_TRUE(IsPrefixOfLong(outcome.bytes));
-      // A failed read may have placed some bytes without counting them, never more.
-      ASSERT_GE(outcome.position, long(outcome.bytes.size()));
-      ASSERT_LT(outcome.position, long(kLong.size()));
-      const std::vector<uint8_t> rest = ReadAll(file);  // closes the file
-      EXPECT_TRUE(
-          std::equal(rest.begin(), rest.end(), kLong.begin() + outcome.position, kLong.end()));
+      EXPECT_GT(faultsInReads, 0) << "no fault reached a read of the file's contents";
     }
-    EXPECT_GT(faultsInReads, 0) << "no fault reached a read of the file's contents";
   }
 }
 

@@ -5,7 +5,10 @@
 
 namespace KelvoTest {
 
-const DiscForm kAllDiscForms[3] = {DiscForm::Plain, DiscForm::CueRaw, DiscForm::CuePlain};
+const DiscForm kAllDiscForms[11] = {DiscForm::Plain,   DiscForm::CueRaw, DiscForm::CuePlain,
+                                    DiscForm::NrgV1,   DiscForm::NrgV2,  DiscForm::CloneCd,
+                                    DiscForm::Mds,     DiscForm::Cdrdao, DiscForm::CdrdaoRaw,
+                                    DiscForm::Iso2352, DiscForm::Iso2336};
 
 const char* DiscFormName(DiscForm form) {
   switch (form) {
@@ -15,24 +18,86 @@ const char* DiscFormName(DiscForm form) {
       return "cue MODE1/2352";
     case DiscForm::CuePlain:
       return "cue MODE1/2048";
+    case DiscForm::NrgV1:
+      return "nrg version 1";
+    case DiscForm::NrgV2:
+      return "nrg version 2";
+    case DiscForm::CloneCd:
+      return "ccd";
+    case DiscForm::Mds:
+      return "mds";
+    case DiscForm::Cdrdao:
+      return "toc MODE1";
+    case DiscForm::CdrdaoRaw:
+      return "toc MODE1_RAW";
+    case DiscForm::Iso2352:
+      return "iso 2352";
+    case DiscForm::Iso2336:
+      return "iso 2336";
   }
   return "?";
+}
+
+bool StoresRawSectors(DiscForm form) {
+  switch (form) {
+    case DiscForm::Plain:
+    case DiscForm::CuePlain:
+    case DiscForm::NrgV1:
+    case DiscForm::Cdrdao:
+      return false;
+    default:
+      return true;
+  }
 }
 
 DiscImageFile::DiscImageFile(const std::vector<uint8_t>& bytes, DiscForm form,
                              const KelvoDisc::CueOptions& cue)
     : m_folder(MakeTempFolder("kelvo-disc")) {
   if (m_folder.empty()) return;  // the test has failed already
-  if (form == DiscForm::Plain) {
-    m_path = m_folder + "/disc.img";
-    KelvoDisc::WritePlainImage(bytes, m_path);
-    return;
+  KelvoDisc::TrackOptions tracks;
+  tracks.audioSectors = cue.audioSectors;
+  switch (form) {
+    case DiscForm::Plain:
+      m_path = m_folder + "/disc.img";
+      KelvoDisc::WritePlainImage(bytes, m_path);
+      return;
+    case DiscForm::CueRaw:
+    case DiscForm::CuePlain: {
+      m_path = m_folder + "/disc.cue";
+      KelvoDisc::CueOptions options = cue;
+      options.mode =
+          form == DiscForm::CueRaw ? KelvoDisc::CueMode::Mode1Raw : KelvoDisc::CueMode::Mode1Plain;
+      KelvoDisc::WriteBinCue(bytes, m_path, options);
+      return;
+    }
+    case DiscForm::NrgV1:
+    case DiscForm::NrgV2:
+      m_path = m_folder + "/disc.nrg";
+      KelvoDisc::WriteNrg(
+          bytes, m_path,
+          form == DiscForm::NrgV1 ? KelvoDisc::NrgVersion::V1 : KelvoDisc::NrgVersion::V2, tracks);
+      return;
+    case DiscForm::CloneCd:
+      m_path = m_folder + "/disc.ccd";
+      KelvoDisc::WriteCloneCd(bytes, m_path, tracks);
+      return;
+    case DiscForm::Mds:
+      m_path = m_folder + "/disc.mds";
+      KelvoDisc::WriteMds(bytes, m_path, tracks);
+      return;
+    case DiscForm::Cdrdao:
+    case DiscForm::CdrdaoRaw:
+      m_path = m_folder + "/disc.toc";
+      KelvoDisc::WriteCdrdaoToc(bytes, m_path, form == DiscForm::CdrdaoRaw, tracks);
+      return;
+    case DiscForm::Iso2352:
+    case DiscForm::Iso2336:
+      m_path = m_folder + "/disc.iso";
+      KelvoDisc::WriteRawSectorIso(bytes, m_path,
+                                   form == DiscForm::Iso2352 ? KelvoDisc::SectorForm::Mode1Raw
+                                                             : KelvoDisc::SectorForm::Mode2Form1);
+      return;
   }
-  m_path = m_folder + "/disc.cue";
-  KelvoDisc::CueOptions options = cue;
-  options.mode =
-      form == DiscForm::CueRaw ? KelvoDisc::CueMode::Mode1Raw : KelvoDisc::CueMode::Mode1Plain;
-  KelvoDisc::WriteBinCue(bytes, m_path, options);
 }
 
 DiscImageFile::~DiscImageFile() { RemoveTree(m_folder); }

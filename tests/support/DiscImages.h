@@ -1,5 +1,5 @@
-// Test helpers that write a described disc into a temporary file, as a plain image or as a
-// BIN/CUE pair, ready to be put into a CD-ROM drive (Kelvo::Host::InsertDisc).
+// Test helpers that write a described disc into a temporary file in one of the image formats,
+// ready to be put into a CD-ROM drive (Kelvo::Host::InsertDisc).
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,31 @@
 #include <vector>
 
 #include "discbuilder/DiscBuilder.h"
+#include "discbuilder/FormatWriters.h"
 #include "discbuilder/ImageWriter.h"
 
 namespace KelvoTest {
 
 enum class DiscForm {
-  Plain,    // 2048-byte sectors, "disc.img"
-  CueRaw,   // "disc.cue" + "disc.bin", TRACK 01 MODE1/2352
-  CuePlain  // "disc.cue" + "disc.bin", TRACK 01 MODE1/2048
+  Plain,      // 2048-byte sectors, "disc.img"
+  CueRaw,     // "disc.cue" + "disc.bin", TRACK 01 MODE1/2352
+  CuePlain,   // "disc.cue" + "disc.bin", TRACK 01 MODE1/2048
+  NrgV1,      // "disc.nrg", NERO footer, DAOI, 2048-byte sectors
+  NrgV2,      // "disc.nrg", NER5 footer, DAOX, raw sectors after a stored pregap
+  CloneCd,    // "disc.ccd" + "disc.img" + "disc.sub", raw mode 1 sectors
+  Mds,        // "disc.mds" + "disc.mdf", raw mode 2 form 1 sectors
+  Cdrdao,     // "disc.toc" + "disc.bin", TRACK MODE1
+  CdrdaoRaw,  // "disc.toc" + "disc.bin", TRACK MODE1_RAW
+  Iso2352,    // "disc.iso", raw mode 1 sectors
+  Iso2336,    // "disc.iso", 2336-byte mode 2 form 1 sectors
 };
 
-// Every form, for tests that check all of them give the same bytes.
-extern const DiscForm kAllDiscForms[3];
+// Every form, for tests that check all of them give the same bytes, listings and answers.
+extern const DiscForm kAllDiscForms[11];
 const char* DiscFormName(DiscForm form);
+// Whether `form` stores more than the 2048 user-data bytes per data sector, so that its sectors
+// are read with preadv2 rather than pread.
+bool StoresRawSectors(DiscForm form);
 
 // A disc image in a temporary folder of its own; the folder is removed with the object.
 class DiscImageFile {
@@ -31,9 +43,9 @@ class DiscImageFile {
   DiscImageFile(const DiscImageFile&) = delete;
   DiscImageFile& operator=(const DiscImageFile&) = delete;
 
-  // The file to insert: the plain image or the cue sheet.
+  // The file to insert: the image or its descriptor.
   const std::string& Path() const { return m_path; }
-  // The folder holding it (and the .bin of a cue sheet).
+  // The folder holding it (and the data files of a descriptor).
   const std::string& Folder() const { return m_folder; }
 
  private:

@@ -1,6 +1,7 @@
 // Stand-ins for the CD access module's instance: ScopedCD puts one in place of the loaded
 // instance for a while; FakeCD serves a disc from memory with a table of contents the test
-// chooses, and records what it was asked for.
+// chooses, fails the reads that touch sectors the test names, and records what it was asked
+// for.
 #pragma once
 
 #include <algorithm>
@@ -18,10 +19,14 @@ class FakeCD : public Kelvo::CDInterface {
  public:
   // Sector contents by number; sectors it leaves alone read as zeros.
   std::function<void(int64_t sector, uint8_t* out)> sectors;
+  // Sectors whose reads fail (none when unset).
+  std::function<bool(int64_t sector)> fails;
   uint8_t lastTrack = 1;
   uint8_t firstControl = 0x14;
   int reads = 0;
   int64_t highestByte = -1;  // the highest byte position any read asked for
+  int runReads = 0;          // of them through ReadCDRun
+  std::vector<Kelvo::CDRange> advised;
 
   int ReadCDSector(int, long sector, void* buffer, int) override {
     return Serve(int64_t(sector) * 2048, 2048, buffer);
@@ -38,11 +43,22 @@ class FakeCD : public Kelvo::CDInterface {
     return 1;
   }
   void Attach(const Kelvo::DiscSlots*, const Kelvo::Sys::Table*) override {}
+  int ReadCDRun(int, long offset, long size, void* buffer) override {
+    ++runReads;
+    return Serve(offset, size, buffer);
+  }
+  int WillReadCD(int, const Kelvo::CDRange* ranges, int count) override {
+    advised.insert(advised.end(), ranges, ranges + count);
+    return 1;
+  }
 
  private:
   int Serve(int64_t offset, int64_t size, void* buffer) {
     ++reads;
     if (offset + size - 1 > highestByte) highestByte = offset + size - 1;
+    for (int64_t s = offset / 2048; fails && s <= (offset + size - 1) / 2048; ++s) {
+      if (fails(s)) return 0;
+    }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     std::memset(out, 0, size_t(size));
     uint8_t sector[2048];

@@ -1,39 +1,50 @@
-// Temporary folders for tests: made with mkdtemp, removed with their whole tree.
+// Temporary folders for tests: made under the host's temporary folder with a fresh name,
+// removed with their whole tree.
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
+#include <random>
 
 namespace KelvoTest {
 
 namespace fs = std::filesystem;
 
 std::string MakeTempFolder(const char* prefix) {
-  const char* root = std::getenv("TMPDIR");
-  const std::string pattern =
-      std::string(root != nullptr && root[0] != '\0' ? root : "/tmp") + "/" + prefix + "-XXXXXX";
-  std::vector<char> text(pattern.begin(), pattern.end());
-  text.push_back('\0');
-  if (mkdtemp(text.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a temporary folder " << pattern;
+  std::error_code error;
+  // $TMPDIR, else /tmp on POSIX; %TMP% on Windows.
+  const fs::path root = fs::temp_directory_path(error);
+  if (error) {
+    ADD_FAILURE() << "no temporary folder: " << error.message();
     return std::string();
   }
-  std::error_code error;
-  const fs::path canonical = fs::canonical(text.data(), error);
-  return error ? std::string(text.data()) : canonical.string();
+  std::random_device seed;
+  std::mt19937 random(seed());
+  const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = std::string(prefix) + "-";
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    const fs::path folder = root / name;
+    // create_directory answers false for a name that is taken: try another.
+    if (fs::create_directory(folder, error)) {
+      const fs::path canonical = fs::canonical(folder, error);
+      return error ? folder.string() : canonical.string();
+    }
+    if (error) break;
+  }
+  ADD_FAILURE() << "cannot make a temporary folder in " << root.string() << ": " << error.message();
+  return std::string();
 }
 
 void RemoveTree(const std::string& folder) {
   if (folder.empty()) return;
   std::error_code error;
-  // Folders without the owner's bits could not be emptied.
+  // Folders without the owner's bits could not be emptied, nor read-only files on Windows.
   for (auto it = fs::recursive_directory_iterator(folder, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error) && !it->is_symlink(error)) {
+    if (!it->is_symlink(error)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
     }
   }

@@ -35,6 +35,12 @@ class CacheWatch : public CDInterface {
   void Attach(const DiscSlots* slots, const Sys::Table* calls) override {
     m_real->Attach(slots, calls);
   }
+  int ReadCDRun(int drive, long offset, long size, void* buffer) override {
+    return m_real->ReadCDRun(drive, offset, size, buffer);
+  }
+  int WillReadCD(int drive, const CDRange* ranges, int count) override {
+    return m_real->WillReadCD(drive, ranges, count);
+  }
 
  private:
   class WatchedDrive : public CDDrive {

@@ -10,6 +10,11 @@
 
 namespace KelvoDisc {
 
+constexpr uint32_t kRawSectorSize = 2352;  // a raw MODE1 sector, as MODE1/2352 tracks hold them
+
+// `size` bytes at `data` into a new or emptied file at `path`.
+void WriteFile(const std::string& path, const void* data, size_t size);
+
 // `bytes` as they stand (a trailing partial sector stays partial).
 void WritePlainImage(const std::vector<uint8_t>& bytes, const std::string& path);
 
@@ -25,6 +30,10 @@ struct CueOptions {
   uint32_t audioSectors = 0;  // > 0: an AUDIO track of that many silent 2352-byte sectors
                               // after the data track, in the same file
 };
+
+// The cue sheet of a .bin called `binName` whose data track holds `dataSectors` sectors.
+std::string CueSheetText(const std::string& binName, uint32_t dataSectors,
+                         const CueOptions& options = {});
 
 // Writes the .bin beside `cuePath` and the cue sheet itself.
 void WriteBinCue(const std::vector<uint8_t>& bytes, const std::string& cuePath,

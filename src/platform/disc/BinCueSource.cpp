@@ -5,13 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/disc/DataFileName.h"
+
 namespace Kelvo {
 
 namespace {
 
 constexpr uint64_t kMaxCueSheetBytes = 64 * 1024;  // real sheets are a few hundred bytes
 constexpr uint32_t kRawDataOffset = 16;            // sync (12) + header (4)
-constexpr uint32_t kScratchSectors = 32;
 
 Status ReadCueSheet(const Sys::Table& calls, const char* cuePath, std::string* out) {
   const DiscFile file = DiscFile::Open(calls, cuePath);
@@ -29,11 +30,6 @@ Status ReadCueSheet(const Sys::Table& calls, const char* cuePath, std::string* o
     return Status::FromErrno(errno, "cannot read the cue sheet");
   }
   return Status();
-}
-
-std::string FolderOf(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? std::string(path, size_t(slash - path) + 1) : std::string();
 }
 
 Status Corrupt(const std::string& why) {
@@ -129,42 +125,55 @@ const BinCueSource::Segment* BinCueSource::SegmentOf(uint64_t lba) const {
 
 bool BinCueSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
   if (first > m_sectorCount || count > m_sectorCount - first) return false;
+  return ReadBytes(first * kUserSectorSize, size_t(count) * kUserSectorSize, out);
+}
+
+bool BinCueSource::ReadBytes(uint64_t offset, size_t size, void* out) {
+  if (!Covers(offset, size)) return false;
   uint8_t* to = static_cast<uint8_t*>(out);
-  while (count > 0) {
-    const Segment* segment = SegmentOf(first);
+  while (size > 0) {
+    const uint64_t lba = offset / kUserSectorSize;
+    const size_t within = size_t(offset % kUserSectorSize);
+    const Segment* segment = SegmentOf(lba);
     // Audio sectors carry no user data.
     if (!segment || !segment->data) return false;
-    uint64_t inSegment = first - segment->firstLba;
-    uint32_t run = uint32_t(std::min<uint64_t>(count, segment->count - inSegment));
-    uint64_t at = segment->byteBase + inSegment * segment->sectorSize;
+    const uint64_t inSegment = lba - segment->firstLba;
+    const uint64_t segmentLeft = (segment->count - inSegment) * kUserSectorSize - within;
+    const size_t part = size_t(std::min<uint64_t>(size, segmentLeft));
     const DiscFile& file = m_files[segment->file];
-    if (segment->sectorSize == kUserSectorSize) {
-      if (!file.ReadAt(at, size_t(run) * kUserSectorSize, to)) return false;
-      to += size_t(run) * kUserSectorSize;
-    } else {
-      m_scratch.resize(size_t(kScratchSectors) * segment->sectorSize);
-      for (uint32_t done = 0; done < run;) {
-        uint32_t chunk = std::min(run - done, kScratchSectors);
-        if (!file.ReadAt(at + uint64_t(done) * segment->sectorSize,
-                         size_t(chunk) * segment->sectorSize, m_scratch.data())) {
-          return false;
-        }
-        for (uint32_t s = 0; s < chunk; ++s) {
-          std::memcpy(to, m_scratch.data() + size_t(s) * segment->sectorSize + kRawDataOffset,
-                      kUserSectorSize);
-          to += kUserSectorSize;
-        }
-        done += chunk;
-      }
-    }
-    first += run;
-    count -= run;
+    const uint64_t at = segment->byteBase + inSegment * segment->sectorSize;
+    const bool read =
+        segment->sectorSize == kUserSectorSize
+            ? file.ReadAt(at + within, part, to)
+            : m_payloads.Read(file, at, segment->sectorSize, kRawDataOffset, within, part, to);
+    if (!read) return false;
+    to += part;
+    offset += part;
+    size -= part;
   }
   return true;
 }
 
-bool BinCueSource::ReadBytes(uint64_t offset, size_t size, void* out) {
-  return ReadBytesBySectors(offset, size, out);
+// Advises the sectors that hold the ranges, segment by segment.
+void BinCueSource::WillRead(const std::vector<DiscRange>& ranges) {
+  std::vector<FileRange> wanted;
+  for (const DiscRange& range : ShortRanges(ranges)) {
+    uint64_t lba = range.offset / kUserSectorSize;
+    const uint64_t end = (range.offset + range.size - 1) / kUserSectorSize + 1;
+    while (lba < end) {
+      const Segment* segment = SegmentOf(lba);
+      if (!segment) break;
+      const uint64_t inSegment = lba - segment->firstLba;
+      const uint64_t count = std::min(end - lba, segment->count - inSegment);
+      if (segment->data) {
+        wanted.push_back(FileRange{&m_files[segment->file],
+                                   segment->byteBase + inSegment * segment->sectorSize,
+                                   count * segment->sectorSize});
+      }
+      lba += count;
+    }
+  }
+  WillNeedUnlessCached(wanted);
 }
 
 bool BinCueSource::ReadToc(Toc* out) {

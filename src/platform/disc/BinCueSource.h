@@ -7,6 +7,7 @@
 
 #include "platform/disc/CueSheet.h"
 #include "platform/disc/DiscFile.h"
+#include "platform/disc/PayloadGather.h"
 #include "platform/disc/SectorSource.h"
 
 namespace Kelvo {
@@ -24,6 +25,7 @@ class BinCueSource : public SectorSource {
   bool ReadSectors(uint64_t first, uint32_t count, void* out) override;
   bool ReadBytes(uint64_t offset, size_t size, void* out) override;
   bool ReadToc(Toc* out) override;
+  void WillRead(const std::vector<DiscRange>& ranges) override;
 
  private:
   // A run of disc sectors that lie one after another in one file.
@@ -45,7 +47,7 @@ class BinCueSource : public SectorSource {
   std::vector<Segment> m_segments;  // ascending, without gaps, from LBA 0
   uint64_t m_sectorCount = 0;
   Toc m_toc{};
-  std::vector<uint8_t> m_scratch;  // raw sectors on their way to user data
+  PayloadGather m_payloads;
 };
 
 }  // namespace Kelvo

@@ -2,6 +2,7 @@
 #include "platform/disc/CueSheet.h"
 
 #include "platform/Text.h"
+#include "platform/disc/DataFileName.h"
 
 namespace Kelvo {
 
@@ -73,22 +74,6 @@ bool Msf(const std::string& text, uint32_t* frames) {
   return true;
 }
 
-// A FILE name must stay inside the cue's folder: relative, and no ".." component.
-bool SafeRelativeName(std::string* name) {
-  for (char& c : *name) {
-    if (c == '\\') c = '/';
-  }
-  const std::string& text = *name;
-  if (text.empty() || text[0] == '/') return false;
-  if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
-    return false;  // a Windows drive
-  }
-  for (const std::string& part : Split(text, '/')) {
-    if (part == "..") return false;
-  }
-  return text.back() != '/';
-}
-
 class Parser {
  public:
   explicit Parser(CueSheet* out) : m_out(out) {}
@@ -126,7 +111,7 @@ class Parser {
     if (words.size() != 3) return Fail(error, "FILE needs a name and a type");
     if (Upper(words[2]) != "BINARY") return Fail(error, "FILE type is not BINARY");
     std::string name = words[1];
-    if (!SafeRelativeName(&name)) return Fail(error, "FILE name leaves the cue's folder");
+    if (!SafeDataFileName(&name)) return Fail(error, "FILE name leaves the cue's folder");
     if (!CloseTrack(error)) return false;
     m_out->files.push_back(name);
     m_inTrack = false;

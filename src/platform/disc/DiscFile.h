@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "platform/disc/IoVector.h"
 
 namespace Kelvo {
 
@@ -28,7 +31,8 @@ class DiscFile {
   static DiscFile Open(const Sys::Table& calls, const char* path);
 
   bool IsOpen() const { return m_fd >= 0; }
-  int Fd() const { return m_fd; }
+  // The descriptor, or on Windows the handle's value (never -1 while open on either).
+  intptr_t Fd() const { return m_fd; }
   // The table the file makes its calls through; only while it is open.
   const Sys::Table& Calls() const { return *m_calls; }
   // Size in bytes from fstat; false when fstat fails or it is not a regular file.
@@ -39,12 +43,33 @@ class DiscFile {
   // Reads exactly `size` bytes at `offset`, retrying on EINTR and continuing after short
   // reads; false on an error or when the file ends first.
   bool ReadAt(uint64_t offset, size_t size, void* out) const;
+  // Reads the bytes from `offset` on into `vectors` in order, each filled whole, in one call
+  // where the kernel allows; retries on EINTR and continues after short reads. `vectors` is
+  // consumed (its entries are advanced). False on an error or when the file ends first.
+  bool ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count) const;
+  // Whether the byte at `offset` is in the page cache, so that reading it would not wait for
+  // the medium; false when that cannot be told.
+  bool Cached(uint64_t offset) const;
+  // Tells the kernel that bytes [offset, offset + size) will be read soon. Only advice: nothing
+  // fails.
+  void WillNeed(uint64_t offset, uint64_t size) const;
 
  private:
-  DiscFile(const Sys::Table& calls, int fd) : m_calls(&calls), m_fd(fd) {}
+  DiscFile(const Sys::Table& calls, intptr_t fd) : m_calls(&calls), m_fd(fd) {}
 
   const Sys::Table* m_calls = nullptr;
-  int m_fd = -1;
+  intptr_t m_fd = -1;
 };
+
+// A range of bytes of one disc file.
+struct FileRange {
+  const DiscFile* file;
+  uint64_t offset;
+  uint64_t size;
+};
+
+// Read-ahead advice for `ranges`, skipped when the first and the last of them are in the page
+// cache already: the reads will then not wait for the medium, and the advice would only cost.
+void WillNeedUnlessCached(const std::vector<FileRange>& ranges);
 
 }  // namespace Kelvo

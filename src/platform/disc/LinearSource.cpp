@@ -36,7 +36,8 @@ std::unique_ptr<SectorSource> LinearSource::OpenImage(const Sys::Table& calls, c
     *why = Status::Fail(StatusCode::kCorrupt, 0, "the image is too large for a CD");
     return nullptr;
   }
-  return std::make_unique<LinearSource>(std::move(file), sectors, SingleDataTrackToc(sectors));
+  return std::make_unique<LinearSource>(std::move(file), sectors, SingleDataTrackToc(sectors),
+                                        true);
 }
 
 std::unique_ptr<SectorSource> LinearSource::OpenDrive(const Sys::Table& calls, const char* path,
@@ -56,7 +57,7 @@ std::unique_ptr<SectorSource> LinearSource::OpenDrive(const Sys::Table& calls, c
     return nullptr;
   }
   uint64_t sectors = toc.leadOutLba;
-  return std::make_unique<LinearSource>(std::move(file), sectors, toc);
+  return std::make_unique<LinearSource>(std::move(file), sectors, toc, false);
 }
 
 bool LinearSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
@@ -65,8 +66,18 @@ bool LinearSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
 }
 
 bool LinearSource::ReadBytes(uint64_t offset, size_t size, void* out) {
-  if (!Covers(offset, size)) return false;
+  const uint64_t total = m_sectorCount * kUserSectorSize;
+  if (size > total || offset > total - size) return false;
   return m_file.ReadAt(offset, size, out);
+}
+
+void LinearSource::WillRead(const std::vector<DiscRange>& ranges) {
+  if (!m_readAhead) return;
+  std::vector<FileRange> wanted;
+  for (const DiscRange& range : ShortRanges(ranges)) {
+    wanted.push_back(FileRange{&m_file, range.offset, range.size});
+  }
+  WillNeedUnlessCached(wanted);
 }
 
 bool LinearSource::ReadToc(Toc* out) {

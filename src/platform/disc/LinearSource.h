@@ -9,8 +9,9 @@ namespace Kelvo {
 
 class LinearSource : public SectorSource {
  public:
-  LinearSource(DiscFile file, uint64_t sectorCount, const Toc& toc)
-      : m_file(std::move(file)), m_sectorCount(sectorCount), m_toc(toc) {}
+  // `readAhead`: whether WillRead advice is passed on to the kernel.
+  LinearSource(DiscFile file, uint64_t sectorCount, const Toc& toc, bool readAhead)
+      : m_file(std::move(file)), m_sectorCount(sectorCount), m_toc(toc), m_readAhead(readAhead) {}
 
   // A plain image: the size from fstat (a trailing partial sector is not a sector) and one
   // data track. Null, with `why`, when it cannot be opened, is not a regular file or is too
@@ -18,7 +19,8 @@ class LinearSource : public SectorSource {
   static std::unique_ptr<SectorSource> OpenImage(const Sys::Table& calls, const char* path,
                                                  Status* why);
   // An optical drive: the size and the table of contents from the kernel's CD-ROM interface.
-  // Null, with `why`, when it cannot be opened or holds no readable disc.
+  // Null, with `why`, when it cannot be opened or holds no readable disc. Read-ahead advice is
+  // ignored: a drive would spend seconds reading whole files that a caller may only look into.
   static std::unique_ptr<SectorSource> OpenDrive(const Sys::Table& calls, const char* path,
                                                  Status* why);
 
@@ -26,11 +28,13 @@ class LinearSource : public SectorSource {
   bool ReadSectors(uint64_t first, uint32_t count, void* out) override;
   bool ReadBytes(uint64_t offset, size_t size, void* out) override;
   bool ReadToc(Toc* out) override;
+  void WillRead(const std::vector<DiscRange>& ranges) override;
 
  private:
   DiscFile m_file;
   uint64_t m_sectorCount;
   Toc m_toc;
+  bool m_readAhead;
 };
 
 // The table of contents of a disc of `sectors` sectors holding one data track.

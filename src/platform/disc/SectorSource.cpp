@@ -1,23 +1,13 @@
-// The sector-source factory and the byte-range reading shared by sources.
+// The sector-source factory and the range checks shared by sources.
 #include "platform/disc/SectorSource.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Text.h"
-#include "platform/disc/BinCueSource.h"
+#include "platform/disc/ImageFormats.h"
 #include "platform/disc/LinearSource.h"
 
 namespace Kelvo {
-
-namespace {
-
-bool EndsWithCue(const char* path) {
-  size_t length = std::strlen(path);
-  return length >= 4 && EqualNoCase(path + length - 4, ".cue");
-}
-
-}  // namespace
 
 std::unique_ptr<SectorSource> SectorSource::Open(const Sys::Table& calls, const char* path,
                                                  bool isDevice, Status* why) {
@@ -28,8 +18,7 @@ std::unique_ptr<SectorSource> SectorSource::Open(const Sys::Table& calls, const 
     return nullptr;
   }
   if (isDevice) return LinearSource::OpenDrive(calls, path, why);
-  if (EndsWithCue(path)) return BinCueSource::Open(calls, path, why);
-  return LinearSource::OpenImage(calls, path, why);
+  return OpenImageFile(calls, path, why);
 }
 
 bool SectorSource::Covers(uint64_t offset, uint64_t size) const {
@@ -37,34 +26,16 @@ bool SectorSource::Covers(uint64_t offset, uint64_t size) const {
   return size <= total && offset <= total - size;
 }
 
-bool SectorSource::ReadBytesBySectors(uint64_t offset, size_t size, void* out) {
-  if (!Covers(offset, size)) return false;
-  uint8_t* to = static_cast<uint8_t*>(out);
-  uint8_t sector[kUserSectorSize];
-  uint64_t lba = offset / kUserSectorSize;
-  size_t within = size_t(offset % kUserSectorSize);
-  if (within != 0 && size > 0) {
-    size_t part = std::min(size, kUserSectorSize - within);
-    if (!ReadSectors(lba, 1, sector)) return false;
-    std::memcpy(to, sector + within, part);
-    to += part;
-    size -= part;
-    ++lba;
+std::vector<DiscRange> SectorSource::ShortRanges(const std::vector<DiscRange>& ranges) const {
+  // The kernel's usual read-ahead window.
+  constexpr uint64_t kReadAheadWindow = 128 * 1024;
+  const uint64_t total = ByteSize();
+  std::vector<DiscRange> wanted;
+  for (const DiscRange& range : ranges) {
+    if (range.offset >= total || range.size >= kReadAheadWindow) continue;
+    wanted.push_back(DiscRange{range.offset, std::min(range.size, total - range.offset)});
   }
-  // Whole sectors straight into the caller's buffer, in runs a 32-bit count can name.
-  constexpr uint64_t kMaxRun = 1u << 20;
-  while (size >= kUserSectorSize) {
-    uint32_t run = uint32_t(std::min<uint64_t>(size / kUserSectorSize, kMaxRun));
-    if (!ReadSectors(lba, run, to)) return false;
-    to += size_t(run) * kUserSectorSize;
-    size -= size_t(run) * kUserSectorSize;
-    lba += run;
-  }
-  if (size > 0) {
-    if (!ReadSectors(lba, 1, sector)) return false;
-    std::memcpy(to, sector, size);
-  }
-  return true;
+  return wanted;
 }
 
 }  // namespace Kelvo

@@ -1,4 +1,4 @@
-// One interface for every place a disc's sectors come from: a plain image, a BIN/CUE image or
+// One interface for every place a disc's sectors come from: an image in one of its formats or
 // an optical drive. Everything above reads 2048-byte user-data sectors through it.
 //
 // Sources are hostile input: every position is 64-bit and checked against the disc's size
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/Status.h"
 
@@ -32,6 +33,12 @@ struct Toc {
   TocTrack tracks[99];
 };
 
+// A range of user-data bytes on a disc.
+struct DiscRange {
+  uint64_t offset;
+  uint64_t size;
+};
+
 class SectorSource {
  public:
   virtual ~SectorSource() = default;
@@ -40,14 +47,20 @@ class SectorSource {
   virtual uint64_t SectorCount() const = 0;
   // Reads `count` whole sectors from `first` into `out` (count * 2048 bytes).
   virtual bool ReadSectors(uint64_t first, uint32_t count, void* out) = 0;
-  // Reads `size` bytes of user data from byte `offset` (which may lie inside a sector).
+  // Reads `size` bytes of user data from byte `offset` (which may lie inside a sector) straight
+  // into `out`, in as few system calls as the source allows.
   virtual bool ReadBytes(uint64_t offset, size_t size, void* out) = 0;
   virtual bool ReadToc(Toc* out) = 0;
+  // Advice that the user data in `ranges` (ascending, apart from one another) will be read
+  // soon, so that the medium can be read ahead in its own order. What lies past the end of the
+  // disc is ignored; a source for which the advice does not pay ignores all of it.
+  virtual void WillRead(const std::vector<DiscRange>& ranges) = 0;
 
   uint64_t ByteSize() const { return SectorCount() * kUserSectorSize; }
 
-  // Opens `path` as an optical drive when `isDevice`, else as an image: a cue sheet when the
-  // name ends in ".cue" (any case), else a plain image. Null when it cannot be opened or is
+  // Opens `path` as an optical drive when `isDevice`, else as an image in the format its
+  // probe finds (ImageFormats.h): BIN/CUE, CloneCD, cdrdao, Alcohol, Nero, raw-sector ISO,
+  // else a plain image. Null when it cannot be opened or is
   // malformed; `why` (when given) then says why. Every call the source makes goes through
   // `calls`, which must outlive it.
   static std::unique_ptr<SectorSource> Open(const Sys::Table& calls, const char* path,
@@ -56,9 +69,10 @@ class SectorSource {
  protected:
   // Whether bytes [offset, offset + size) lie on the disc, without overflow.
   bool Covers(uint64_t offset, uint64_t size) const;
-  // ReadBytes for sources that can only read whole sectors: whole sectors go straight into
-  // `out`, a partial first or last sector through a one-sector buffer.
-  bool ReadBytesBySectors(uint64_t offset, size_t size, void* out);
+  // The ranges worth advising the kernel of, cut at the end of the disc: those shorter than its
+  // own read-ahead window, since it reads ahead along a longer run by itself, and advice there
+  // only delays the first read.
+  std::vector<DiscRange> ShortRanges(const std::vector<DiscRange>& ranges) const;
 };
 
 }  // namespace Kelvo

@@ -62,10 +62,13 @@ bool OpenFlags(const char* mode, int* flags) {
 }  // namespace
 
 bool StatusOf(const std::string& path, bool followLinks, OS::Stat64* out) {
+  return StatusAt(AT_FDCWD, path.c_str(), followLinks, out);
+}
+
+bool StatusAt(int folderFd, const char* name, bool followLinks, OS::Stat64* out) {
   struct statx status;
   const int flags = AT_STATX_SYNC_AS_STAT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
-  if (Sys::Calls().statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &status) ==
-      0) {
+  if (Sys::Calls().statx(folderFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &status) == 0) {
     out->mode = HostMode(status.stx_mode);
     out->ctime =
         (status.stx_mask & STATX_BTIME) ? status.stx_btime.tv_sec : status.stx_ctime.tv_sec;
@@ -77,8 +80,7 @@ bool StatusOf(const std::string& path, bool followLinks, OS::Stat64* out) {
   if (errno != ENOSYS) return false;
   // Kernels (or sandboxes) without statx: no birth time, the change time stands in.
   struct stat plain;
-  if (Sys::Calls().fstatat(AT_FDCWD, path.c_str(), &plain, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) !=
-      0) {
+  if (Sys::Calls().fstatat(folderFd, name, &plain, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
     return false;
   }
   out->mode = HostMode(plain.st_mode);

@@ -13,6 +13,8 @@ namespace Platform {
 // With `followLinks` false a symbolic link answers its own status. False, errno set, on
 // failure; `out` is then untouched.
 bool StatusOf(const std::string& path, bool followLinks, OS::Stat64* out);
+// The same for `name` inside the open folder `folderFd` (AT_FDCWD: the current directory).
+bool StatusAt(int folderFd, const char* name, bool followLinks, OS::Stat64* out);
 
 }  // namespace Platform
 }  // namespace Kelvo

@@ -79,12 +79,17 @@ class Walk {
       const bool last = m_pending.empty();
       struct stat status;
       if (Sys::Calls().fstatat(AT_FDCWD, next.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        // A missing last component is a name about to be made; a missing folder is an error.
-        if (errno == ENOENT && last) {
-          m_at = next;
-          break;
+        // What does not exist holds no link: the rest is named as it stands (names about to
+        // be made, or a path the host will find missing itself). A ".." in it would climb
+        // from a place that is not there, so such a rest is refused as missing.
+        if (errno != ENOENT) return false;
+        m_at = next;
+        for (const std::string& rest : m_pending) {
+          if (rest == "..") return false;
+          m_at = Joined(m_at, rest);
         }
-        return false;
+        m_pending.clear();
+        break;
       }
       if (S_ISLNK(status.st_mode) && (!last || followLast)) {
         if (!Follow(next)) return false;

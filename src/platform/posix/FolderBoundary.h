@@ -18,10 +18,12 @@ enum class LastLink {
 // them. Resolves every link among the folders on the way, and the last component's too with
 // kFollow or when `path` ends with "/" (where the host would follow it), asking the host about
 // nothing outside `root`. `*out` is `path` with those links replaced by where they lead, so
-// that the host walks it without meeting a link, save the kept last component. A last
-// component that does not exist is left as named (it may be about to be made).
-// False, errno set, when a link leads out of `root` (EACCES), after 40 links (ELOOP), or when
-// a folder on the way is missing (ENOENT) or no folder (ENOTDIR); `*out` is then untouched.
+// that the host walks it without meeting a link, save the kept last component. From the first
+// component that does not exist on, the path is left as named (it may be about to be made, or
+// the host will find it missing).
+// False, errno set, when a link leads out of `root` (EACCES), after 40 links (ELOOP), when a
+// file stands where a folder is named (ENOTDIR) or a link's target climbs with ".." from a
+// place that does not exist (ENOENT); `*out` is then untouched.
 bool ResolveInsideFolder(const std::string& root, const std::string& path, LastLink last,
                          std::string* out);
 

@@ -15,6 +15,7 @@
 #include "platform/Status.h"
 #include "platform/disc/SectorSource.h"
 #include "platform/posix/DriveTable.h"
+#include "platform/posix/MediaPoll.h"
 #include "platform/posix/NoticeQueue.h"
 #include "platform/posix/OpticalDrive.h"
 #include "platform/posix/Syscalls.h"
@@ -247,8 +248,10 @@ int Host::DispatchDeviceChanges() try {
   }
   // Discs put into or taken out of optical drives by hand are noticed here, as the host's
   // own broadcasts would announce them.
+  static Platform::MediaPoll poll;
   DriveTable& table = DriveTable::Instance();
-  for (int drive = 0; drive < kDriveCount; ++drive) {
+  const bool ask = poll.Due();
+  for (int drive = 0; ask && drive < kDriveCount; ++drive) {
     const DriveSlot& slot = table.Slot(drive);
     if (slot.kind != SlotKind::CDDrive || slot.device.empty()) continue;
     const bool present = Platform::OpticalDiscPresent(slot.device);

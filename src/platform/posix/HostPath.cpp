@@ -2,6 +2,7 @@
 // against the live table and current directory.
 #include "platform/posix/HostPath.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -110,15 +111,37 @@ bool CurrentDirectory(std::string* out) {
   }
 }
 
+const DriveFolders& LiveDriveFolders() {
+  static DriveFolders folders;
+  static std::array<unsigned, kDriveCount> seen{};
+  static bool taken = false;
+  const DriveTable& table = DriveTable::Instance();
+  std::array<unsigned, kDriveCount> now;
+  for (int n = 0; n < kDriveCount; ++n) now[size_t(n)] = table.Generation(n);
+  if (!taken || now != seen) {
+    // Copied whole before anything is replaced: running out of memory leaves the last copy
+    // and its generations as they were, to be tried again.
+    DriveFolders fresh = table.Folders();
+    folders.swap(fresh);
+    seen = now;
+    taken = true;
+  }
+  return folders;
+}
+
 bool ResolveHostPath(const char* text, std::string* out, LastLink last) {
   std::string cwd;
-  // Without a current directory only texts that name their drive can be translated.
-  if (!CurrentDirectory(&cwd)) cwd.clear();
-  const DriveTable& table = DriveTable::Instance();
+  // A text that names its drive needs no current directory; without one, only such texts can
+  // be translated.
+  const std::string_view head(text != nullptr ? text : "",
+                              text != nullptr ? strnlen(text, OS::kMaxHostPath) : 0);
+  const size_t colon = head.find(':');
+  const bool namesDrive = colon != std::string_view::npos && colon < head.find_first_of("\\/");
+  if (!namesDrive && !CurrentDirectory(&cwd)) cwd.clear();
   std::string translated;
   int drive = -1;
-  if (!TranslateHostPath(text, table.Folders(), cwd, &translated, &drive)) return false;
-  const DriveSlot& slot = table.Slot(drive);
+  if (!TranslateHostPath(text, LiveDriveFolders(), cwd, &translated, &drive)) return false;
+  const DriveSlot& slot = DriveTable::Instance().Slot(drive);
   return ResolveInsideFolder(slot.wideLinks ? std::string("/") : slot.folder, translated, last,
                              out);
 }

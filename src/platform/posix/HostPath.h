@@ -28,6 +28,11 @@ bool TranslateHostPath(const char* text, const DriveFolders& drives, const std::
 // The process's current directory, however long; false (errno set) when it cannot be had.
 bool CurrentDirectory(std::string* out);
 
+// The live drive table's folders. Copied again only when a slot has changed since the last
+// call, so that a walk, which resolves folder after folder, takes them once. The reference
+// stays good until the table next changes.
+const DriveFolders& LiveDriveFolders();
+
 // TranslateHostPath against the live drive table and current directory, then the links on the
 // way resolved inside the drive's folder (ResolveInsideFolder; inside the host's root for a
 // drive mounted with wide links). With kKeep the last component stays as named: services that

@@ -1,5 +1,8 @@
 // Find-first/next over a snapshot of one folder: "." and ".." first, then the entries by name
-// without regard to ASCII case, ties in byte order. Links are listed with their own status.
+// without regard to ASCII case, ties in byte order. Links are listed with their own status; an
+// entry whose status fails for any reason but its being gone fails the whole listing. Each entry
+// is looked up by its bare name in the open folder, so its cost does not grow with the depth of
+// the folder.
 #include "platform/posix/Listing.h"
 
 #include <dirent.h>
@@ -16,6 +19,7 @@
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
+#include "platform/posix/ChangeRules.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/HostPath.h"
 #include "platform/posix/Syscalls.h"
@@ -85,16 +89,6 @@ bool FolderOfPattern(const char* pattern, std::string* folder) {
   return ResolveHostPath(text.c_str(), folder, LastLink::kFollow);
 }
 
-// ".." of a drive's root stands for the root itself: nothing outside a drive shows through.
-bool IsDriveRoot(const std::string& folder) {
-  const std::string trimmed =
-      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-  for (const std::string& root : DriveTable::Instance().Folders()) {
-    if (root == trimmed) return true;
-  }
-  return false;
-}
-
 struct DirCloser {
   void operator()(DIR* dir) const { Sys::Calls().closedir(dir); }
 };
@@ -122,7 +116,12 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
     if (std::strlen(name) >= static_cast<size_t>(kFStatNameSize)) continue;
     Entry entry{name, {}};
     // An entry that vanished since the folder was read is not listed.
-    if (StatusOf(prefix + name, false, &entry.status)) entries.push_back(std::move(entry));
+    // Looked up inside the open folder: one name to resolve, not the whole path.
+    if (StatusAt(dirfd(dir.get()), name, false, &entry.status)) {
+      entries.push_back(std::move(entry));
+    } else if (errno != ENOENT) {
+      break;  // any other failure leaves the listing incomplete: it is refused below
+    }
   }
   // A folder that could not be read to its end is not offered as a partial listing.
   const int readError = errno;
@@ -134,7 +133,8 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
   std::sort(entries.begin(), entries.end(), ListedBefore);
 
   Entry parent{"..", self.status};
-  if (!IsDriveRoot(folder)) {
+  // ".." of a drive's root stands for the root itself: nothing outside a drive shows through.
+  if (!IsDriveFolder(folder)) {
     const std::string trimmed = prefix.substr(0, prefix.size() - 1);
     const std::string above = trimmed.substr(0, std::max<size_t>(trimmed.rfind('/'), 1));
     if (!StatusOf(above, true, &parent.status)) parent.status = self.status;

@@ -19,6 +19,9 @@ namespace {
 // Wrappers for calls whose libc declarations do not match their entries (variadic, or
 // declared with other integer types).
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealOpenat(int dirfd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirfd, path, flags, mode);
+}
 int RealIoctl(int fd, unsigned long request, void* argument) {
   return ::ioctl(fd, request, argument);
 }
@@ -79,6 +82,12 @@ constexpr Table RealTable() {
   t.readlink = ::readlink;
   t.eventfd = RealEventfd;
   t.dladdr = RealDladdr;
+  t.linkat = ::linkat;
+  t.fchmodat = ::fchmodat;
+  t.openat = RealOpenat;
+  t.preadv2 = ::preadv2;
+  t.posix_fadvise = ::posix_fadvise;
+  t.clock_gettime = ::clock_gettime;
   return t;
 }
 

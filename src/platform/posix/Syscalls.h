@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -61,6 +62,16 @@ struct Table {
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   int (*eventfd)(unsigned initial, int flags);
   int (*dladdr)(const void* address, Dl_info* out);
+  // The file operations (copy, move, attributes).
+  int (*linkat)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags);
+  int (*fchmodat)(int dirfd, const char* path, mode_t mode, int flags);
+  int (*openat)(int dirfd, const char* path, int flags, mode_t mode);
+  // Disc reads: a run of raw sectors scattered in one call (flags 0) or a look into the page
+  // cache (RWF_NOWAIT), and read-ahead advice.
+  ssize_t (*preadv2)(int fd, const struct iovec* vectors, int count, off_t offset, int flags);
+  int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);
+  // The monotonic clock that paces the polling of optical drives.
+  int (*clock_gettime)(clockid_t clock, struct timespec* out);
 };
 
 // The table in use, the one of the process. Tests may overwrite entries and must restore them

@@ -10,6 +10,7 @@
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/disc/SectorSource.h"
+#include "platform/disc/VolumeId.h"
 #include "platform/posix/DriveTable.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/HostPath.h"
@@ -18,14 +19,6 @@
 namespace Kelvo {
 namespace Platform {
 namespace {
-
-// Primary volume descriptor at sector 16 of a data disc.
-constexpr uint64_t kDescriptorSector = 16;
-constexpr size_t kDescriptorType = 0;     // 1: primary volume descriptor
-constexpr size_t kStandardId = 1;         // "CD001"
-constexpr size_t kDescriptorVersion = 6;  // 1
-constexpr size_t kVolumeId = 40;          // 32 characters, padded with spaces
-constexpr size_t kVolumeIdSize = 32;
 
 // The drive number of a root text "X:\" ("X:", "X:/" too); -1 when it is none.
 int DriveOfRoot(const char* root) {
@@ -41,17 +34,10 @@ bool DiscLabel(int drive, std::string* label) {
     return false;
   }
   const auto source = SectorSource::Open(Sys::Calls(), described.source, described.isDevice);
-  unsigned char sector[kUserSectorSize];
-  if (source == nullptr || !source->ReadSectors(kDescriptorSector, 1, sector) ||
-      sector[kDescriptorType] != 1 || std::memcmp(sector + kStandardId, "CD001", 5) != 0 ||
-      sector[kDescriptorVersion] != 1) {
+  if (source == nullptr || !ReadVolumeId(*source, label)) {
     errno = EIO;
     return false;
   }
-  size_t length = 0;
-  while (length < kVolumeIdSize && sector[kVolumeId + length] != '\0') ++length;
-  while (length > 0 && sector[kVolumeId + length - 1] == ' ') --length;
-  label->assign(reinterpret_cast<const char*>(sector + kVolumeId), length);
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <limits>
 
 #include "platform/posix/Syscalls.h"
@@ -67,6 +69,49 @@ bool DiscFile::ReadAt(uint64_t offset, size_t size, void* out) const {
     offset += uint64_t(got);
   }
   return true;
+}
+
+bool DiscFile::ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count) const {
+  if (m_fd < 0 || count < 0) return false;
+  while (count > 0) {
+    if (vectors->iov_len == 0) {
+      ++vectors;
+      --count;
+      continue;
+    }
+    if (offset > uint64_t(std::numeric_limits<off_t>::max())) return false;
+    ssize_t got = m_calls->preadv2(m_fd, vectors, std::min(count, IOV_MAX), off_t(offset), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    offset += uint64_t(got);
+    // The vectors filled whole are done; one filled in part goes on where it stopped.
+    size_t left = size_t(got);
+    while (count > 0 && left >= vectors->iov_len) {
+      left -= vectors->iov_len;
+      ++vectors;
+      --count;
+    }
+    if (count > 0 && left > 0) {
+      vectors->iov_base = static_cast<char*>(vectors->iov_base) + left;
+      vectors->iov_len -= left;
+    }
+  }
+  return true;
+}
+
+bool DiscFile::Cached(uint64_t offset) const {
+  if (m_fd < 0 || offset > uint64_t(std::numeric_limits<off_t>::max())) return false;
+  char byte;
+  struct iovec vector = {&byte, 1};
+  // RWF_NOWAIT answers EAGAIN rather than wait for the medium.
+  return m_calls->preadv2(m_fd, &vector, 1, off_t(offset), RWF_NOWAIT) == 1;
+}
+
+void DiscFile::WillNeed(uint64_t offset, uint64_t size) const {
+  constexpr uint64_t kLimit = uint64_t(std::numeric_limits<off_t>::max());
+  // A length of 0 would advise everything to the end of the file.
+  if (m_fd < 0 || size == 0 || offset > kLimit || size > kLimit - offset) return;
+  m_calls->posix_fadvise(m_fd, off_t(offset), off_t(size), POSIX_FADV_WILLNEED);
 }
 
 }  // namespace Kelvo

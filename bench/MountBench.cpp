@@ -1,0 +1,161 @@
+// kelvo mount against the tool's own reading: cat of a 16 MiB sample through the mount, warm,
+// against kelvo cat of the same file; and cp -r of a whole built disc out of the mount, each
+// round on a fresh mount, against kelvo extract of the same disc. Paired rounds, medians.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "discbuilder/DiscBuilder.h"
+#include "discbuilder/ImageWriter.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kBigSize = KelvoDisc::kMaxFileSize;  // 16 MiB less one byte
+// The whole disc: 2 partitions of 4 volumes of 8 samples of 2 MB, beside the big sample.
+constexpr int kPartitions = 2;
+constexpr int kVolumes = 4;
+constexpr int kFiles = 8;
+constexpr size_t kFileSize = 2000000;
+constexpr int kRounds = 7;
+
+std::vector<uint8_t> Contents(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  uint32_t state = seed * 2654435761u + 1;
+  for (uint8_t& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = uint8_t(state >> 24);
+  }
+  return bytes;
+}
+
+KelvoDisc::Disc DescribeDisc() {
+  KelvoDisc::Disc disc;
+  uint32_t seed = 1;
+  for (int p = 0; p < kPartitions; ++p) {
+    KelvoDisc::Partition partition;
+    for (int v = 0; v < kVolumes; ++v) {
+      KelvoDisc::Volume volume;
+      volume.tableIndex = v;
+      volume.name = KelvoDisc::Name("VOL" + std::to_string(v));
+      for (int f = 0; f < kFiles; ++f) {
+        volume.files.emplace_back(KelvoDisc::Name("S" + std::to_string(f)), 'S',
+                                  Contents(kFileSize, seed++));
+        volume.files.back().chain = KelvoDisc::Chain::Sequential;
+      }
+      partition.volumes.push_back(volume);
+    }
+    if (p == 0) {
+      KelvoDisc::Volume big;
+      big.tableIndex = kVolumes;
+      big.name = KelvoDisc::Name("BIG");
+      big.files.emplace_back(KelvoDisc::Name("BIG"), 'S', Contents(kBigSize, 999));
+      big.files.back().chain = KelvoDisc::Chain::Sequential;
+      partition.volumes.push_back(big);
+    }
+    disc.partitions.push_back(partition);
+  }
+  return disc;
+}
+
+// Runs `argv` with its standard output sent to `out` (a file path); the exit status.
+int RunProgram(const std::vector<std::string>& argv, const char* out = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "MountBench: %s failed\n", what);
+  std::exit(1);
+}
+
+}  // namespace
+
+int main() {
+  if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
+    std::printf("MountBench: skipped (mounting through FUSE needs root and /dev/fuse)\n");
+    return 0;
+  }
+  const std::string kelvo = KELVO_TOOL;
+  char folderTemplate[] = "/tmp/kelvo-mount-bench-XXXXXX";
+  Check(mkdtemp(folderTemplate) != nullptr, "mkdtemp");
+  const std::string folder = folderTemplate;
+  const std::string image = folder + "/disc.img";
+  const std::string mount = folder + "/mnt";
+  KelvoDisc::WritePlainImage(KelvoDisc::Build(DescribeDisc()).bytes, image);
+  fs::create_directory(mount);
+  auto mountDisc = [&] { Check(RunProgram({kelvo, "mount", image, mount}) == 0, "kelvo mount"); };
+  auto unmountDisc = [&] { Check(RunProgram({kelvo, "umount", mount}) == 0, "kelvo umount"); };
+
+  // Warm: the image and the mount's pages are read once before the rounds.
+  mountDisc();
+  const std::string big = mount + "/A/BIG/BIG.S";
+  const std::string bigOnDisc = image + "/A/BIG/BIG.S";
+  Check(RunProgram({"cat", big}) == 0, "cat through the mount");
+  Check(RunProgram({kelvo, "cat", bigOnDisc}) == 0, "kelvo cat");
+  const KelvoBench::Medians cat = KelvoBench::PairedMedians(
+      kRounds,
+      [&] {
+        RunProgram({"cat", big});
+      },
+      [&] {
+        RunProgram({kelvo, "cat", bigOnDisc});
+      });
+  unmountDisc();
+  const double catSpeed = cat.reference / cat.kelvo;
+  std::printf(
+      "cat of a 16 MiB sample, warm: mount %.4f s, kelvo cat %.4f s, speed ratio %.2f "
+      "(target >= 0.80)\n",
+      cat.kelvo, cat.reference, catSpeed);
+
+  // Whole disc: every round copies out of a fresh mount, so nothing comes from its pages.
+  std::error_code error;
+  const std::string copied = folder + "/copied";
+  const std::string extracted = folder + "/extracted";
+  const KelvoBench::Medians copy = KelvoBench::PairedMedians(
+      kRounds,
+      [&] {
+        fs::remove_all(copied, error);
+        mountDisc();
+        RunProgram({"cp", "-r", mount, copied});
+        unmountDisc();
+      },
+      [&] {
+        fs::remove_all(extracted, error);
+        RunProgram({kelvo, "extract", "-q", image, extracted});
+      });
+  Check(RunProgram({"diff", "-r", "-q", copied, extracted}) == 0, "the copies agree");
+  const double disc = double(kPartitions * kVolumes * kFiles * kFileSize + kBigSize) / 1048576.0;
+  std::printf(
+      "cp -r of a %.0f MiB disc from the mount: %.3f s, kelvo extract %.3f s, time ratio "
+      "%.2f (target <= 1.5)\n",
+      disc, copy.kelvo, copy.reference, copy.ratio);
+  fs::remove_all(folder, error);
+  return catSpeed >= 0.80 && copy.ratio <= 1.5 ? 0 : 1;
+}

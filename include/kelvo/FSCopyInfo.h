@@ -1,0 +1,40 @@
+// FSCopyInfo: what the caller of FString::Copy2 hands it, the overwrite rules and the callback
+// asked before each entry of a folder copy.
+#pragma once
+
+#include <cstdint>
+
+#include "kelvo/Export.h"
+
+namespace Kelvo {
+
+class FString;
+
+// Overwrite rules of a host file copy.
+enum : uint32_t {
+  kCopyReplace = 0x1,          // replace an existing destination file
+  kCopyReplaceReadOnly = 0x2,  // replace it also when it is read-only
+};
+
+// Decisions a copy callback answers.
+enum : int32_t {
+  kCopyEntry = 0,  // copy this entry
+  kCopyStop = -2,  // stop the whole folder copy at once (any other value skips the entry)
+};
+
+// A plain record filled by the caller; copying it copies every field. The library reads
+// `callback` and `flags`, sets `itemSize` and `isFolder` before each callback call, and never
+// touches `userData`.
+struct KELVO_API FSCopyInfo {
+  // Called before each entry of a folder copy with this record and the entry's source and
+  // destination paths, which live only for the call.
+  using Callback = int32_t (*)(FSCopyInfo* info, const FString* source, const FString* destination);
+
+  uint32_t userData = 0;
+  Callback callback = nullptr;
+  int64_t itemSize = 0;  // the entry's size (0 for a folder)
+  int32_t isFolder = 0;  // 1 for a folder entry, 0 for a file
+  uint32_t flags = 0;    // kCopyReplace, kCopyReplaceReadOnly
+};
+
+}  // namespace Kelvo

@@ -1,0 +1,77 @@
+// The selection record: construction, deep copies of its items, release, and the gathering of
+// one entry (AppendFile).
+#include "kelvo/FCutCopyParams.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "paths/PathText.h"
+#include "platform/Text.h"
+
+namespace Kelvo {
+
+namespace {
+
+constexpr int32_t kGrowth = 20;
+
+}  // namespace
+
+FCutCopyParams::FCutCopyParams(FCutCopyCallback callback, unsigned long userData,
+                               const FString& source)
+    : m_source(source), m_userData(userData), m_callback(callback) {}
+
+FCutCopyParams::FCutCopyParams(const FCutCopyParams& other)
+    : m_source(other.m_source), m_userData(other.m_userData), m_callback(other.m_callback) {
+  *this = other;
+}
+
+FCutCopyParams& FCutCopyParams::operator=(const FCutCopyParams& other) {
+  if (this == &other) return *this;
+  // The new array is complete before the old one goes.
+  char** items = nullptr;
+  if (other.m_capacity > 0) {
+    items = static_cast<char**>(CheckedMalloc(sizeof(char*) * size_t(other.m_capacity)));
+    for (int32_t i = 0; i < other.m_count; ++i) items[i] = DupText(other.m_items[i]);
+  }
+  ReleaseItems();
+  m_items = items;
+  m_count = other.m_count;
+  m_capacity = other.m_capacity;
+  m_source = other.m_source;
+  m_userData = other.m_userData;
+  m_callback = other.m_callback;
+  m_options = other.m_options;
+  m_isCopy = other.m_isCopy;
+  return *this;
+}
+
+const char* FCutCopyParams::GetItem(int index) const {
+  if (index < 0 || index >= m_count) return nullptr;
+  return m_items[index];
+}
+
+int FCutCopyParams::Ask(const char* item, int reason) const {
+  return m_callback != nullptr ? m_callback(item, m_userData, reason) : kAnswerProceed;
+}
+
+int FCutCopyParams::AppendFile(const char* name) {
+  if (name == nullptr) return kAnswerSkip;
+  const int answer = Ask(name, kReasonAppend);
+  if (answer != kAnswerProceed) return answer;
+  if (m_count == m_capacity) {
+    // The count is a 32-bit field: a selection that would outgrow it stops here.
+    if (m_capacity > INT32_MAX - kGrowth) return kAnswerAbort;
+    const int32_t capacity = m_capacity + kGrowth;
+    // Out of memory the selection stops as the callback's abort would: whole, with what it has.
+    void* grown = std::realloc(m_items, sizeof(char*) * size_t(capacity));
+    if (grown == nullptr) return kAnswerAbort;
+    m_items = static_cast<char**>(grown);
+    m_capacity = capacity;
+  }
+  char* copy = CopyText(name);
+  if (copy == nullptr) return kAnswerAbort;
+  m_items[m_count++] = copy;
+  return kAnswerProceed;
+}
+
+}  // namespace Kelvo

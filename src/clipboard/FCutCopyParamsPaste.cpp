@@ -1,0 +1,95 @@
+// The paste: every item of a selection copied or made in a target folder under the callback's
+// control, then, after a cut, the sources it moved removed.
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "clipboard/PastePlaces.h"
+#include "kelvo/FCutCopyParams.h"
+#include "kelvo/FSCopyInfo.h"
+#include "kelvo/FStat.h"
+#include "kelvo/FString.h"
+
+namespace Kelvo {
+
+namespace {
+
+// Whether `path` names an existing folder.
+bool IsFolder(const FString& path) {
+  FStat status;
+  return path.Stat(&status) != nullptr && status.IsDir();
+}
+
+// Copies a source file onto its destination. An existing destination is replaced in one step,
+// so that it stays whole until the new contents are complete; a read-only one is kept.
+bool CopyFile(const PastePlaces& places, bool replace) {
+  if (!replace) return places.source.Copy2(places.destination, nullptr);
+  FSCopyInfo info;
+  info.flags = kCopyReplace;
+  return places.source.Copy2(places.destination, &info);
+}
+
+}  // namespace
+
+int FCutCopyParams::Paste(const FString& target) {
+  // For a cut: the file items this paste copied, the only files it may then remove.
+  std::unique_ptr<bool[]> copied;
+  if (!m_isCopy && m_count > 0) {
+    copied.reset(new (std::nothrow) bool[size_t(m_count)]());
+    // Without the marks no source could be removed safely: the paste does not begin, and
+    // answers as an aborted one does, so the cut selection stays.
+    if (!copied) return kAnswerAbort;
+  }
+
+  PastePlaces places;
+  for (int32_t i = 0; i < m_count; ++i) {
+    const char* item = m_items[i];
+    const int decision = Ask(item, kReasonPaste);
+    if (decision == kAnswerAbort) return kAnswerAbort;
+    if (decision == kAnswerSkip) continue;
+    if (!FormPastePlaces(item, target, m_source, &places)) continue;
+
+    if (IsFolderItem(item)) {
+      if (places.destination.Exists()) continue;
+      if (m_options & kAskFolder) {
+        const int answer = Ask(item, kReasonMakeFolder);
+        if (answer == kAnswerAbort) return kAnswerAbort;
+        if (answer == kAnswerSkip) continue;
+      }
+      if (!places.destination.Create(true) && Reported(item) == kAnswerAbort) return kAnswerAbort;
+      continue;
+    }
+    // A selection pasted into its own folder: the file is its own destination.
+    if (SameFile(places.destination, places.source)) continue;
+    const bool exists = places.destination.Exists();
+    if (exists && decision == kAnswerKeep) continue;
+    const bool done = CopyFile(places, exists);
+    if (copied) copied[i] = done;
+    if (!done && Reported(item) == kAnswerAbort) return kAnswerAbort;
+  }
+
+  // Backwards, so that a folder's contents go before the folder. A file goes only when this
+  // paste copied it; a folder only when it is empty and its destination folder is there.
+  for (int32_t i = copied ? m_count - 1 : -1; i >= 0; --i) {
+    const char* item = m_items[i];
+    if (!FormPastePlaces(item, target, m_source, &places)) continue;
+    if (IsFolderItem(item) ? IsFolder(places.destination) : copied[i]) places.source.Delete(false);
+  }
+
+  Ask(nullptr, kReasonDone);
+  return kAnswerProceed;
+}
+
+int FCutCopyParams::Reported(const char* item) const {
+  return (m_options & kReportFailures) ? Ask(item, kReasonFailed) : kAnswerProceed;
+}
+
+bool FCutCopyParams::GetDestination(int index, const FString& target, FString* destination) const {
+  if (index < 0 || index >= m_count || destination == nullptr) return false;
+  PastePlaces places;
+  if (!FormPastePlaces(m_items[index], target, m_source, &places)) return false;
+  *destination = places.destination;
+  return true;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,60 @@
+// FString::Copy2: a host file, a sampler file or a host folder's tree, to a host file or into a
+// host folder.
+#include <cstring>
+
+#include "files/FolderChain.h"
+#include "files/FolderCopy.h"
+#include "files/HostFileCopy.h"
+#include "files/HostText.h"
+#include "files/SamplerCopy.h"
+#include "files/TreeEntry.h"
+#include "kelvo/FSCopyInfo.h"
+#include "kelvo/FString.h"
+#include "platform/OS.h"
+
+namespace Kelvo {
+namespace {
+
+// One file into the folder `folder`: under the destination's name, or under its own when the
+// destination names only a folder.
+bool CopyOneFile(const FString& source, const char* sourceText, const FString& destination,
+                 const char* folder, uint32_t flags) {
+  if (source.IsDruxPath()) {
+    const Rendering target = TakeRendering(destination.GetPath_OS(true, true));
+    return target && CopySamplerFile(source, target.get());
+  }
+  if (!destination.isFile()) {
+    const char* ownName = std::strrchr(sourceText, '\\') + 1;
+    return IsPlainName(ownName) && CopyHostFile(sourceText, folder, ownName, flags);
+  }
+  const Rendering name = TakeRendering(destination.GetFile(true));
+  return name && CopyHostFile(sourceText, folder, name.get(), flags);
+}
+
+}  // namespace
+
+bool FString::Copy2(const FString& destination, FSCopyInfo* info) const {
+  if (destination.IsDruxPath()) return false;
+  const bool intoFolder = !destination.isFile();
+  // A sampler folder, or a sampler file without a destination name, has no copy.
+  if (IsDruxPath() && (intoFolder || !isFile())) return false;
+
+  const Rendering source = TakeRendering(GetWin32Path(true, true));
+  const Rendering folder = TakeRendering(destination.GetWin32Path(false, false));
+  if (!source || !folder) return false;
+  if (intoFolder && !isFile()) {
+    // A folder copied into its own tree would meet its own copies on the walk.
+    if (OS::IsSameOrInside(source.get(), folder.get())) return false;
+    if (OS::Access(folder.get(), 0) != 0 && !MakeFolderChain(folder.get())) return false;
+    return CopyFolderTree(*this, destination, info);
+  }
+
+  const uint32_t flags = info != nullptr ? info->flags : 0;
+  if (CopyOneFile(*this, source.get(), destination, folder.get(), flags)) return true;
+  // A missing destination folder is made once the copy finds it missing: asking first would
+  // cost a status for every file of a tree, whose folders are there already.
+  return OS::Access(folder.get(), 0) != 0 && MakeFolderChain(folder.get()) &&
+         CopyOneFile(*this, source.get(), destination, folder.get(), flags);
+}
+
+}  // namespace Kelvo

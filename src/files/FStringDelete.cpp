@@ -1,0 +1,46 @@
+// FString::Delete: a file, an empty folder, or a folder's whole tree from the top down.
+#include "files/HostText.h"
+#include "files/TreeEntry.h"
+#include "kelvo/FScan.h"
+#include "kelvo/FString.h"
+#include "platform/OS.h"
+
+namespace Kelvo {
+namespace {
+
+// Removes every entry of the folder's tree that can go. A subfolder goes with its tree when the
+// walk reaches it, so the walk's later step into it finds nothing. Links are entries of their
+// own: the walk never enters them and they are removed as files.
+void DeleteTree(const FString& folder) {
+  FStat record;
+  FScan scan(folder, &record, 7, "*.*");
+  while (const FStat* entry = scan.Next()) {
+    FString inner;
+    // An entry the host text cannot name stays, and so does the folder.
+    if (EntryBelow(folder, *entry, &inner)) inner.Delete(true);
+  }
+}
+
+}  // namespace
+
+bool FString::Delete(bool recursive) const {
+  if (IsDruxPath()) return false;
+  const Rendering text = TakeRendering(GetWin32Path(true, true));
+  if (!text) return false;
+  if (isFile()) return OS::DeleteFileA(text.get());
+  if (recursive) {
+    // Asked without the final separator, which would lead through a link in the folder's place.
+    HostText entry;
+    if (!entry.Assign(text.get())) return false;
+    entry.DropTrailingSeparator();
+    const uint32_t attributes = OS::GetFileAttributesA(entry.Get());
+    if (attributes == OS::kInvalidFileAttributes) return false;
+    // A link in a folder's place goes as a link; what it points to is no part of the tree. A
+    // file there is no folder and stays.
+    if (!(attributes & (kAttribFolder | kAttribArchive))) return OS::DeleteFileA(entry.Get());
+    if (attributes & kAttribFolder) DeleteTree(*this);
+  }
+  return OS::RemoveDirectoryA(text.get());
+}
+
+}  // namespace Kelvo

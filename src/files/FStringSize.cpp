@@ -1,0 +1,24 @@
+// FString::GetSize: a file's size, or the sum over a folder's whole tree.
+#include <cstdint>
+#include <limits>
+
+#include "kelvo/FScan.h"
+#include "kelvo/FString.h"
+
+namespace Kelvo {
+
+int64_t FString::GetSize() const {
+  FStat record;
+  if (isFile()) return Stat(&record) != nullptr ? record.size : 0;
+  int64_t total = 0;
+  FScan scan(*this, &record, 7, "*");
+  while (const FStat* entry = scan.Next()) {
+    // Sparse files can claim more than 64 bits can add up; the sum stops at the largest value.
+    if (__builtin_add_overflow(total, entry->size, &total)) {
+      total = std::numeric_limits<int64_t>::max();
+    }
+  }
+  return total;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,14 @@
+// A file on a sampler disc copied to a host file.
+#pragma once
+
+#include "kelvo/FString.h"
+
+namespace Kelvo {
+
+// Copies the sampler file `source` to the host file text `destination`, replacing a writable
+// file there. The bytes go into a file beside the destination, which takes its place only when
+// every byte of the source's size arrived and every write was whole; otherwise that file is
+// removed, an old destination stays as it was, and the answer is false.
+bool CopySamplerFile(const FString& source, const char* destination);
+
+}  // namespace Kelvo

@@ -1,0 +1,127 @@
+// CopyFileA: the source's bytes go through the kernel's fast paths into a pending file beside
+// the destination, which takes the source's permission bits and modification time and is then
+// renamed into place.
+#include "platform/posix/CopyFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+
+#include "platform/OS.h"
+#include "platform/posix/ChangeRules.h"
+#include "platform/posix/HostPath.h"
+#include "platform/posix/PendingFile.h"
+#include "platform/posix/Syscalls.h"
+
+namespace Kelvo {
+namespace Platform {
+namespace {
+
+// Large pieces keep the calls few; the kernel moves them without a copy through user space.
+constexpr size_t kKernelPiece = size_t(1) << 30;
+constexpr size_t kBufferSize = size_t(1) << 17;
+
+enum class Way { kCopyRange, kSendfile, kReadWrite };
+
+// Failures that say only that this way does not serve these two files.
+bool WayUnsupported(Way way, int error) {
+  if (way == Way::kCopyRange) {
+    return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL ||
+           error == EBADF;
+  }
+  return error == EINVAL || error == ENOSYS;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    const int error = errno;
+    if (m_fd >= 0) Sys::Calls().close(m_fd);
+    errno = error;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+bool CopyContents(int in, PosixPendingFile* out, off_t size) {
+  const Sys::Table& sys = Sys::Calls();
+  Way way = Way::kCopyRange;
+  std::unique_ptr<char[]> buffer;
+  off_t copied = 0;
+  for (;;) {
+    ssize_t n;
+    if (way == Way::kCopyRange) {
+      n = sys.copy_file_range(in, nullptr, out->Descriptor(), nullptr, kKernelPiece, 0);
+    } else if (way == Way::kSendfile) {
+      n = sys.sendfile(out->Descriptor(), in, nullptr, kKernelPiece);
+    } else {
+      if (!buffer) buffer.reset(new (std::nothrow) char[kBufferSize]);
+      if (!buffer) {
+        errno = ENOMEM;
+        return false;
+      }
+      n = sys.read(in, buffer.get(), kBufferSize);
+      if (n > 0 && !out->Write(buffer.get(), static_cast<size_t>(n))) return false;
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (way == Way::kReadWrite || !WayUnsupported(way, errno)) return false;
+      way = way == Way::kCopyRange ? Way::kSendfile : Way::kReadWrite;
+      continue;
+    }
+    if (n == 0) {
+      // Some file systems answer 0 before the end to the kernel's copies; a plain read has the
+      // last word on where the file ends.
+      if (copied >= size || way == Way::kReadWrite) return true;
+      way = way == Way::kCopyRange ? Way::kSendfile : Way::kReadWrite;
+      continue;
+    }
+    copied += n;
+    // The size it had when opened is what is copied; asking once more for the end would cost
+    // a call for every file.
+    if (size > 0 && copied >= size) return true;
+  }
+}
+
+bool CopyResolvedFile(const std::string& source, const std::string& destination,
+                      bool failIfExists) {
+  const Sys::Table& sys = Sys::Calls();
+  // O_NONBLOCK: a FIFO in the source's place must not stop the copy before it is refused.
+  const Descriptor in(RetryInterrupted(
+      [&] { return sys.open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0); }));
+  if (in.Get() < 0) return false;
+  struct stat status;
+  if (sys.fstat(in.Get(), &status) != 0) return false;
+  if (!S_ISREG(status.st_mode)) {
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  std::unique_ptr<PosixPendingFile> out = PosixPendingFile::Begin(destination, failIfExists);
+  if (!out) return false;
+  if (!CopyContents(in.Get(), out.get(), status.st_size)) return false;
+  out->TakeStatusOf(status);
+  return out->Commit();
+}
+
+}  // namespace Platform
+
+bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists) {
+  std::string from, to;
+  if (!Platform::ResolveHostPath(source, &from) || !Platform::ResolveHostPath(destination, &to)) {
+    return false;
+  }
+  return Platform::CopyResolvedFile(from, to, failIfExists);
+}
+
+}  // namespace Kelvo

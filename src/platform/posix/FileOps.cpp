@@ -1,0 +1,187 @@
+// The services that change entries: folders made and removed, files deleted and moved, and the
+// read-only attribute, each held to the read-only rule whatever the process's privileges.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/OS.h"
+#include "platform/posix/ChangeRules.h"
+#include "platform/posix/CopyFile.h"
+#include "platform/posix/FileStatus.h"
+#include "platform/posix/HostPath.h"
+#include "platform/posix/Syscalls.h"
+
+namespace Kelvo {
+namespace Platform {
+namespace {
+
+bool Fail(int error) {
+  errno = error;
+  return false;
+}
+
+bool IsBelow(const std::string& folder, const std::string& path) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+// A rename that never replaces, on a file system without RENAME_NOREPLACE: a file moves by a
+// hard link, which fails on an existing name by itself; a folder after a check of the name.
+bool MoveWithoutNoReplace(const std::string& from, const std::string& to, const struct stat& what) {
+  const Sys::Table& sys = Sys::Calls();
+  struct stat existing;
+  if (EntryStatus(to, &existing)) return Fail(EEXIST);
+  if (S_ISDIR(what.st_mode)) {
+    if (IsBelow(from, to)) return Fail(EINVAL);
+    return RetryInterrupted(
+               [&] { return sys.renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0); }) == 0;
+  }
+  if (RetryInterrupted(
+          [&] { return sys.linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0); }) != 0) {
+    return false;
+  }
+  if (RetryInterrupted([&] { return sys.unlink(from.c_str()); }) != 0) {
+    const int error = errno;
+    sys.unlink(to.c_str());
+    return Fail(error);
+  }
+  return true;
+}
+
+// A file moved to another file system: copied whole, then the source removed. When the source
+// cannot go, neither does it stay twice: the copy is removed again.
+bool MoveAcrossFileSystems(const std::string& from, const std::string& to,
+                           const struct stat& what) {
+  if (!S_ISREG(what.st_mode)) return Fail(EXDEV);
+  if (!CopyResolvedFile(from, to, true)) return false;
+  if (RetryInterrupted([&] { return Sys::Calls().unlink(from.c_str()); }) == 0) return true;
+  const int error = errno;
+  Sys::Calls().unlink(to.c_str());
+  return Fail(error);
+}
+
+}  // namespace
+}  // namespace Platform
+
+bool OS::CreateDirectoryA(const char* hostPath) {
+  std::string path;
+  if (!Platform::ResolveHostPath(hostPath, &path)) return false;
+  struct stat existing;
+  if (Platform::EntryStatus(Platform::WithoutTrailingSlash(path), &existing)) {
+    return Platform::Fail(EEXIST);
+  }
+  if (!Platform::FolderTakesChanges(path)) return false;
+  return Platform::RetryInterrupted([&] { return Sys::Calls().mkdir(path.c_str(), 0777); }) == 0;
+}
+
+bool OS::RemoveDirectoryA(const char* hostPath) {
+  std::string path;
+  if (!Platform::ResolveHostPath(hostPath, &path)) return false;
+  const std::string folder = Platform::WithoutTrailingSlash(path);
+  if (Platform::IsDriveFolder(folder)) return Platform::Fail(EBUSY);
+  struct stat status;
+  if (!Platform::EntryStatus(folder, &status)) return false;
+  if (!S_ISDIR(status.st_mode)) return Platform::Fail(ENOTDIR);  // a link to a folder too
+  if (!Platform::FolderTakesChanges(folder)) return false;
+  return Platform::RetryInterrupted([&] { return Sys::Calls().rmdir(folder.c_str()); }) == 0;
+}
+
+bool OS::DeleteFileA(const char* hostPath) {
+  std::string path;
+  if (!Platform::ResolveHostPath(hostPath, &path)) return false;
+  struct stat status;
+  if (!Platform::EntryStatus(path, &status)) return false;
+  if (S_ISDIR(status.st_mode)) return Platform::Fail(EISDIR);
+  if (Platform::IsReadOnlyFile(status)) return Platform::Fail(EACCES);
+  if (!Platform::FolderTakesChanges(path)) return false;
+  return Platform::RetryInterrupted([&] { return Sys::Calls().unlink(path.c_str()); }) == 0;
+}
+
+bool OS::MoveFileA(const char* source, const char* destination) {
+  std::string sourcePath, destinationPath;
+  if (!Platform::ResolveHostPath(source, &sourcePath) ||
+      !Platform::ResolveHostPath(destination, &destinationPath)) {
+    return false;
+  }
+  const std::string from = Platform::WithoutTrailingSlash(sourcePath);
+  const std::string to = Platform::WithoutTrailingSlash(destinationPath);
+  struct stat what;
+  if (!Platform::EntryStatus(from, &what)) return false;
+  // A text ending in a separator names a folder, at either end.
+  if ((sourcePath.back() == '/' || destinationPath.back() == '/') && !S_ISDIR(what.st_mode)) {
+    return Platform::Fail(ENOTDIR);
+  }
+  if (Platform::IsDriveFolder(from)) return Platform::Fail(EBUSY);
+  if (!Platform::FolderTakesChanges(from) || !Platform::FolderTakesChanges(to)) return false;
+
+  const Sys::Table& sys = Sys::Calls();
+  if (Platform::RetryInterrupted([&] {
+        return sys.renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+      }) == 0) {
+    return true;
+  }
+  if (errno == EXDEV) return Platform::MoveAcrossFileSystems(from, to, what);
+  if (errno == EINVAL && !Platform::IsBelow(from, to)) {
+    return Platform::MoveWithoutNoReplace(from, to, what);
+  }
+  return false;
+}
+
+uint32_t OS::GetFileAttributesA(const char* hostPath) {
+  std::string path;
+  Stat64 status;
+  if (!Platform::ResolveHostPath(hostPath, &path) || !Platform::StatusOf(path, false, &status)) {
+    return kInvalidFileAttributes;
+  }
+  return AttribOfMode(status.mode);
+}
+
+bool OS::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
+  std::string path;
+  if (!Platform::ResolveHostPath(hostPath, &path)) return false;
+  struct stat status;
+  if (!Platform::EntryStatus(path, &status)) return false;
+  if (S_ISLNK(status.st_mode)) return Platform::Fail(EPERM);
+  const mode_t mode = (attributes & kAttribReadOnly) ? (status.st_mode & ~mode_t(0222))
+                                                     : (status.st_mode | S_IWUSR);
+  if (mode == status.st_mode) return true;
+  return Platform::RetryInterrupted(
+             [&] { return Sys::Calls().fchmodat(AT_FDCWD, path.c_str(), mode & 07777, 0); }) == 0;
+}
+
+bool OS::IsSameOrInside(const char* folderPath, const char* hostPath) {
+  std::string folderText, pathText;
+  // Both stand for the places they lead to.
+  if (!Platform::ResolveHostPath(folderPath, &folderText, Platform::LastLink::kFollow) ||
+      !Platform::ResolveHostPath(hostPath, &pathText, Platform::LastLink::kFollow)) {
+    return false;
+  }
+  const Sys::Table& sys = Sys::Calls();
+  struct stat folder;
+  if (sys.fstatat(AT_FDCWD, folderText.c_str(), &folder, 0) != 0 || !S_ISDIR(folder.st_mode)) {
+    return false;
+  }
+  // The deepest part of the path that exists, with every link on the way resolved.
+  std::string existing = Platform::WithoutTrailingSlash(pathText);
+  struct stat status;
+  while (sys.fstatat(AT_FDCWD, existing.c_str(), &status, 0) != 0) {
+    if (existing == "/" || existing == ".") return false;
+    existing = Platform::FolderOf(existing);
+  }
+  std::unique_ptr<char, decltype(&std::free)> resolved(sys.realpath(existing.c_str(), nullptr),
+                                                       &std::free);
+  if (!resolved) return false;
+  for (std::string at = resolved.get();; at = Platform::FolderOf(at)) {
+    if (sys.fstatat(AT_FDCWD, at.c_str(), &status, 0) == 0 && status.st_dev == folder.st_dev &&
+        status.st_ino == folder.st_ino) {
+      return true;
+    }
+    if (at == "/") return false;
+  }
+}
+
+}  // namespace Kelvo

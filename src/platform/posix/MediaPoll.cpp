@@ -1,0 +1,23 @@
+// Pacing of the optical drives' disc-presence questions, by the table's monotonic clock.
+#include "platform/posix/MediaPoll.h"
+
+#include <ctime>
+
+#include "platform/posix/Syscalls.h"
+
+namespace Kelvo {
+namespace Platform {
+
+bool MediaPoll::Due() {
+  struct timespec now {};
+  if (Sys::Calls().clock_gettime(CLOCK_MONOTONIC, &now) != 0) return true;
+  const int64_t nowNs = int64_t(now.tv_sec) * kIntervalNs + now.tv_nsec;
+  // A clock seen going back cannot say a second has not passed.
+  if (m_polled && nowNs >= m_lastNs && nowNs - m_lastNs < kIntervalNs) return false;
+  m_polled = true;
+  m_lastNs = nowNs;
+  return true;
+}
+
+}  // namespace Platform
+}  // namespace Kelvo

@@ -1,0 +1,299 @@
+// A file written beside its target and given the target's name only when whole; every way out
+// short of that closes it and, when it has a name of its own, removes it.
+#include "platform/posix/PendingFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+
+#include "platform/posix/ChangeRules.h"
+#include "platform/posix/HostPath.h"
+#include "platform/posix/Syscalls.h"
+
+namespace Kelvo {
+namespace Platform {
+namespace {
+
+constexpr int kNameTries = 64;
+constexpr size_t kRelinkBuffer = size_t(1) << 17;
+
+// A name for the hidden file. O_EXCL makes any name safe; the counter and the address of a
+// static (which differs between processes) only keep clashes rare.
+std::string TemporaryName() {
+  static uint64_t counter = 0;
+  static const uint64_t seed = reinterpret_cast<uintptr_t>(&counter) * 0x9E3779B97F4A7C15ull;
+  char name[32];
+  std::snprintf(name, sizeof name, ".kelvo-%016" PRIx64 ".part", seed + ++counter);
+  return name;
+}
+
+// Failures that say only that this file system or process cannot make or link unnamed files.
+bool UnnamedUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT ||
+         error == EPERM;
+}
+
+int OpenUnnamed(int folder) {
+  return RetryInterrupted(
+      [&] { return Sys::Calls().openat(folder, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666); });
+}
+
+int OpenNamed(int folder, std::string* temporary) {
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    *temporary = TemporaryName();
+    const int fd = RetryInterrupted([&] {
+      return Sys::Calls().openat(folder, temporary->c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void CloseKeepingErrno(int fd) {
+  const int error = errno;
+  Sys::Calls().close(fd);
+  errno = error;
+}
+
+}  // namespace
+
+std::unique_ptr<PosixPendingFile> PosixPendingFile::Begin(const std::string& target,
+                                                          bool failIfExists, bool allowUnnamed) {
+  if (target.empty() || target.back() == '/') {
+    errno = EISDIR;  // a text that names a folder names no file
+    return nullptr;
+  }
+  const Sys::Table& sys = Sys::Calls();
+  const int folder = RetryInterrupted(
+      [&] { return sys.open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (folder < 0) return nullptr;
+  const std::string name = target.substr(target.rfind('/') + 1);
+  struct stat status;
+  if (sys.fstat(folder, &status) != 0 || !FolderStatusTakesChanges(status)) {
+    CloseKeepingErrno(folder);
+    return nullptr;
+  }
+  bool keepMode = false;
+  int refusal = 0;
+  if (sys.fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      refusal = EISDIR;
+    } else if (failIfExists) {
+      refusal = EEXIST;
+    } else if (IsReadOnlyFile(status)) {
+      refusal = EACCES;
+    }
+    keepMode = S_ISREG(status.st_mode);
+  } else if (errno != ENOENT) {
+    refusal = errno;
+  }
+  if (refusal != 0) {
+    sys.close(folder);
+    errno = refusal;
+    return nullptr;
+  }
+
+  // Only a file that replaces nothing can do without a name: a link never replaces.
+  std::string temporary;
+  int fd = failIfExists && allowUnnamed ? OpenUnnamed(folder) : -1;
+  if (fd < 0 && (!failIfExists || !allowUnnamed || UnnamedUnsupported(errno))) {
+    fd = OpenNamed(folder, &temporary);
+  }
+  if (fd < 0) {
+    CloseKeepingErrno(folder);
+    return nullptr;
+  }
+  std::unique_ptr<PosixPendingFile> file(
+      new (std::nothrow) PosixPendingFile(folder, target, temporary, fd, failIfExists));
+  if (!file) {
+    sys.close(fd);
+    if (!temporary.empty()) sys.unlink((FolderOf(target) + "/" + temporary).c_str());
+    sys.close(folder);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  file->m_name = name;
+  if (keepMode) {
+    file->m_setMode = true;
+    file->m_mode = status.st_mode & 07777;
+  }
+  return file;
+}
+
+PosixPendingFile::PosixPendingFile(int folder, const std::string& target,
+                                   const std::string& temporary, int fd, bool failIfExists)
+    : m_folder(folder),
+      m_target(target),
+      m_temporary(temporary),
+      m_fd(fd),
+      m_failIfExists(failIfExists) {}
+
+PosixPendingFile::~PosixPendingFile() {
+  if (!m_finished) Discard();
+  CloseKeepingErrno(m_folder);
+}
+
+void PosixPendingFile::TakeStatusOf(const struct stat& source) {
+  m_setMode = true;
+  m_mode = source.st_mode & 0777;
+  m_setTime = true;
+  m_modified = source.st_mtim;
+}
+
+bool PosixPendingFile::Write(const void* data, size_t size) {
+  if (m_finished || m_fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = RetryInterrupted([&] { return Sys::Calls().write(m_fd, at, size); });
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool PosixPendingFile::Commit() {
+  if (m_finished) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!Install()) {
+    Discard();
+    return false;
+  }
+  m_finished = true;
+  return true;
+}
+
+bool PosixPendingFile::Install() {
+  const Sys::Table& sys = Sys::Calls();
+  if (m_setMode) {
+    // Most files are made with the bits they are to have: a look costs less than a change.
+    struct stat made;
+    const bool same = sys.fstat(m_fd, &made) == 0 && (made.st_mode & 07777) == m_mode;
+    if (!same && RetryInterrupted([&] { return sys.fchmod(m_fd, m_mode); }) != 0) return false;
+  }
+  if (m_setTime) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, m_modified};
+    if (RetryInterrupted([&] { return sys.futimens(m_fd, times); }) != 0) return false;
+  }
+  if (m_temporary.empty()) return Link();
+  const int fd = m_fd;
+  m_fd = -1;
+  // Written data can still fail to reach the file system at close (a full disk on NFS).
+  if (sys.close(fd) != 0 && errno != EINTR) return false;
+  return Rename();
+}
+
+bool PosixPendingFile::Link() {
+  const Sys::Table& sys = Sys::Calls();
+  const char* name = m_name.c_str();
+  // AT_EMPTY_PATH takes a privilege; the descriptor's name under /proc does not.
+  bool linked =
+      RetryInterrupted([&] { return sys.linkat(m_fd, "", m_folder, name, AT_EMPTY_PATH); }) == 0;
+  if (!linked && UnnamedUnsupported(errno)) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+    linked = RetryInterrupted([&] {
+               return sys.linkat(AT_FDCWD, self, m_folder, name, AT_SYMLINK_FOLLOW);
+             }) == 0;
+    if (!linked && UnnamedUnsupported(errno)) return CommitAsNamed();
+  }
+  if (!linked) return false;
+  const int fd = m_fd;
+  m_fd = -1;
+  if (sys.close(fd) == 0 || errno == EINTR) return true;
+  // The name is this copy's own, so it goes again with the file it could not complete.
+  const int error = errno;
+  sys.unlink(m_target.c_str());
+  errno = error;
+  return false;
+}
+
+bool PosixPendingFile::CommitAsNamed() {
+  std::unique_ptr<PosixPendingFile> named = Begin(m_target, m_failIfExists, false);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kRelinkBuffer]);
+  if (!named || !buffer) {
+    if (named) errno = ENOMEM;
+    return false;
+  }
+  named->m_setMode = m_setMode;
+  named->m_mode = m_mode;
+  named->m_setTime = m_setTime;
+  named->m_modified = m_modified;
+  for (off_t at = 0;;) {
+    const ssize_t n =
+        RetryInterrupted([&] { return Sys::Calls().pread(m_fd, buffer.get(), kRelinkBuffer, at); });
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (!named->Write(buffer.get(), static_cast<size_t>(n))) return false;
+    at += n;
+  }
+  if (!named->Commit()) return false;
+  Sys::Calls().close(m_fd);
+  m_fd = -1;
+  return true;
+}
+
+bool PosixPendingFile::Rename() {
+  const Sys::Table& sys = Sys::Calls();
+  const char* from = m_temporary.c_str();
+  const char* to = m_name.c_str();
+  if (m_failIfExists) {
+    if (RetryInterrupted(
+            [&] { return sys.renameat2(m_folder, from, m_folder, to, RENAME_NOREPLACE); }) == 0) {
+      return true;
+    }
+    if (errno != EINVAL) return false;
+    // A file system without RENAME_NOREPLACE: a hard link fails just as atomically on an
+    // existing name, and the hidden name then goes.
+    if (RetryInterrupted([&] { return sys.linkat(m_folder, from, m_folder, to, 0); }) != 0) {
+      return false;
+    }
+    sys.unlink((FolderOf(m_target) + "/" + m_temporary).c_str());
+    return true;
+  }
+  // The target may have turned read-only or into a folder while the file was written.
+  struct stat existing;
+  if (sys.fstatat(m_folder, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(existing.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (IsReadOnlyFile(existing)) {
+      errno = EACCES;
+      return false;
+    }
+  }
+  return RetryInterrupted([&] { return sys.renameat2(m_folder, from, m_folder, to, 0); }) == 0;
+}
+
+void PosixPendingFile::Discard() {
+  const int error = errno;
+  if (m_fd >= 0) Sys::Calls().close(m_fd);
+  m_fd = -1;
+  if (!m_temporary.empty()) Sys::Calls().unlink((FolderOf(m_target) + "/" + m_temporary).c_str());
+  m_finished = true;
+  errno = error;
+}
+
+}  // namespace Platform
+
+std::unique_ptr<OS::PendingFile> OS::PendingFile::Begin(const char* target, bool failIfExists) {
+  std::string path;
+  if (!Platform::ResolveHostPath(target, &path)) return nullptr;
+  return Platform::PosixPendingFile::Begin(path, failIfExists);
+}
+
+}  // namespace Kelvo

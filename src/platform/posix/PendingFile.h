@@ -1,0 +1,60 @@
+// The POSIX pending file. A file that must not replace anything is written without a name
+// (O_TMPFILE) in the target's folder and linked under the target's name when whole, which fails
+// by itself when that name is taken; any other is a hidden file beside the target, made with
+// O_EXCL and renamed over it. A file system without unnamed files gets the hidden file too.
+// Every step works inside the target's folder, held open, so no step walks the whole path again.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/OS.h"
+
+namespace Kelvo {
+namespace Platform {
+
+class PosixPendingFile final : public OS::PendingFile {
+ public:
+  // `target` is a POSIX path; the rules are those of OS::PendingFile::Begin. `allowUnnamed`
+  // false always makes the hidden named file.
+  static std::unique_ptr<PosixPendingFile> Begin(const std::string& target, bool failIfExists,
+                                                 bool allowUnnamed = true);
+  ~PosixPendingFile() override;
+
+  // The open descriptor of the written file, for copies made by the kernel.
+  int Descriptor() const { return m_fd; }
+  // The committed file takes the permission bits and the modification time of `source`.
+  void TakeStatusOf(const struct stat& source);
+
+  bool Write(const void* data, size_t size) override;
+  bool Commit() override;
+
+ private:
+  PosixPendingFile(int folder, const std::string& target, const std::string& temporary, int fd,
+                   bool failIfExists);
+  // Applies the status and gives the file the target's name.
+  bool Install();
+  bool Rename();
+  bool Link();
+  // Where no unnamed file can be linked: its bytes go into a named one, committed instead.
+  bool CommitAsNamed();
+  // Closes the file and removes a named one, keeping errno as the failure left it.
+  void Discard();
+
+  int m_folder;             // the target's folder, open for lookups only
+  std::string m_target;     // the whole path
+  std::string m_name;       // the target's name in its folder
+  std::string m_temporary;  // the hidden file's name in the folder; empty for an unnamed file
+  int m_fd;
+  bool m_failIfExists;
+  bool m_finished = false;
+  bool m_setMode = false;
+  mode_t m_mode = 0;
+  bool m_setTime = false;
+  struct timespec m_modified {};
+};
+
+}  // namespace Platform
+}  // namespace Kelvo

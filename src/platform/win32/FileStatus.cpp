@@ -1,0 +1,74 @@
+// Files and status on Windows: stdio streams in binary mode, _stat64, _access and
+// _localtime64, whose outcomes the Windows services give natively (read-only is the file's own
+// attribute there).
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/OS.h"
+#include "platform/Status.h"
+#include "platform/Text.h"
+#include "platform/win32/Win32.h"
+
+namespace Kelvo {
+
+FILE* OS::FOpen(const char* hostPath, const char* mode) try {
+  if (hostPath == nullptr || mode == nullptr || mode[0] == '\0') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // A read-only file is never opened for a change, whatever the process's privileges (Wine run
+  // by root would otherwise let it through).
+  if (std::strpbrk(mode, "wa+") != nullptr) {
+    const DWORD attributes = ::GetFileAttributesA(hostPath);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      errno = EACCES;
+      return nullptr;
+    }
+  }
+  // Every file is bytes: text mode would turn line ends around.
+  std::string binary(mode);
+  if (binary.find('b') == std::string::npos) binary += 'b';
+  return std::fopen(hostPath, binary.c_str());
+} catch (const std::bad_alloc&) {
+  return OutOfMemory(static_cast<FILE*>(nullptr));
+}
+
+int OS::Stat(const char* hostPath, Stat64* out) {
+  char path[kMaxHostPath];
+  if (out == nullptr || !CopyFolderTextForHost(hostPath, path, sizeof path)) {
+    errno = hostPath == nullptr || out == nullptr ? EINVAL : ENAMETOOLONG;
+    return -1;
+  }
+  struct _stat64 status;
+  if (_stat64(path, &status) != 0) return -1;
+  // The run time's mode bits are the ones Stat64 keeps (folder, regular file, owner may write).
+  out->mode = uint32_t(status.st_mode) & (kModeFolder | kModeRegular | kModeWrite);
+  out->ctime = status.st_ctime;  // the creation time on Windows
+  out->atime = status.st_atime;
+  out->mtime = status.st_mtime;
+  out->size = status.st_size;
+  return 0;
+}
+
+int OS::Access(const char* hostPath, int mode) {
+  char path[kMaxHostPath];
+  if (!CopyFolderTextForHost(hostPath, path, sizeof path)) {
+    errno = hostPath == nullptr ? EINVAL : ENAMETOOLONG;
+    return -1;
+  }
+  // The run time knows 0 (exists), 2 (write), 4 (read) and 6; execute (1) is asked as exists.
+  return _access(path, mode & 6);
+}
+
+bool OS::LocalTime64(int64_t seconds, struct tm* out) {
+  if (out == nullptr || seconds < 0) return false;
+  const __time64_t time = seconds;
+  return _localtime64_s(out, &time) == 0;
+}
+
+}  // namespace Kelvo

@@ -1,0 +1,24 @@
+// The process's one table of the Win32 calls disc sources make, filled with the real calls.
+#include "platform/win32/Syscalls.h"
+
+#include "platform/DiscSlots.h"
+
+namespace Kelvo {
+namespace Sys {
+
+const Table& RealCalls() {
+  static const Table real = {::CreateFileA,   ::CloseHandle, ::ReadFile,
+                             ::GetFileSizeEx, ::GetFileType, ::DeviceIoControl};
+  return real;
+}
+
+Table& Calls() {
+  static Table calls = RealCalls();
+  return calls;
+}
+
+}  // namespace Sys
+
+const Sys::Table* OS::SystemCallTable() { return &Sys::Calls(); }
+
+}  // namespace Kelvo

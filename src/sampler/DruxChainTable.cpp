@@ -1,0 +1,50 @@
+// The chain table read in stretches for a walk along one file's chain.
+#include "sampler/DruxChainTable.h"
+
+#include <algorithm>
+#include <new>
+
+#include "kelvo/FSDrux.h"
+#include "sampler/DruxChain.h"
+
+namespace Kelvo {
+
+DruxChainTable::DruxChainTable(int drive, int32_t partStart, int32_t partBlocks)
+    : m_disc(drive),
+      m_tableAt(int64_t(partStart) * kDruxSectorSize + int64_t(DruxLayout::kPartChainTable)),
+      m_partBlocks(partBlocks),
+      m_bytes(partBlocks > 0 ? new (std::nothrow) uint8_t[2 * size_t(partBlocks)] : nullptr) {}
+
+int32_t DruxChainTable::Entry(uint16_t block) {
+  const uint32_t stretch = 1u << (block / kStretch);
+  if (m_bytes && !((m_loaded | m_failed) & stretch)) {
+    const int first = block / kStretch * kStretch;
+    const int count = std::min(kStretch, m_partBlocks - first);
+    const bool read = m_disc.ReadBytes(m_tableAt + 2 * int64_t(first), 2 * int64_t(count),
+                                       m_bytes.get() + 2 * size_t(first), 1);
+    (read ? m_loaded : m_failed) |= stretch;
+  }
+  if (m_loaded & stretch) return DruxLayout::LoadU16(m_bytes.get() + 2 * size_t(block));
+  // A stretch that cannot be read whole (it may run past the end of the disc) gives way to the
+  // one entry.
+  uint8_t entry[2];
+  return m_disc.ReadBytes(m_tableAt + 2 * int64_t(block), 2, entry, 1) ? DruxLayout::LoadU16(entry)
+                                                                       : -1;
+}
+
+int DruxChainTable::Follow(uint16_t block, uint16_t* out, int count) {
+  for (int done = 0; done < count; ++done) {
+    const int32_t next = (m_loaded >> (block / kStretch)) & 1
+                             ? DruxLayout::LoadU16(m_bytes.get() + 2 * size_t(block))
+                             : Entry(block);
+    if (!InDruxPartition(next, m_partBlocks)) {
+      m_stoppedUnread = next < 0;
+      return done;
+    }
+    out[done] = static_cast<uint16_t>(next);
+    block = static_cast<uint16_t>(next);
+  }
+  return count;
+}
+
+}  // namespace Kelvo

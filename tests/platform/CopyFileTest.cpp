@@ -1,0 +1,374 @@
+// CopyFileA, the pending file behind it, and MoveFileA: contents, permission bits and times
+// arrive whole; an existing destination is kept or wholly replaced; the kernel's fast ways fall
+// back one to the next; a move never replaces and copies a file across file systems.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/OS.h"
+#include "support/DiscImages.h"
+#include "support/FileChecks.h"
+#include "support/SyscallPatch.h"
+#include "support/TempDrive.h"
+
+namespace Kelvo {
+namespace {
+
+using KelvoTest::Bytes;
+using KelvoTest::Contents;
+using KelvoTest::Exists;
+using KelvoTest::NamesIn;
+using KelvoTest::SameBytes;
+using KelvoTest::StatusOf;
+using KelvoTest::SyscallPatch;
+using KelvoTest::TempDrive;
+
+class CopyFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.WriteFile("source.wav", source);
+    ASSERT_EQ(::chmod(drive.Path("source.wav").c_str(), 0640), 0);
+    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, drive.Path("source.wav").c_str(), times, 0), 0);
+    drive.MakeFolder("Out");
+  }
+
+  std::string Host(const char* rest) const { return drive.Host(rest); }
+  std::string Path(const char* rest) const { return drive.Path(rest); }
+
+  const std::string source = Bytes(300000, 1);
+  TempDrive drive;
+};
+
+TEST_F(CopyFileTest, CopiesContentsPermissionBitsAndModificationTime) {
+  ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
+  EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_mode & 07777, 0640u);
+  EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_mtim.tv_sec, 1234567890);
+  EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"copy.wav"});
+  EXPECT_TRUE(SameBytes(Contents(Path("source.wav")), source));
+}
+
+TEST_F(CopyFileTest, AnExistingDestinationIsKeptOrWhollyReplaced) {
+  enum class Dest { kNone, kWritable, kReadOnly };
+  struct Case {
+    Dest dest;
+    bool failIfExists;
+    bool result;
+    int error;
+  };
+  const Case cases[] = {
+      {Dest::kNone, true, true, 0},           {Dest::kNone, false, true, 0},
+      {Dest::kWritable, true, false, EEXIST}, {Dest::kWritable, false, true, 0},
+      {Dest::kReadOnly, true, false, EEXIST}, {Dest::kReadOnly, false, false, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.dest)) + (c.failIfExists ? " fail if exists" : " replace"));
+    const std::string target = Path("Out/target.wav");
+    ::chmod(target.c_str(), 0644);
+    std::filesystem::remove(target);
+    if (c.dest != Dest::kNone) {
+      drive.WriteFile("Out/target.wav", "old contents");
+      ASSERT_EQ(::chmod(target.c_str(), c.dest == Dest::kReadOnly ? 0444 : 0600), 0);
+    }
+    errno = 0;
+    EXPECT_EQ(
+        OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\target.wav").c_str(), c.failIfExists),
+        c.result);
+    if (c.result) {
+      EXPECT_TRUE(SameBytes(Contents(target), source));
+      EXPECT_EQ(StatusOf(target).st_mode & 07777, 0640u);
+    } else {
+      EXPECT_EQ(errno, c.error);
+      EXPECT_EQ(Contents(target), "old contents");
+    }
+    EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"target.wav"});
+  }
+}
+
+TEST_F(CopyFileTest, EndsThatAreNoFilesFail) {
+  drive.MakeFolder("Folder");
+  drive.MakeFolder("Frozen");
+  drive.WriteFile("elsewhere.wav", "outside");
+  ASSERT_EQ(::chmod(Path("Frozen").c_str(), 0555), 0);
+  ASSERT_EQ(::symlink(Path("source.wav").c_str(), Path("link.wav").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("elsewhere.wav").c_str(), Path("Out/linked.wav").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  struct Case {
+    const char* from;
+    const char* to;
+    int error;
+  };
+  const Case cases[] = {
+      {"Folder", "Out\\a.wav", EISDIR},
+      {"source.wav", "Folder", EISDIR},
+      {"source.wav", "Out\\a.wav\\", EISDIR},
+      {"link.wav", "Out\\a.wav", ELOOP},  // a link is not followed
+      {"fifo", "Out\\a.wav", EINVAL},     // and a FIFO does not hold the copy up
+      {"missing.wav", "Out\\a.wav", ENOENT},
+      {"source.wav", "Missing\\a.wav", ENOENT},
+      {"source.wav", "Frozen\\a.wav", EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    errno = 0;
+    EXPECT_FALSE(OS::CopyFileA(Host(c.from).c_str(), Host(c.to).c_str(), false));
+    EXPECT_EQ(errno, c.error) << std::strerror(errno);
+  }
+  EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"linked.wav"});
+  EXPECT_TRUE(NamesIn(Path("Frozen")).empty());
+  ::chmod(Path("Frozen").c_str(), 0755);
+
+  // A link at the destination is replaced as a link: what it points to stays as it was.
+  ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\linked.wav").c_str(), false));
+  EXPECT_TRUE(S_ISREG(StatusOf(Path("Out/linked.wav")).st_mode));
+  EXPECT_EQ(Contents(Path("elsewhere.wav")), "outside");
+}
+
+// Each way the kernel offers may be missing; the next one takes over where it stopped.
+TEST_F(CopyFileTest, FastWaysFallBackOneToTheNext) {
+  using Range = SyscallPatch<&Sys::Table::copy_file_range>;
+  using Send = SyscallPatch<&Sys::Table::sendfile>;
+  using Read = SyscallPatch<&Sys::Table::read>;
+  struct Case {
+    const char* what;
+    int rangeError;  // 0: copy_file_range works
+    int sendError;   // 0: sendfile works
+  };
+  const Case cases[] = {
+      {"all ways", 0, 0},
+      {"no copy across file systems", EXDEV, 0},
+      {"no copy_file_range", ENOSYS, 0},
+      {"not on this file system", EOPNOTSUPP, 0},
+      {"plain reads and writes", ENOSYS, EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = Path("Out/copy.wav");
+    std::filesystem::remove(target);
+    Range range = c.rangeError ? Range::Fail(1, c.rangeError, 1 << 30) : Range::Fail(0, 0, 0);
+    Send send = c.sendError ? Send::Fail(1, c.sendError, 1 << 30) : Send::Fail(0, 0, 0);
+    Read reads = Read::Fail(0, 0, 0);  // counts only
+    ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
+    EXPECT_TRUE(SameBytes(Contents(target), source));
+    EXPECT_EQ(send.Calls() > 0, c.rangeError != 0);
+    EXPECT_EQ(reads.Calls() > 0, c.sendError != 0);
+  }
+}
+
+// A file system whose fast copy answers 0 before the end does not cut the copy short.
+TEST_F(CopyFileTest, AnEarlyEndFromTheFastWayIsCheckedByReading) {
+  using Range = SyscallPatch<&Sys::Table::copy_file_range>;
+  using Send = SyscallPatch<&Sys::Table::sendfile>;
+  const Range range = Range::Fail(1, 0, 1 << 30, 0);
+  const Send send = Send::Fail(1, 0, 1 << 30, 0);
+  ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
+}
+
+TEST_F(CopyFileTest, APendingFileTakesThePlaceOnlyWhenCommitted) {
+  drive.WriteFile("Out/old.wav", "old");
+  ASSERT_EQ(::chmod(Path("Out/old.wav").c_str(), 0604), 0);
+  {
+    auto file = OS::PendingFile::Begin(Host("Out\\old.wav").c_str(), false);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->Write("half", 4));
+    EXPECT_EQ(NamesIn(Path("Out")).size(), 2u);  // the old file and the pending one beside it
+  }
+  EXPECT_EQ(Contents(Path("Out/old.wav")), "old");
+  EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"old.wav"});
+
+  auto file = OS::PendingFile::Begin(Host("Out\\old.wav").c_str(), false);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->Write("new", 3));
+  EXPECT_TRUE(file->Commit());
+  EXPECT_EQ(Contents(Path("Out/old.wav")), "new");
+  EXPECT_EQ(StatusOf(Path("Out/old.wav")).st_mode & 07777, 0604u);  // the replaced file's bits
+  EXPECT_FALSE(file->Commit());
+
+  // An entry that appears while the file is written wins over a copy that must not replace.
+  auto fresh = OS::PendingFile::Begin(Host("Out\\fresh.wav").c_str(), true);
+  ASSERT_TRUE(fresh);
+  drive.WriteFile("Out/fresh.wav", "first");
+  EXPECT_FALSE(fresh->Commit());
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(Contents(Path("Out/fresh.wav")), "first");
+  EXPECT_EQ(NamesIn(Path("Out")), (std::set<std::string>{"fresh.wav", "old.wav"}));
+
+  // Nothing is begun where it could not end well.
+  ASSERT_EQ(::chmod(Path("Out/old.wav").c_str(), 0444), 0);
+  EXPECT_FALSE(OS::PendingFile::Begin(Host("Out\\old.wav").c_str(), false));
+  EXPECT_FALSE(OS::PendingFile::Begin(Host("Out").c_str(), false));
+  EXPECT_FALSE(OS::PendingFile::Begin(Host("Missing\\a.wav").c_str(), false));
+  EXPECT_FALSE(OS::PendingFile::Begin(Host("Out\\fresh.wav").c_str(), true));
+  EXPECT_EQ(NamesIn(Path("Out")), (std::set<std::string>{"fresh.wav", "old.wav"}));
+}
+
+// Unnamed files are made where the file system allows, so no one sees a copy before it is
+// whole; every way of naming one falls back to the next.
+int OpenWithoutUnnamedFiles(int folder, const char* path, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return Sys::RealCalls().openat(folder, path, flags, mode);
+}
+
+TEST_F(CopyFileTest, ACopyThatReplacesNothingIsNamedOnlyWhenWhole) {
+  {
+    auto file = OS::PendingFile::Begin(Host("Out\\new.wav").c_str(), true);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->Write("whole", 5));
+    EXPECT_TRUE(NamesIn(Path("Out")).empty());
+    EXPECT_TRUE(file->Commit());
+  }
+  EXPECT_EQ(Contents(Path("Out/new.wav")), "whole");
+
+  using Link = SyscallPatch<&Sys::Table::linkat>;
+  struct Case {
+    const char* what;
+    int linkFailures;  // linkat calls that answer ENOENT, as they do without the privilege or /proc
+    bool unnamed;      // open may make unnamed files
+  };
+  const Case cases[] = {
+      {"linked by its descriptor", 0, true},
+      {"linked by its name under /proc", 1, true},
+      {"copied into a named file", 2, true},
+      {"a file system without unnamed files", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("Out/copy.wav"));
+    const Link link = Link::Fail(1, ENOENT, c.linkFailures);
+    std::unique_ptr<SyscallPatch<&Sys::Table::openat>> open;
+    if (!c.unnamed)
+      open = std::make_unique<SyscallPatch<&Sys::Table::openat>>(&OpenWithoutUnnamedFiles);
+    ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
+    EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
+    EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_mode & 07777, 0640u);
+    EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(NamesIn(Path("Out")), (std::set<std::string>{"copy.wav", "new.wav"}));
+    EXPECT_FALSE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
+  }
+}
+
+TEST_F(CopyFileTest, MovesNeverReplace) {
+  drive.WriteFile("Kits/kick.wav", "kick");
+  drive.WriteFile("Kits/Sub/snare.wav", "snare");
+  drive.WriteFile("taken.wav", "taken");
+  drive.WriteFile("locked.wav", "locked");
+  drive.MakeFolder("Frozen");
+  ASSERT_EQ(::chmod(Path("locked.wav").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(Path("Frozen").c_str(), 0555), 0);
+  ASSERT_EQ(::symlink(Path("Kits").c_str(), Path("KitsLink").c_str()), 0);
+  struct Case {
+    const char* from;
+    const char* to;
+    bool result;
+    int error;
+    const char* gone;     // relative path that must be gone afterwards
+    const char* present;  // relative path that must be there afterwards
+  };
+  const Case cases[] = {
+      {"source.wav", "taken.wav", false, EEXIST, nullptr, "source.wav"},
+      {"source.wav", "Out\\moved.wav", true, 0, "source.wav", "Out/moved.wav"},
+      {"locked.wav", "Out\\locked.wav", true, 0, "locked.wav", "Out/locked.wav"},
+      {"Kits", "Out\\Kits", true, 0, "Kits", "Out/Kits/Sub/snare.wav"},
+      {"Out\\Kits", "Out\\Kits\\Sub\\Kits", false, EINVAL, nullptr, "Out/Kits"},
+      {"Out\\Kits\\kick.wav\\", "kick.wav", false, ENOTDIR, nullptr, "Out/Kits/kick.wav"},
+      {"KitsLink", "Out\\KitsLink", true, 0, "KitsLink", "Out/KitsLink"},
+      {"taken.wav", "Frozen\\taken.wav", false, EACCES, nullptr, "taken.wav"},
+      {"", "Out\\Root", false, EBUSY, "Out/Root", "Out"},
+      {"missing.wav", "Out\\x.wav", false, ENOENT, "Out/x.wav", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    errno = 0;
+    EXPECT_EQ(OS::MoveFileA(Host(c.from).c_str(), Host(c.to).c_str()), c.result);
+    if (!c.result) {
+      EXPECT_EQ(errno, c.error) << std::strerror(errno);
+    }
+    if (c.gone) {
+      EXPECT_FALSE(Exists(Path(c.gone)));
+    }
+    if (c.present) {
+      EXPECT_TRUE(Exists(Path(c.present)));
+    }
+  }
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/moved.wav")), source));
+  EXPECT_TRUE(S_ISLNK(StatusOf(Path("Out/KitsLink")).st_mode));
+  ::chmod(Path("Frozen").c_str(), 0755);
+}
+
+// A rename that the file system refuses across its bounds becomes a copy and a removal.
+TEST_F(CopyFileTest, MovesAcrossFileSystemsCopyFilesOnly) {
+  using Rename = SyscallPatch<&Sys::Table::renameat2>;
+  drive.WriteFile("Kits/kick.wav", "kick");
+  {
+    const Rename rename = Rename::Fail(1, EXDEV);
+    ASSERT_TRUE(OS::MoveFileA(Host("source.wav").c_str(), Host("Out\\moved.wav").c_str()));
+    EXPECT_TRUE(rename.Fired());
+  }
+  EXPECT_FALSE(Exists(Path("source.wav")));
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/moved.wav")), source));
+  EXPECT_EQ(StatusOf(Path("Out/moved.wav")).st_mode & 07777, 0640u);
+  EXPECT_EQ(StatusOf(Path("Out/moved.wav")).st_mtim.tv_sec, 1234567890);
+  {
+    const Rename rename = Rename::Fail(1, EXDEV);
+    EXPECT_FALSE(OS::MoveFileA(Host("Kits").c_str(), Host("Out\\Kits").c_str()));
+    EXPECT_EQ(errno, EXDEV);
+  }
+  EXPECT_TRUE(Exists(Path("Kits/kick.wav")));
+  EXPECT_FALSE(Exists(Path("Out/Kits")));
+  {
+    // A source that cannot be removed takes its copy back with it: nothing is there twice.
+    const Rename rename = Rename::Fail(1, EXDEV);
+    const auto unlink = SyscallPatch<&Sys::Table::unlink>::Fail(1, EACCES);
+    EXPECT_FALSE(OS::MoveFileA(Host("Kits\\kick.wav").c_str(), Host("Out\\kick.wav").c_str()));
+    EXPECT_EQ(errno, EACCES);
+  }
+  EXPECT_EQ(Contents(Path("Kits/kick.wav")), "kick");
+  EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"moved.wav"});
+  {
+    const Rename rename = Rename::Fail(1, EXDEV);
+    EXPECT_FALSE(OS::MoveFileA(Host("Kits\\kick.wav").c_str(), Host("Out\\moved.wav").c_str()));
+    EXPECT_EQ(errno, EEXIST);
+  }
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/moved.wav")), source));
+  EXPECT_EQ(Contents(Path("Kits/kick.wav")), "kick");
+}
+
+// A file system without RENAME_NOREPLACE still never has a move replace anything.
+TEST_F(CopyFileTest, MovesWithoutNoReplaceStillNeverReplace) {
+  using Rename = SyscallPatch<&Sys::Table::renameat2>;
+  drive.WriteFile("taken.wav", "taken");
+  drive.WriteFile("Kits/kick.wav", "kick");
+  {
+    const Rename rename = Rename::Fail(1, EINVAL);
+    EXPECT_FALSE(OS::MoveFileA(Host("source.wav").c_str(), Host("taken.wav").c_str()));
+    EXPECT_EQ(errno, EEXIST);
+  }
+  {
+    const Rename rename = Rename::Fail(1, EINVAL);
+    EXPECT_TRUE(OS::MoveFileA(Host("source.wav").c_str(), Host("Out\\moved.wav").c_str()));
+  }
+  {
+    const Rename rename = Rename::Fail(1, EINVAL);
+    EXPECT_TRUE(OS::MoveFileA(Host("Kits").c_str(), Host("Out\\Kits").c_str()));
+  }
+  EXPECT_EQ(Contents(Path("taken.wav")), "taken");
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/moved.wav")), source));
+  EXPECT_FALSE(Exists(Path("source.wav")));
+  EXPECT_EQ(Contents(Path("Out/Kits/kick.wav")), "kick");
+}
+
+}  // namespace
+}  // namespace Kelvo

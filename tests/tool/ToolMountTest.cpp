@@ -1,0 +1,281 @@
+// kelvo mount through the kernel: built discs mounted in the test's folder, listed, read,
+// written to, read by two processes at once, damaged and given hostile names. Every mount is
+// taken down by the fixture, also when a check fails.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/DiscImages.h"
+#include "tool/ToolFixture.h"
+
+namespace KelvoTest {
+namespace {
+
+// Whether `folder` (absolute) is a mount point, as the kernel's table says.
+bool IsMountPoint(const std::string& folder) {
+  std::ifstream table("/proc/self/mountinfo");
+  std::string id, parent, device, root, point;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    fields >> id >> parent >> device >> root >> point;
+    if (point == folder) return true;
+  }
+  return false;
+}
+
+// The bytes of `path` read with read(2) in pieces of `piece`; `error` gets the errno of the
+// read that failed, 0 when the file was read to its end.
+std::string ReadAll(const std::string& path, size_t piece, int* error) {
+  *error = 0;
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    *error = errno;
+    return bytes;
+  }
+  std::vector<char> buffer(piece);
+  for (;;) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0) *error = errno;
+    if (n <= 0) break;
+    bytes.append(buffer.data(), size_t(n));
+  }
+  close(fd);
+  return bytes;
+}
+
+class ToolMount : public ToolTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting through FUSE needs root here";
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not usable";
+  }
+
+  ~ToolMount() override {
+    for (const std::string& folder : m_mounted) {
+      if (!IsMountPoint(folder)) continue;
+      // The helper first; a lazy detach when it cannot, so the folder can be removed.
+      if (std::system(("fusermount3 -u '" + folder + "' 2>/dev/null").c_str()) != 0) {
+        umount2(folder.c_str(), MNT_DETACH);
+      }
+    }
+  }
+
+  // Mounts `source` on the new folder `folder` with the global options `global`; the mount's
+  // error stream is `*err` when asked for.
+  void Mount(const std::vector<std::string>& global, const std::string& source,
+             const std::string& folder, std::string* err = nullptr) {
+    Write(folder + "/.keep", "");
+    Remove(folder + "/.keep");
+    std::vector<std::string> args = global;
+    args.insert(args.end(), {"mount", source, folder});
+    m_mounted.push_back(Path(folder));
+    const ToolResult result = Run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(IsMountPoint(Path(folder)));
+    if (err != nullptr) *err = result.err;
+  }
+
+ private:
+  std::vector<std::string> m_mounted;
+};
+
+TEST_F(ToolMount, ListingAndBytesAreWhatLsAndExtractGive) {
+  MakeDemoImage("demo.cue");
+  Mount({}, "demo.cue", "mnt");
+  // What find shows (each folder with "/") is what kelvo ls -r lists.
+  std::vector<std::string> found;
+  for (const auto& entry : Tree("mnt")) found.push_back(entry.first);
+  EXPECT_EQ(found, Lines(Run({"ls", "-r", "demo.cue"}).out));
+  // And every file holds what kelvo extract writes.
+  ASSERT_EQ(Run({"extract", "-q", "demo.cue", "out"}).status, 0);
+  EXPECT_TRUE(Tree("mnt") == Tree("out"));
+  EXPECT_TRUE(Tree("mnt") == DemoDiscTree());
+
+  struct stat status;
+  ASSERT_EQ(stat(Path("mnt/A/KIT 1/KICK.S").c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, 30000);
+  EXPECT_EQ(status.st_mode & 0777, 0444u);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+
+  EXPECT_EQ(Run({"umount", "mnt"}).status, 0);
+  EXPECT_FALSE(IsMountPoint(Path("mnt")));
+}
+
+TEST_F(ToolMount, SourcesNameADriveAPartitionOrAVolume) {
+  MakeDemoImage("demo.img");
+  Mount({"--cd", "E=demo.img"}, "E:", "drive");
+  EXPECT_TRUE(Tree("drive") == DemoDiscTree());
+  Mount({"--cd", "E=demo.img"}, "/DRUX_E/B/", "partition");
+  EXPECT_TRUE(Tree("partition") ==
+              (TreeSnapshot{{"PIANO/", ""},
+                            {"PIANO/C3.S", DemoDiscTree()["B/PIANO/C3.S"]},
+                            {"PIANO/PIANO.P", DemoDiscTree()["B/PIANO/PIANO.P"]}}));
+  Mount({}, "demo.img/A/KIT 2", "volume");
+  EXPECT_EQ(Tree("volume"), (TreeSnapshot{{"HAT.S", ""}}));
+  // fusermount3 takes a kelvo mount down as well.
+  EXPECT_EQ(std::system(("fusermount3 -u '" + Path("volume") + "'").c_str()), 0);
+  EXPECT_FALSE(IsMountPoint(Path("volume")));
+}
+
+TEST_F(ToolMount, SourcesThatAreNoSamplerFolderAreRefused) {
+  MakeDemoImage("demo.img");
+  Write("plain.txt", "text");
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"mount", "demo.img/A/KIT 1/KICK.S", "mnt"},
+       "kelvo: not a folder: demo.img/A/KIT 1/KICK.S\n"},
+      {{"mount", "plain.txt", "mnt"},
+       "kelvo: not a sampler disc, partition or volume: plain.txt\n"},
+      {{"mount", "demo.img", "missing"}, "kelvo: no such folder: missing\n"},
+      {{"mount", "demo.img/C", "mnt"}, "kelvo: no such partition: demo.img/C\n"},
+  };
+  Write("mnt/.keep", "");
+  for (const auto& c : cases) {
+    const ToolResult result = Run(c.args);
+    EXPECT_EQ(result.status, 1) << c.args[1];
+    EXPECT_EQ(result.err, c.error);
+    EXPECT_FALSE(IsMountPoint(Path("mnt")));
+  }
+}
+
+TEST_F(ToolMount, EveryKindOfWriteFailsReadOnly) {
+  MakeDemoImage("demo.img");
+  Mount({}, "demo.img", "mnt");
+  const std::string file = Path("mnt/A/KIT 1/KICK.S");
+  const std::string folder = Path("mnt/A/KIT 1");
+  const std::string fresh = Path("mnt/A/KIT 1/NEW.S");
+  const struct {
+    const char* what;
+    std::function<int()> call;
+  } writes[] = {
+      {"open for writing", [&] { return open(file.c_str(), O_WRONLY); }},
+      {"open for reading and writing", [&] { return open(file.c_str(), O_RDWR); }},
+      {"open to truncate", [&] { return open(file.c_str(), O_RDONLY | O_TRUNC); }},
+      {"create", [&] { return open(fresh.c_str(), O_WRONLY | O_CREAT, 0644); }},
+      {"truncate", [&] { return truncate(file.c_str(), 0); }},
+      {"mkdir", [&] { return mkdir((folder + "/SUB").c_str(), 0755); }},
+      {"mknod", [&] { return mknod(fresh.c_str(), S_IFREG | 0644, 0); }},
+      {"unlink", [&] { return unlink(file.c_str()); }},
+      {"rmdir", [&] { return rmdir(Path("mnt/A/KIT 2").c_str()); }},
+      {"rename", [&] { return rename(file.c_str(), fresh.c_str()); }},
+      {"symlink", [&] { return symlink("KICK.S", fresh.c_str()); }},
+      {"link", [&] { return link(file.c_str(), fresh.c_str()); }},
+      {"chmod", [&] { return chmod(file.c_str(), 0644); }},
+      {"chown", [&] { return chown(file.c_str(), 1, 1); }},
+      {"utimes", [&] { return utimensat(AT_FDCWD, file.c_str(), nullptr, 0); }},
+      {"setxattr", [&] { return setxattr(file.c_str(), "user.k", "v", 1, 0); }},
+      {"removexattr", [&] { return removexattr(file.c_str(), "user.k"); }},
+  };
+  for (const auto& w : writes) {
+    errno = 0;
+    const int result = w.call();
+    EXPECT_EQ(result, -1) << w.what;
+    EXPECT_EQ(errno, EROFS) << w.what;
+    if (result >= 0) close(result);
+  }
+  EXPECT_TRUE(Tree("mnt") == DemoDiscTree());
+}
+
+TEST_F(ToolMount, TwoProcessesReadTwoFilesAtOnceWithTheirOwnSeeks) {
+  KelvoDisc::Disc disc =
+      OneVolumeDisc("KIT", {KelvoDisc::File("ONE", 'S', PatternBytes(300000, 1)),
+                            KelvoDisc::File("TWO", 'S', PatternBytes(250001, 2))});
+  const auto image = WriteDisc(disc, DiscForm::CueRaw);
+  Mount({}, image->Path(), "mnt");
+  const std::string names[2] = {"ONE.S", "TWO.S"};
+  pid_t children[2];
+  for (int i = 0; i < 2; ++i) {
+    children[i] = fork();
+    ASSERT_GE(children[i], 0);
+    if (children[i] != 0) continue;
+    // Each child reads its file backwards in uneven pieces, many times over, while the other
+    // does the same: every piece must hold the bytes of its place.
+    const std::vector<uint8_t> expected = disc.partitions[0].volumes[0].files[size_t(i)].data;
+    const int fd = open(Path("mnt/A/KIT/" + names[i]).c_str(), O_RDONLY);
+    bool same = fd >= 0;
+    std::vector<char> piece(7001);
+    for (int round = 0; round < 20 && same; ++round) {
+      for (off_t end = off_t(expected.size()); end > 0 && same; end -= off_t(piece.size())) {
+        const off_t at = end > off_t(piece.size()) ? end - off_t(piece.size()) : 0;
+        const ssize_t n = pread(fd, piece.data(), size_t(end - at), at);
+        same = n == end - at && std::memcmp(piece.data(), expected.data() + at, size_t(n)) == 0;
+      }
+      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);  // the next round asks the mount again
+    }
+    _exit(same ? 0 : 1);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+TEST_F(ToolMount, ADamagedChainReadsToItsBreakThenFails) {
+  KelvoDisc::File broken("BROKEN", 'S', PatternBytes(30000, 3));
+  broken.chain = KelvoDisc::Chain::OutsidePartition;
+  KelvoDisc::File whole("WHOLE", 'S', PatternBytes(20000, 4));
+  const auto image = WriteDisc(OneVolumeDisc("KIT", {broken, whole}));
+  Mount({}, image->Path(), "mnt");
+  for (const size_t piece : {size_t(4096), size_t(131072)}) {
+    int error = 0;
+    const std::string bytes = ReadAll(Path("mnt/A/KIT/BROKEN.S"), piece, &error);
+    EXPECT_EQ(error, EIO) << piece;
+    // The first block is all that lies before the break.
+    EXPECT_EQ(bytes.size(), 8192u) << piece;
+    EXPECT_TRUE(bytes == std::string(broken.data.begin(), broken.data.begin() + 8192)) << piece;
+  }
+  EXPECT_TRUE(Contents("mnt/A/KIT/WHOLE.S") == std::string(whole.data.begin(), whole.data.end()));
+}
+
+TEST_F(ToolMount, HostileNamesLeaveNothingReachableOutsideTheMount) {
+  KelvoDisc::Partition a;
+  const std::vector<uint8_t> bytes = {1, 2, 3};
+  a.volumes.push_back(KelvoDisc::Volume("GOOD", {KelvoDisc::File("KICK", 'S', bytes)}, 0));
+  a.volumes.push_back(KelvoDisc::Volume("..", {KelvoDisc::File("UP", 'S', {4})}, 1));
+  a.volumes.push_back(KelvoDisc::Volume(".", {KelvoDisc::File("HERE", 'S', {5})}, 2));
+  a.volumes.push_back(KelvoDisc::Volume(KelvoDisc::Name(), {KelvoDisc::File("NONE", 'S', {6})}, 3));
+  // A macro token in a name would make the path name another place.
+  a.volumes.push_back(KelvoDisc::Volume("#M#", {KelvoDisc::File("AWAY", 'S', {7})}, 4));
+  a.volumes.push_back(KelvoDisc::Volume("GOOD", {KelvoDisc::File("TWICE", 'S', {8})}, 5));
+  KelvoDisc::Disc disc;
+  disc.partitions.push_back(a);
+  const auto image = WriteDisc(disc);
+  Write("elsewhere/SECRET.S", "secret");
+  std::string err;
+  Mount({"--macro", "M=" + Path("elsewhere")}, image->Path(), "mnt", &err);
+  EXPECT_EQ(Tree("mnt"),
+            (TreeSnapshot{{"A/", ""},
+                          {"A/GOOD/", ""},
+                          {"A/GOOD/KICK.S", std::string(bytes.begin(), bytes.end())}}));
+  EXPECT_EQ(Lines(err), (std::vector<std::string>{
+                            "kelvo: left out: /A/#M# (no folder can have this name)",
+                            "kelvo: left out: /A/GOOD (a second entry of this name)",
+                        }));
+  struct stat status;
+  for (const char* name : {"mnt/A/#M#", "mnt/A/#M#/SECRET.S", "mnt/A/UP.S", "mnt/A/GOOD/UP.S"}) {
+    EXPECT_NE(stat(Path(name).c_str(), &status), 0) << name;
+    EXPECT_EQ(errno, ENOENT) << name;
+  }
+}
+
+}  // namespace
+}  // namespace KelvoTest

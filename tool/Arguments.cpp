@@ -1,0 +1,152 @@
+// Option parsing. Global options are all long ones but -q, which no command uses, so they can
+// be taken out wherever they stand.
+#include "Arguments.h"
+
+namespace KelvoTool {
+
+namespace {
+
+// "--name VALUE" or "--name=VALUE". Answers whether `arg` is option `name`; `value` is set when
+// it is found, from the next argument when needed.
+bool TakeValue(const std::vector<std::string>& args, size_t* i, const std::string& name,
+               std::string* value, std::string* error) {
+  const std::string& arg = args[*i];
+  if (arg == name) {
+    if (*i + 1 >= args.size()) {
+      *error = "missing value for " + name;
+      return true;
+    }
+    *value = args[++*i];
+    return true;
+  }
+  if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+    *value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+bool SplitAssignment(const std::string& text, std::string* name, std::string* value) {
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0) return false;
+  *name = text.substr(0, equals);
+  *value = text.substr(equals + 1);
+  return true;
+}
+
+}  // namespace
+
+bool ParseGlobalArgs(const std::vector<std::string>& args, GlobalArgs* out, std::string* error) {
+  static const struct {
+    const char* option;
+    SetupStep::Kind kind;
+    const char* form;
+  } kSetup[] = {
+      {"--cd", SetupStep::kDisc, "LETTER=IMAGE"},
+      {"--drive", SetupStep::kFolder, "LETTER=FOLDER"},
+      {"--macro", SetupStep::kMacro, "NAME=TEXT"},
+  };
+  bool ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (ended) {
+      out->rest.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      ended = true;
+      out->rest.push_back(arg);
+      continue;
+    }
+    if (arg == "-q" || arg == "--quiet") {
+      out->quiet = true;
+      continue;
+    }
+    if (arg == "--ignore-partitions") {
+      out->ignorePartitions = true;
+      continue;
+    }
+    if (arg == "--version") {
+      out->version = true;
+      continue;
+    }
+    if ((arg == "--help" || arg == "-h") && out->rest.empty()) {
+      out->help = true;
+      continue;
+    }
+    bool taken = false;
+    for (const auto& setup : kSetup) {
+      std::string value;
+      if (!TakeValue(args, &i, setup.option, &value, error)) continue;
+      if (!error->empty()) return false;
+      SetupStep step{setup.kind, "", ""};
+      const bool letter = setup.kind != SetupStep::kMacro;
+      if (!SplitAssignment(value, &step.name, &step.text) || step.text.empty() ||
+          (letter && step.name.size() != 1)) {
+        *error = std::string("bad value for ") + setup.option + " (" + setup.form + "): " + value;
+        return false;
+      }
+      out->setup.push_back(step);
+      taken = true;
+      break;
+    }
+    if (taken) continue;
+    if (out->rest.empty() && arg.size() > 1 && arg[0] == '-') {
+      *error = "unknown option: " + arg;
+      return false;
+    }
+    out->rest.push_back(arg);
+  }
+  return true;
+}
+
+const std::string* CommandArgs::Value(char letter) const {
+  const auto found = values.find(letter);
+  return found == values.end() ? nullptr : &found->second;
+}
+
+bool ParseCommandArgs(const std::vector<std::string>& args, const std::string& flagLetters,
+                      const std::string& valueLetters, CommandArgs* out, std::string* error) {
+  bool ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (ended || arg.size() < 2 || arg[0] != '-') {
+      out->operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      ended = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      out->help = true;
+      continue;
+    }
+    if (arg[1] == '-') {
+      *error = "unknown option: " + arg;
+      return false;
+    }
+    for (size_t at = 1; at < arg.size(); ++at) {
+      const char letter = arg[at];
+      if (valueLetters.find(letter) != std::string::npos) {
+        if (at + 1 < arg.size()) {
+          out->values[letter] = arg.substr(at + 1);
+        } else if (i + 1 < args.size()) {
+          out->values[letter] = args[++i];
+        } else {
+          *error = std::string("missing value for -") + letter;
+          return false;
+        }
+        break;
+      }
+      if (flagLetters.find(letter) == std::string::npos) {
+        *error = std::string("unknown option: -") + letter;
+        return false;
+      }
+      if (!out->Has(letter)) out->flags += letter;
+    }
+  }
+  return true;
+}
+
+}  // namespace KelvoTool

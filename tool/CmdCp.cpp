@@ -1,0 +1,196 @@
+// kelvo cp: files and folder trees copied with Copy2, a sampler file out of its disc too. The
+// bar follows the folder copy's callback, which also stops the copy between files on Ctrl-C.
+#include <kelvo/FSCopyInfo.h>
+#include <kelvo/FStat.h>
+#include <kelvo/FString.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "HostChecks.h"
+#include "Interrupt.h"
+#include "OwnedText.h"
+#include "PathArgs.h"
+#include "Progress.h"
+#include "SamplerPlace.h"
+
+namespace KelvoTool {
+
+namespace {
+
+// The copy record and what its callback needs; the record comes first, so the callback finds
+// the rest from the record it is handed.
+struct CopyRun {
+  Kelvo::FSCopyInfo info;
+  Session* session;
+  Progress* progress;
+  bool replace;
+  int64_t pending = 0;  // the size of the entry the callback let through last
+  bool stopped = false;
+};
+static_assert(offsetof(CopyRun, info) == 0, "the callback reaches the run through its record");
+
+int32_t BeforeEntry(Kelvo::FSCopyInfo* info, const Kelvo::FString*,
+                    const Kelvo::FString* destination) {
+  CopyRun* run = reinterpret_cast<CopyRun*>(info);
+  run->progress->Advance(run->pending);
+  run->pending = 0;
+  if (Interrupted()) {
+    run->stopped = true;
+    return Kelvo::kCopyStop;
+  }
+  if (!info->isFolder && !run->replace && destination->Exists()) {
+    run->session->Fail("already exists (use -f to replace it)",
+                       HostText(*run->session, *destination));
+    return 1;  // skip it: existing files stay unless -f
+  }
+  run->pending = info->isFolder ? 0 : info->itemSize;
+  return Kelvo::kCopyEntry;
+}
+
+struct Source {
+  std::string text;
+  Kelvo::FString path;
+  bool folder;
+};
+
+// Checks one SRC; false after an error line.
+bool TakeSource(Session& session, const std::string& text, bool recursive, Source* source) {
+  source->text = text;
+  if (!ResolvePath(session, text, &source->path, Images::kInsideDiscs)) return false;
+  if (source->path.IsDruxPath()) {
+    SamplerPlace place;
+    if (!LocateSamplerPlace(session, text, source->path, &place)) return false;
+    if (place.level != SamplerPlace::kFile) {
+      session.Fail("cannot copy a sampler folder (use kelvo extract)", text);
+      return false;
+    }
+    source->folder = false;
+    return true;
+  }
+  if (!RequireExisting(session, text, source->path)) return false;
+  source->folder = IsHostFolder(source->path);
+  if (source->folder && !recursive) {
+    session.Fail("a folder (copy it with -r)", text);
+    return false;
+  }
+  return true;
+}
+
+void CopyOne(Session& session, const Source& source, const Kelvo::FString& target,
+             const std::string& targetText, CopyRun* run) {
+  if (source.folder) {
+    if (target.isFile() || (target.Exists() && !IsHostFolder(target))) {
+      session.Fail("not a folder", targetText);
+      return;
+    }
+    const std::string from = TakeText(source.path.GetPath(false, false));
+    if (TakeText(target.GetPath(false, false)).compare(0, from.size(), from) == 0) {
+      session.Fail("cannot copy a folder into its own tree", source.text);
+      return;
+    }
+    const bool whole = source.path.Copy2(target, &run->info);
+    run->progress->Advance(run->pending);
+    run->pending = 0;
+    if (run->stopped) {
+      session.Fail("interrupted", source.text);
+    } else if (!whole) {
+      session.Fail("cannot copy every entry of", source.text);
+    }
+    return;
+  }
+  if (IsHostFolder(target)) {
+    session.Fail("a folder is in the way", targetText);
+    return;
+  }
+  if (target.Exists()) {
+    Kelvo::FStat status;
+    if (!run->replace) {
+      session.Fail("already exists (use -f to replace it)", targetText);
+      return;
+    }
+    if (target.Stat(&status) != nullptr && status.IsRDOnly()) {
+      session.Fail("read-only, not replaced", targetText);
+      return;
+    }
+  }
+  const int64_t size = SizeForProgress(source.path);
+  if (!source.path.Copy2(target, &run->info)) {
+    session.Fail("cannot copy", source.text);
+    return;
+  }
+  run->progress->Advance(size);
+}
+
+int Run(Session& session, const CommandArgs& args) {
+  int status = kExitOk;
+  if (!CountOperands(session, kCpCommand, args, 2, -1, &status)) return status;
+  const std::string& destinationText = args.operands.back();
+  Kelvo::FString destination;
+  if (!ResolvePath(session, destinationText, &destination, Images::kFiles)) return session.Status();
+  if (!RequireHostPath(session, destinationText, destination)) return session.Status();
+  const bool intoFolder = IsHostFolder(destination) || !destination.isFile();
+  if (args.operands.size() > 2 && !intoFolder) {
+    session.Fail("not a folder", destinationText);
+    return session.Status();
+  }
+
+  std::vector<Source> sources;
+  for (size_t i = 0; i + 1 < args.operands.size(); ++i) {
+    Source source;
+    if (TakeSource(session, args.operands[i], args.Has('r'), &source)) sources.push_back(source);
+  }
+  // Measuring walks every tree once more: only for a bar that is drawn.
+  const bool drawn = Progress::WantedOn(session.Err(), session.options.quiet);
+  int64_t total = 0;
+  for (const Source& source : sources) total += drawn ? SizeForProgress(source.path) : 0;
+  Progress progress(session.Err(), drawn, total);
+  session.ShowBar(&progress);
+  CopyRun run;
+  run.info.callback = BeforeEntry;
+  run.info.flags = args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u;
+  run.session = &session;
+  run.progress = &progress;
+  run.replace = args.Has('f');
+  for (const Source& source : sources) {
+    if (Interrupted() || run.stopped) {
+      session.Fail("interrupted", source.text);
+      break;
+    }
+    Kelvo::FString target(destination);
+    std::string targetText = destinationText;
+    const std::string name = LastComponent(source.path);
+    if (intoFolder && !name.empty()) {
+      target += (source.folder ? name + "/" : name).c_str();
+      targetText = JoinForDisplay(destinationText, name);
+    } else if (source.folder) {
+      ToFolderForm(&target);
+    }
+    CopyOne(session, source, target, targetText, &run);
+  }
+  progress.Finish();
+  session.ShowBar(nullptr);
+  return session.Status();
+}
+
+}  // namespace
+
+extern const CommandInfo kCpCommand = {
+    "cp",
+    "copy files and folder trees",
+    "kelvo cp [-r] [-f] SRC... DST",
+    "Copies SRC to DST, or each SRC into the folder DST under its own name (DST is taken\n"
+    "as a folder when it is one, ends with \"/\" or more than one SRC is given; missing\n"
+    "folders are made). A sampler file copies out of its disc; whole sampler folders\n"
+    "come out with kelvo extract. A copied file appears only when complete.\n"
+    "  -r  copy folders with their whole trees\n"
+    "  -f  replace existing files (not read-only ones); without it they are kept and\n"
+    "      named on the error stream\n",
+    "rf",
+    "",
+    Run,
+};
+
+}  // namespace KelvoTool

@@ -1,0 +1,83 @@
+// kelvo drives: the registry of drive letters as a table.
+#include <kelvo/FString.h>
+#include <kelvo/FSystem.h>
+#include <kelvo/VInfo.h>
+
+#include <string>
+
+#include "Commands.h"
+#include "Format.h"
+#include "Table.h"
+
+namespace KelvoTool {
+
+namespace {
+
+const char* TypeName(Kelvo::DriveType type) {
+  switch (type) {
+    case Kelvo::DRIVE_NO_ROOT_DIR:
+      return "no-root";
+    case Kelvo::DRIVE_REMOVABLE:
+      return "removable";
+    case Kelvo::DRIVE_FIXED:
+      return "fixed";
+    case Kelvo::DRIVE_REMOTE:
+      return "remote";
+    case Kelvo::DRIVE_CDROM:
+      return "cd-rom";
+    case Kelvo::DRIVE_RAMDISK:
+      return "ramdisk";
+    case Kelvo::DRIVE_UNKNOWN:
+      break;
+  }
+  return "unknown";
+}
+
+std::string OrDash(const char* text) { return text != nullptr && text[0] != '\0' ? text : "-"; }
+
+int Run(Session& session, const CommandArgs& args) {
+  int status = kExitOk;
+  if (!CountOperands(session, kDrivesCommand, args, 0, 0, &status)) return status;
+  Kelvo::FSystem* registry = Kelvo::FString::GetFileSystem();
+  Table table({Table::kLeft, Table::kLeft, Table::kLeft, Table::kLeft, Table::kLeft, Table::kRight,
+               Table::kLeft, Table::kRight});
+  table.Add({"DRIVE", "TYPE", "SHORT", "LONG", "MEDIA", "FREE", "LABEL", "PARTITIONS"});
+  for (int drive = 0; drive < registry->GetMaxDriveNum(); ++drive) {
+    Kelvo::VInfo* record = registry->GetVolumeInfo(drive);
+    if (record == nullptr) continue;
+    const int64_t free = record->IsPresent() ? record->GetFreeHDSpace() : -1;
+    std::vector<std::string> row = {
+        std::string(1, char('A' + drive)) + ":",
+        TypeName(record->MediaType()),
+        OrDash(record->ShortName()),
+        OrDash(record->LongName()),
+        record->IsPresent() ? "yes" : "no",
+        free >= 0 ? HumanSize(free) : "-",
+    };
+    if (record->IsDrux()) {
+      // A sampler disc's long name is its label.
+      row.push_back(OrDash(record->LongName()));
+      row.push_back(std::to_string(record->GetNumDruxPartitions()));
+    }
+    table.Add(row);
+  }
+  table.Print(session.Out());
+  return session.Status();
+}
+
+}  // namespace
+
+extern const CommandInfo kDrivesCommand = {
+    "drives",
+    "list the drive letters, their media and free space",
+    "kelvo drives",
+    "Shows every drive letter in use: its type, short and long name, whether media is\n"
+    "present and the free space. A sampler disc adds its label and its number of\n"
+    "partitions. Drives set up with --cd and --drive, and images named as paths, are\n"
+    "listed too.\n",
+    "",
+    "",
+    Run,
+};
+
+}  // namespace KelvoTool

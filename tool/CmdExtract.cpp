@@ -1,0 +1,282 @@
+// kelvo extract: a Copy selection of SRC pasted into a host folder, planned first (for -n and
+// the items left out); the paste's callback feeds the bar, keeps existing files unless -f,
+// hears of failed items and stops between files on Ctrl-C.
+#include <kelvo/FCutCopyParams.h>
+#include <kelvo/FSDrux.h>
+#include <kelvo/FStat.h>
+#include <kelvo/FString.h>
+#include <kelvo/VInfo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AsciiCase.h"
+#include "Commands.h"
+#include "Format.h"
+#include "HostChecks.h"
+#include "Interrupt.h"
+#include "PathArgs.h"
+#include "Progress.h"
+#include "SamplerPlace.h"
+
+namespace KelvoTool {
+
+namespace {
+
+using Kelvo::FCutCopyParams;
+
+struct Item {
+  std::string name;  // relative to the source folder; folders end with "/"
+  bool folder = false;
+  bool leftOut = false;  // the paste leaves it out: it would land outside DEST
+  bool exists = false;   // something is at its destination already
+  bool failed = false;
+  int64_t size = 0;  // a file's bytes
+};
+
+struct Gathering {
+  bool single = false;  // one file, named exactly
+  bool caseless = false;
+  std::string name;
+};
+
+bool SameName(const std::string& a, const std::string& b, bool caseless) {
+  return caseless ? SameIgnoringCase(a, b) : a == b;
+}
+
+int Gather(const char* item, unsigned long userData, int reason) {
+  const Gathering* gathering = reinterpret_cast<const Gathering*>(userData);
+  if (reason != FCutCopyParams::kReasonAppend) return FCutCopyParams::kAnswerProceed;
+  // A pattern matches every name that starts with its stem; a single file is that file only.
+  if (gathering->single && !SameName(item, gathering->name, gathering->caseless)) {
+    return FCutCopyParams::kAnswerSkip;
+  }
+  return FCutCopyParams::kAnswerProceed;
+}
+
+struct PasteRun {
+  std::vector<Item>* items;
+  Progress* progress;
+  bool replace;
+  int next = 0;         // the index of the item the paste asks about next
+  int64_t pending = 0;  // the bytes of the item the paste is working on
+};
+
+int OnPaste(const char* item, unsigned long userData, int reason) {
+  PasteRun* run = reinterpret_cast<PasteRun*>(userData);
+  if (reason == FCutCopyParams::kReasonFailed) {
+    (*run->items)[size_t(run->next - 1)].failed = true;
+    run->pending = 0;
+    return FCutCopyParams::kAnswerProceed;
+  }
+  run->progress->Advance(run->pending);
+  run->pending = 0;
+  if (reason != FCutCopyParams::kReasonPaste || item == nullptr) {
+    return FCutCopyParams::kAnswerProceed;
+  }
+  if (Interrupted()) return FCutCopyParams::kAnswerAbort;
+  Item& planned = (*run->items)[size_t(run->next++)];
+  if (planned.exists && !run->replace) return FCutCopyParams::kAnswerKeep;
+  if (!planned.folder && !planned.leftOut) run->pending = planned.size;
+  return FCutCopyParams::kAnswerProceed;
+}
+
+bool Writes(const Item& item, bool replace) {
+  return !item.leftOut && !item.folder && (!item.exists || replace);
+}
+
+// Where each item goes and what it costs.
+std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& target) {
+  std::vector<Item> items;
+  for (int i = 0; i < selection.GetCount(); ++i) {
+    Item item;
+    item.name = selection.GetItem(i);
+    item.folder = !item.name.empty() && item.name.back() == '/';
+    Kelvo::FString destination;
+    item.leftOut = !selection.GetDestination(i, target, &destination);
+    if (!item.leftOut) item.exists = destination.Exists();
+    if (!item.folder && !item.leftOut) {
+      Kelvo::FString source(selection.GetSource());
+      source += item.name.c_str();
+      item.size = SizeForProgress(source);
+    }
+    items.push_back(item);
+  }
+  return items;
+}
+
+void DryRun(Session& session, const std::vector<Item>& items, const std::string& destinationText,
+            bool replace) {
+  int files = 0;
+  int64_t bytes = 0;
+  for (const Item& item : items) {
+    if (item.leftOut || (item.folder && item.exists)) continue;
+    const std::string where = JoinForDisplay(destinationText, item.name);
+    if (item.exists && !replace) {
+      std::fprintf(session.Out(), "%s (exists, kept)\n", Printable(where).c_str());
+      continue;
+    }
+    std::fprintf(session.Out(), "%s%s\n", Printable(where).c_str(),
+                 item.exists ? " (replaced)" : "");
+    if (!item.folder) {
+      ++files;
+      bytes += item.size;
+    }
+  }
+  if (!session.options.quiet) {
+    std::fprintf(session.Out(), "would extract %d %s (%lld bytes) into %s\n", files,
+                 files == 1 ? "file" : "files", static_cast<long long>(bytes),
+                 Printable(destinationText).c_str());
+  }
+}
+
+// Volumes named "." or ".." are in the disc's alphabet, but no listing can show them, so no
+// selection holds them: they are named as left out rather than passed over in silence.
+void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
+                           const SamplerPlace& place) {
+  if (place.level != SamplerPlace::kDisc && place.level != SamplerPlace::kPartition) return;
+  for (int partition = 0; partition < place.disc->GetNumDruxPartitions(); ++partition) {
+    if (place.level == SamplerPlace::kPartition && partition != place.partition) continue;
+    const Kelvo::FSDruxPart* header = place.disc->GetPartition(partition);
+    const std::string prefix =
+        place.level == SamplerPlace::kDisc ? std::string(1, char('A' + partition)) + "/" : "";
+    for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
+      const Kelvo::FSDruxPartEntry volume = header->Volume(slot);
+      const std::string name = DiscName(volume.Name());
+      if (volume.InUse() && (name == "." || name == "..")) {
+        session.Fail("left out: its name leads outside the destination",
+                     JoinForDisplay(sourceText, prefix + name + "/"));
+      }
+    }
+  }
+}
+
+int Run(Session& session, const CommandArgs& args) {
+  int status = kExitOk;
+  if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
+  const std::string& sourceText = args.operands[0];
+  const std::string& destinationText = args.operands[1];
+  const bool replace = args.Has('f');
+
+  Kelvo::FString folder;
+  if (!ResolvePath(session, sourceText, &folder)) return session.Status();
+  Gathering gathering;
+  SamplerPlace place;
+  if (folder.IsDruxPath()) {
+    if (!LocateSamplerPlace(session, sourceText, folder, &place)) return session.Status();
+    gathering.single = place.level == SamplerPlace::kFile;
+    gathering.caseless = true;
+  } else {
+    if (!RequireExisting(session, sourceText, folder)) return session.Status();
+    gathering.single = !IsHostFolder(folder);
+  }
+  const std::string* patterns = args.Value('p');
+  if (gathering.single && patterns != nullptr) {
+    return UsageError(session, "-p chooses from a folder, not from a file", sourceText);
+  }
+  Kelvo::FString target;
+  if (!ResolvePath(session, destinationText, &target, Images::kFiles) ||
+      !RequireHostPath(session, destinationText, target)) {
+    return session.Status();
+  }
+  if (target.Exists() && !IsHostFolder(target)) {
+    session.Fail("not a folder", destinationText);
+    return session.Status();
+  }
+  if (target.isFile()) ToFolderForm(&target);
+
+  int kind = 0x7;
+  std::string chosen = patterns != nullptr ? *patterns : "*";
+  if (gathering.single) {
+    gathering.name = LastComponent(folder);
+    chosen = gathering.name;
+    kind = 0x2;
+    folder.SetFile(nullptr, true);
+  }
+  // Gathering only lists; Ctrl-C takes effect at the paste's first item.
+  folder.Copy(kind, chosen.c_str(), Gather, reinterpret_cast<unsigned long>(&gathering));
+  FCutCopyParams* selection = folder.GetCutCopy();
+  if (selection == nullptr || selection->GetCount() == 0) {
+    session.Fail("nothing to extract", sourceText);
+    return session.Status();
+  }
+
+  std::vector<Item> items = Plan(*selection, target);
+  const auto sourceOf = [&](const Item& item) {
+    return gathering.single ? sourceText : JoinForDisplay(sourceText, item.name);
+  };
+  if (args.Has('n')) {
+    DryRun(session, items, destinationText, replace);
+  } else {
+    if (!target.Exists() && !target.Create(false)) {
+      session.Fail("cannot make the folder", destinationText);
+      return session.Status();
+    }
+    int64_t total = 0;
+    for (const Item& item : items) total += Writes(item, replace) ? item.size : 0;
+    Progress progress(session.Err(), Progress::WantedOn(session.Err(), session.options.quiet),
+                      total);
+    PasteRun run{&items, &progress, replace};
+    selection->SetOptions(selection->GetOptions() | FCutCopyParams::kReportFailures);
+    const bool whole = folder.Paste(target, OnPaste, reinterpret_cast<unsigned long>(&run));
+    progress.Finish();
+
+    int files = 0;
+    int kept = 0;
+    int64_t bytes = 0;
+    for (int i = 0; i < run.next; ++i) {
+      const Item& item = items[size_t(i)];
+      if (item.failed) {
+        session.Fail(item.folder ? "cannot make the folder for" : "cannot extract", sourceOf(item));
+      } else if (!item.folder && !item.leftOut) {
+        if (item.exists && !replace) {
+          ++kept;
+        } else {
+          ++files;
+          bytes += item.size;
+        }
+      }
+    }
+    if (!whole) session.Fail("interrupted", sourceText);
+    if (!session.options.quiet) {
+      std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
+                   files == 1 ? "file" : "files", static_cast<long long>(bytes),
+                   Printable(destinationText).c_str());
+      if (kept > 0) {
+        std::fprintf(session.Out(), "; kept %d existing %s (-f replaces them)", kept,
+                     kept == 1 ? "file" : "files");
+      }
+      std::fprintf(session.Out(), "\n");
+    }
+  }
+  for (const Item& item : items) {
+    if (item.leftOut) {
+      session.Fail("left out: its name leads outside the destination", sourceOf(item));
+    }
+  }
+  if (place.disc != nullptr) ReportUnlistedVolumes(session, sourceText, place);
+  return session.Status();
+}
+
+}  // namespace
+
+extern const CommandInfo kExtractCommand = {
+    "extract",
+    "copy a disc, partition, volume or file into a host folder",
+    "kelvo extract [-p PATTERNS] [-n] [-f] SRC DEST",
+    "Copies SRC into the host folder DEST, which is made when missing: a whole disc\n"
+    "(an image, or /DRUX_D/) as DEST/A/VOLUME/NAME.S, a partition as DEST/VOLUME/...,\n"
+    "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
+    "Items whose names would land outside DEST are left out and named on the error\n"
+    "stream, and the exit status is then 1.\n"
+    "  -p PATTERNS  only the files matching one of the \";\"-separated patterns, such\n"
+    "               as \"*.S\" for the samples (default \"*\")\n"
+    "  -n           print what would be written, and write nothing\n"
+    "  -f           replace existing files; without it they are kept\n",
+    "nf",
+    "p",
+    Run,
+};
+
+}  // namespace KelvoTool

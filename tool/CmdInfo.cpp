@@ -1,0 +1,150 @@
+// kelvo info: the status and times of a host entry, or the layout of a sampler disc: its
+// label, partitions and volumes, with each volume's entries as the volume record lists them.
+#include <kelvo/FSDrux.h>
+#include <kelvo/FStat.h>
+#include <kelvo/FString.h>
+#include <kelvo/VInfo.h>
+
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Format.h"
+#include "OwnedText.h"
+#include "PathArgs.h"
+#include "SamplerPlace.h"
+#include "Table.h"
+
+namespace KelvoTool {
+
+namespace {
+
+void Field(Session& session, const char* key, const std::string& value) {
+  std::fprintf(session.Out(), "%-11s %s\n", key, Printable(value).c_str());
+}
+
+const char* EntryKind(uint8_t type) {
+  switch (type) {
+    case 's':
+      return "sample";
+    case 'p':
+      return "program";
+    case 'd':
+      return "kind D";
+    case 'x':
+      return "kind X";
+  }
+  return "?";
+}
+
+void HostInfo(Session& session, const std::string& text, const Kelvo::FString& path) {
+  Kelvo::FStat record;
+  if (path.Stat(&record) == nullptr) {
+    session.Fail("no such file or folder", text);
+    return;
+  }
+  Field(session, "path", TakeText(path.GetPath_OS(true, true)));
+  Field(session, "kind", record.IsDir() ? "folder" : "file");
+  if (!record.IsDir()) Field(session, "size", std::to_string(record.size));
+  Field(session, "attributes", AttributeLetters(record.attrib));
+  Field(session, "created", LocalTimeWithSeconds(record.time_create));
+  Field(session, "accessed", LocalTimeWithSeconds(record.time_access));
+  Field(session, "modified", LocalTimeWithSeconds(record.time_write));
+}
+
+void VolumeInfo(Session& session, Kelvo::VInfo* disc, int partition, int slot) {
+  const Kelvo::FSDruxPartEntry volume = disc->GetPartition(partition)->Volume(slot);
+  const std::string name = DiscName(volume.Name());
+  std::string field = name;
+  field.resize(Kelvo::kDruxNameLength + 1, '\0');
+  std::vector<Kelvo::FSDruxEntry> entries(Kelvo::kDruxDirEntries);
+  const int count = disc->GetVolEntries(partition, &field[0], entries.data(), int(entries.size()));
+  if (count < 0) {
+    std::fprintf(session.Out(), "  %s (table entry %d): directory unreadable\n", name.c_str(),
+                 slot);
+    session.Fail("cannot read the volume's directory",
+                 std::string("/DRUX_") + char('A' + disc->DriveNumber()) + "/" +
+                     char('A' + partition) + "/" + name + "/");
+    return;
+  }
+  std::fprintf(session.Out(), "  %s (table entry %d, directory block %u): %d %s\n", name.c_str(),
+               slot, unsigned(volume.DirectoryBlock()), count, count == 1 ? "entry" : "entries");
+  Table table({Table::kLeft, Table::kLeft, Table::kRight});
+  for (int i = 0; i < count; ++i) {
+    const Kelvo::FSDruxEntry& entry = entries[size_t(i)];
+    table.Add(
+        {"    " + DiscName(entry.Name()), EntryKind(entry.Type()), std::to_string(entry.Size())});
+  }
+  table.Print(session.Out());
+}
+
+void PartitionInfo(Session& session, Kelvo::VInfo* disc, int partition, int onlySlot) {
+  const Kelvo::FSDruxPart* header = disc->GetPartition(partition);
+  std::vector<int> slots;
+  for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
+    if (header->Volume(slot).InUse() && (onlySlot < 0 || slot == onlySlot)) slots.push_back(slot);
+  }
+  std::fprintf(session.Out(), "partition %c: %u blocks from sector %d, %zu %s\n",
+               char('A' + partition), unsigned(header->SizeInBlocks()), int(header->startSector),
+               slots.size(), slots.size() == 1 ? "volume" : "volumes");
+  if (!header->PassCheck()) {
+    std::fprintf(session.Out(), "  header without the words 0, 3333, 6666: volumes not read\n");
+    return;
+  }
+  for (int slot : slots) VolumeInfo(session, disc, partition, slot);
+}
+
+void SamplerInfo(Session& session, const std::string& text, const Kelvo::FString& path) {
+  SamplerPlace place;
+  if (!LocateSamplerPlace(session, text, path, &place)) return;
+  Kelvo::VInfo* disc = place.disc;
+  if (place.level == SamplerPlace::kFile) {
+    const std::string ext = path.GetExtension() != nullptr ? path.GetExtension() : "";
+    Field(session, "file", TakeText(path.GetPath(true, true)));
+    Field(session, "type", ext == "S" ? "sample" : ext == "P" ? "program" : "file");
+    Field(session, "size", std::to_string(SamplerFileSize(path)));
+    return;
+  }
+  const char letter = char('A' + disc->DriveNumber());
+  Field(session, "disc", std::string("/DRUX_") + letter + "/");
+  const char* image = session.drives.ImageIn(letter);
+  if (image != nullptr) Field(session, "image", image);
+  Field(session, "label", disc->LongName() != nullptr ? disc->LongName() : "-");
+  Field(session, "partitions", std::to_string(disc->GetNumDruxPartitions()));
+  std::fprintf(session.Out(), "\n");
+  for (int partition = 0; partition < disc->GetNumDruxPartitions(); ++partition) {
+    if (place.level != SamplerPlace::kDisc && partition != place.partition) continue;
+    PartitionInfo(session, disc, partition, place.volumeSlot);
+  }
+}
+
+int Run(Session& session, const CommandArgs& args) {
+  int status = kExitOk;
+  if (!CountOperands(session, kInfoCommand, args, 1, 1, &status)) return status;
+  const std::string& text = args.operands[0];
+  Kelvo::FString path;
+  if (!ResolvePath(session, text, &path)) return session.Status();
+  if (path.IsDruxPath()) {
+    SamplerInfo(session, text, path);
+  } else {
+    HostInfo(session, text, path);
+  }
+  return session.Status();
+}
+
+}  // namespace
+
+extern const CommandInfo kInfoCommand = {
+    "info",
+    "show a file's status and times, or the layout of a sampler disc",
+    "kelvo info PATH",
+    "For a host file or folder: its kind, size, attributes and the times it was made,\n"
+    "last read and last changed. For a sampler disc (an image, or /DRUX_D/): its label,\n"
+    "its partitions and volumes, and every entry of each volume with its type and\n"
+    "size. For a partition or a volume: that part of the disc only.\n",
+    "",
+    "",
+    Run,
+};
+
+}  // namespace KelvoTool

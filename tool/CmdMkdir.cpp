@@ -1,0 +1,41 @@
+// kelvo mkdir: a folder made with Create, with any missing parents.
+#include <kelvo/FString.h>
+
+#include "Commands.h"
+#include "HostChecks.h"
+#include "PathArgs.h"
+
+namespace KelvoTool {
+
+namespace {
+
+int Run(Session& session, const CommandArgs& args) {
+  int status = kExitOk;
+  if (!CountOperands(session, kMkdirCommand, args, 1, 1, &status)) return status;
+  const std::string& text = args.operands[0];
+  Kelvo::FString path;
+  if (!ResolvePath(session, text, &path, Images::kFiles) || !RequireHostPath(session, text, path)) {
+    return session.Status();
+  }
+  if (path.isFile()) ToFolderForm(&path);
+  if (path.Exists()) {
+    session.Fail("already exists", text);
+  } else if (!path.Create(false)) {
+    session.Fail("cannot make the folder", text);
+  }
+  return session.Status();
+}
+
+}  // namespace
+
+extern const CommandInfo kMkdirCommand = {
+    "mkdir",
+    "make a folder, with any missing parents",
+    "kelvo mkdir PATH",
+    "Makes the folder PATH and every missing folder above it.\n",
+    "",
+    "",
+    Run,
+};
+
+}  // namespace KelvoTool

@@ -1,0 +1,118 @@
+// Drive letters through the Host API. Every change is dispatched at once, so the registry (and
+// every path value) sees the drive table as this run left it.
+#include "DriveSetup.h"
+
+#include <kelvo/FSystem.h>
+#include <kelvo/Host.h>
+#include <kelvo/VInfo.h>
+
+#include "AsciiCase.h"
+#include "OwnedText.h"
+
+namespace KelvoTool {
+
+namespace {
+
+int Slot(char letter) {
+  const char upper = AsciiUpper(letter);
+  return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+}
+
+// The reason the last Host call gave, or `fallback` when it gave none.
+std::string HostReason(const char* fallback) {
+  const char* reason = Kelvo::Host::LastError();
+  return reason[0] != '\0' ? reason : fallback;
+}
+
+bool SlotIsEmpty(int slot) {
+  return Kelvo::FString::GetFileSystem()->GetVolumeInfo(slot) == nullptr;
+}
+
+}  // namespace
+
+DriveSetup::DriveSetup() { m_folders['C' - 'A'] = "/"; }
+
+bool DriveSetup::MountFolder(char letter, const std::string& folder, std::string* error) {
+  const int slot = Slot(letter);
+  if (slot < 0) {
+    *error = "not a drive letter";
+    return false;
+  }
+  if (slot == 'C' - 'A') {
+    *error = "C: is the host's root folder and stays so";
+    return false;
+  }
+  if (!Kelvo::Host::MountFolder(char('A' + slot), folder.c_str())) {
+    *error = HostReason("the folder cannot be mounted");
+    return false;
+  }
+  Kelvo::Host::DispatchDeviceChanges();
+  m_folders[slot] =
+      folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+  m_images[slot].clear();
+  return true;
+}
+
+bool DriveSetup::InsertImage(char letter, const std::string& image, std::string* error) {
+  const int slot = Slot(letter);
+  if (slot < 0) {
+    *error = "not a drive letter";
+    return false;
+  }
+  if (slot < 2) {
+    *error = "drives A: and B: cannot hold sampler discs";
+    return false;
+  }
+  const char drive = char('A' + slot);
+  const bool made = SlotIsEmpty(slot);
+  if (made && !Kelvo::Host::AddCDDrive(drive)) {
+    *error = HostReason("no CD-ROM drive can be made there");
+    return false;
+  }
+  if (!Kelvo::Host::InsertDisc(drive, image.c_str())) {
+    *error = HostReason("the image cannot be read as a disc");
+    if (made) Kelvo::Host::Unmount(drive);  // leave the table as it was
+    Kelvo::Host::DispatchDeviceChanges();
+    return false;
+  }
+  Kelvo::Host::DispatchDeviceChanges();
+  m_folders[slot].clear();
+  m_images[slot] = image;
+  return true;
+}
+
+char DriveSetup::InsertAnywhere(const std::string& image, std::string* error) {
+  for (int slot = 0; slot < kLetters; ++slot) {
+    if (m_images[slot] == image) return char('A' + slot);
+  }
+  for (int slot = 'D' - 'A'; slot < kLetters; ++slot) {
+    if (!SlotIsEmpty(slot)) continue;
+    return InsertImage(char('A' + slot), image, error) ? char('A' + slot) : '\0';
+  }
+  *error = "no drive letter is free";
+  return '\0';
+}
+
+bool DriveSetup::HostPathOf(const Kelvo::FString& path, std::string* hostPath) const {
+  if (path.IsDruxPath() || path.GetDrive() == nullptr) return false;
+  const char* drive = path.GetDrive();
+  const int slot = drive[0] != '\0' && drive[1] == '\0' ? Slot(drive[0]) : -1;
+  if (slot < 0 || m_folders[slot].empty()) return false;
+  // The host rendering is "X:\rest"; the rest goes below the drive's folder.
+  const std::string text = TakeText(path.GetPath_OS(true, true));
+  if (text.size() < 3) return false;
+  std::string rest = text.substr(3);
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  const std::string& folder = m_folders[slot];
+  *hostPath = folder == "/" ? "/" + rest : folder + "/" + rest;
+  return true;
+}
+
+const char* DriveSetup::ImageIn(char letter) const {
+  const int slot = Slot(letter);
+  return slot >= 0 && !m_images[slot].empty() ? m_images[slot].c_str() : nullptr;
+}
+
+}  // namespace KelvoTool

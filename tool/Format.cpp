@@ -1,0 +1,84 @@
+// Value formats. Sizes and times go through snprintf into fixed buffers sized for their widest
+// value.
+#include "Format.h"
+
+#include <cstdio>
+
+namespace KelvoTool {
+
+std::string HumanSize(int64_t bytes) {
+  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
+  char text[32];
+  if (bytes < 1024) {
+    std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
+    return text;
+  }
+  double value = double(bytes) / 1024.0;
+  size_t unit = 0;
+  while (value >= 1024.0 && unit + 1 < sizeof kUnits / sizeof kUnits[0]) {
+    value /= 1024.0;
+    ++unit;
+  }
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
+}
+
+std::string Printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+std::string AttributeLetters(uint32_t attrib) {
+  std::string letters = "-----";
+  if (attrib & Kelvo::kAttribFolder) letters[0] = 'd';
+  if (attrib & Kelvo::kAttribReadOnly) letters[1] = 'r';
+  if (attrib & Kelvo::kAttribHidden) letters[2] = 'h';
+  if (attrib & Kelvo::kAttribSystem) letters[3] = 's';
+  if (attrib & Kelvo::kAttribArchive) letters[4] = 'a';
+  return letters;
+}
+
+namespace {
+
+std::string Calendar(Kelvo::FTime2 time, bool seconds) {
+  const Kelvo::GTime local(time);
+  if (local.year == 0 && local.month == 0 && local.day == 0 && local.hour == 0 &&
+      local.minute == 0 && local.second == 0) {
+    return "-";
+  }
+  char text[40];
+  if (seconds) {
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", unsigned(local.year),
+                  unsigned(local.month), unsigned(local.day), unsigned(local.hour),
+                  unsigned(local.minute), unsigned(local.second));
+  } else {
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", unsigned(local.year),
+                  unsigned(local.month), unsigned(local.day), unsigned(local.hour),
+                  unsigned(local.minute));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string LocalTime(Kelvo::FTime2 time) { return Calendar(time, false); }
+
+std::string LocalTimeWithSeconds(Kelvo::FTime2 time) { return Calendar(time, true); }
+
+std::string Duration(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                  int(seconds / 60 % 60), int(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%d:%02d", int(seconds / 60), int(seconds % 60));
+  }
+  return text;
+}
+
+}  // namespace KelvoTool

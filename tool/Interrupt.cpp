@@ -1,0 +1,32 @@
+// The SIGINT flag. The handler does nothing but store it: everything else happens at the next
+// point where the work may stop.
+#include "Interrupt.h"
+
+#include <signal.h>
+
+#include <cstring>
+
+namespace KelvoTool {
+
+namespace {
+
+volatile sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+}  // namespace
+
+void CatchInterrupt() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool Interrupted() { return g_interrupted != 0; }
+
+void SetInterrupted(bool raised) { g_interrupted = raised ? 1 : 0; }
+
+}  // namespace KelvoTool

@@ -1,0 +1,287 @@
+// The FUSE file system of `kelvo mount`, on the high-level API. The library keeps its state
+// unguarded, so one thread runs everything: the loop below reads one kernel request at a time
+// and serves it, and between requests hears the drive's media changes. A media change takes a
+// new snapshot and then invalidates every old path in the kernel (fuse_invalidate_path), from
+// the loop and never from inside a request, where the kernel may hold the folder's lock.
+#define FUSE_USE_VERSION 35
+#include "MountFs.h"
+
+#include <fcntl.h>
+#include <fuse.h>
+#include <fuse_lowlevel.h>
+#include <kelvo/File.h>
+#include <kelvo/Host.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "Interrupt.h"
+#include "MountTree.h"
+
+namespace KelvoTool {
+
+namespace {
+
+// How long the kernel may keep names and attributes without asking again. Invalidations tell
+// it of media changes at once; the timeouts only bound what a lost one could leave behind.
+constexpr double kCacheSeconds = 1.0;
+// How often the loop looks at the drive when the kernel asks nothing.
+constexpr int kPollMilliseconds = 1000;
+
+// One open file: the file the library opened for it, and the snapshot it was opened in.
+struct Handle {
+  Kelvo::File* file = nullptr;
+  int64_t size = 0;
+  unsigned snapshot = 0;
+};
+
+struct MountState {
+  Kelvo::FString root;
+  std::time_t time = 0;
+  MountTree tree;
+  unsigned snapshot = 0;  // counts the snapshots taken; an older handle's disc is gone
+  std::set<Handle*> handles;
+};
+
+MountState& State() { return *static_cast<MountState*>(fuse_get_context()->private_data); }
+
+void FillAttributes(const MountNode& node, std::time_t time, struct stat* st) {
+  std::memset(st, 0, sizeof *st);
+  st->st_mode = node.folder ? (S_IFDIR | 0555) : (S_IFREG | 0444);
+  st->st_nlink = node.folder ? 2 : 1;
+  st->st_size = node.folder ? 0 : std::max<int64_t>(node.size, 0);
+  st->st_blksize = 8192;
+  st->st_blocks = (st->st_size + 511) / 512;
+  st->st_uid = getuid();
+  st->st_gid = getgid();
+  st->st_atim.tv_sec = st->st_mtim.tv_sec = st->st_ctim.tv_sec = time;
+}
+
+void* Init(struct fuse_conn_info*, struct fuse_config* config) {
+  config->entry_timeout = kCacheSeconds;
+  config->attr_timeout = kCacheSeconds;
+  config->negative_timeout = kCacheSeconds;
+  return fuse_get_context()->private_data;
+}
+
+int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) {
+  MountState& state = State();
+  const MountNode* node = state.tree.Find(path);
+  if (node == nullptr) return -ENOENT;
+  FillAttributes(*node, state.time, st);
+  return 0;
+}
+
+int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
+            enum fuse_readdir_flags) {
+  const MountNode* node = State().tree.Find(path);
+  if (node == nullptr) return -ENOENT;
+  if (!node->folder) return -ENOTDIR;
+  fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags(0));
+  fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags(0));
+  for (const std::string& name : node->children) {
+    if (fill(buffer, name.c_str(), nullptr, 0, fuse_fill_dir_flags(0)) != 0) return -ENOMEM;
+  }
+  return 0;
+}
+
+int Open(const char* path, struct fuse_file_info* info) {
+  if ((info->flags & O_ACCMODE) != O_RDONLY || (info->flags & O_TRUNC) != 0) return -EROFS;
+  MountState& state = State();
+  const MountNode* node = state.tree.Find(path);
+  if (node == nullptr) return -ENOENT;
+  if (node->folder) return -EISDIR;
+  // The one look-up of this open; every read of the handle goes to this file.
+  std::unique_ptr<Handle> handle(new (std::nothrow) Handle);
+  if (!handle) return -ENOMEM;
+  handle->file = Kelvo::FString(node->libraryPath.c_str()).Open("rb");
+  if (handle->file == nullptr) return -EIO;
+  handle->size = std::max<int64_t>(node->size, 0);
+  handle->snapshot = state.snapshot;
+  state.handles.insert(handle.get());
+  info->fh = reinterpret_cast<uint64_t>(handle.release());
+  // The disc does not change under a snapshot; a new one invalidates the cached pages.
+  info->keep_cache = 1;
+  return 0;
+}
+
+int Read(const char*, char* buffer, size_t size, off_t offset, struct fuse_file_info* info) {
+  Handle* handle = reinterpret_cast<Handle*>(info->fh);
+  if (handle->snapshot != State().snapshot) return -EIO;
+  if (offset < 0) return -EINVAL;
+  if (offset >= handle->size) return 0;
+  const long wanted = long(std::min<int64_t>(int64_t(size), handle->size - offset));
+  if (handle->file->Seek(long(offset), 0) != long(offset)) return -EIO;
+  // Inside the file every byte asked for is there, so a shorter answer is a failure (which
+  // the file also keeps in Failed() for good, so the answer itself decides each request).
+  // Only whole answers go back: a short one would make the kernel take the file as ending
+  // there. The kernel then asks page by page, so the reader gets every page before the damage.
+  const long got = handle->file->Read(wanted, buffer);
+  if (got != wanted) return -EIO;
+  return int(got);
+}
+
+int Release(const char*, struct fuse_file_info* info) {
+  Handle* handle = reinterpret_cast<Handle*>(info->fh);
+  State().handles.erase(handle);
+  handle->file->Close();
+  delete handle;
+  return 0;
+}
+
+int StatFs(const char*, struct statvfs* st) {
+  std::memset(st, 0, sizeof *st);
+  st->f_bsize = st->f_frsize = 8192;
+  st->f_namemax = 255;
+  st->f_flag = ST_RDONLY;
+  return 0;
+}
+
+int Access(const char* path, int mode) {
+  if (State().tree.Find(path) == nullptr) return -ENOENT;
+  return (mode & W_OK) != 0 ? -EROFS : 0;
+}
+
+// Every change is refused: the disc is read-only.
+int RefusePath(const char*) { return -EROFS; }
+int RefuseMode(const char*, mode_t) { return -EROFS; }
+int RefuseTwo(const char*, const char*) { return -EROFS; }
+int RefuseRename(const char*, const char*, unsigned int) { return -EROFS; }
+int RefuseNode(const char*, mode_t, dev_t) { return -EROFS; }
+int RefuseCreate(const char*, mode_t, struct fuse_file_info*) { return -EROFS; }
+int RefuseWrite(const char*, const char*, size_t, off_t, struct fuse_file_info*) { return -EROFS; }
+int RefuseTruncate(const char*, off_t, struct fuse_file_info*) { return -EROFS; }
+int RefuseChmod(const char*, mode_t, struct fuse_file_info*) { return -EROFS; }
+int RefuseChown(const char*, uid_t, gid_t, struct fuse_file_info*) { return -EROFS; }
+int RefuseTimes(const char*, const struct timespec*, struct fuse_file_info*) { return -EROFS; }
+int RefuseSetXattr(const char*, const char*, const char*, size_t, int) { return -EROFS; }
+int RefuseRemoveXattr(const char*, const char*) { return -EROFS; }
+int RefuseAllocate(const char*, int, off_t, off_t, struct fuse_file_info*) { return -EROFS; }
+
+struct fuse_operations Operations() {
+  struct fuse_operations ops;
+  std::memset(&ops, 0, sizeof ops);
+  ops.init = Init;
+  ops.getattr = GetAttr;
+  ops.readdir = ReadDir;
+  ops.open = Open;
+  ops.read = Read;
+  ops.release = Release;
+  ops.statfs = StatFs;
+  ops.access = Access;
+  ops.mknod = RefuseNode;
+  ops.mkdir = RefuseMode;
+  ops.unlink = RefusePath;
+  ops.rmdir = RefusePath;
+  ops.symlink = RefuseTwo;
+  ops.rename = RefuseRename;
+  ops.link = RefuseTwo;
+  ops.chmod = RefuseChmod;
+  ops.chown = RefuseChown;
+  ops.truncate = RefuseTruncate;
+  ops.write = RefuseWrite;
+  ops.create = RefuseCreate;
+  ops.utimens = RefuseTimes;
+  ops.setxattr = RefuseSetXattr;
+  ops.removexattr = RefuseRemoveXattr;
+  ops.fallocate = RefuseAllocate;
+  return ops;
+}
+
+// A new snapshot after a media change; the kernel forgets the old names and pages.
+void TakeNewSnapshot(struct fuse* fuse, MountState* state) {
+  const std::vector<std::string> old = state->tree.Paths();
+  std::vector<std::string> leftOut;
+  state->tree.Build(state->root, &leftOut);
+  ++state->snapshot;
+  for (auto path = old.rbegin(); path != old.rend(); ++path) {
+    if (*path != "/") fuse_invalidate_path(fuse, path->c_str());
+  }
+  fuse_invalidate_path(fuse, "/");
+}
+
+// Serves requests until the file system is unmounted or the run is told to stop.
+void Loop(struct fuse* fuse, MountState* state) {
+  struct fuse_session* session = fuse_get_session(fuse);
+  struct fuse_buf buffer;
+  std::memset(&buffer, 0, sizeof buffer);
+  while (!fuse_session_exited(session) && !Interrupted()) {
+    const int notices = Kelvo::Host::NotifyFd();
+    struct pollfd fds[2] = {{fuse_session_fd(session), POLLIN, 0}, {notices, POLLIN, 0}};
+    const int ready = poll(fds, notices >= 0 ? 2 : 1, kPollMilliseconds);
+    if (ready < 0 && errno != EINTR) break;
+    // Changes made by hand in a drive are noticed by the dispatch itself, so it runs on every
+    // turn, also when the kernel asked something.
+    if (Kelvo::Host::DispatchDeviceChanges() > 0) TakeNewSnapshot(fuse, state);
+    if (ready <= 0 || (fds[0].revents & POLLIN) == 0) {
+      if ((fds[0].revents & (POLLERR | POLLHUP)) != 0) break;
+      continue;
+    }
+    const int received = fuse_session_receive_buf(session, &buffer);
+    if (received == -EINTR || received == -EAGAIN) continue;
+    if (received <= 0) break;  // 0: unmounted
+    fuse_session_process_buf(session, &buffer);
+  }
+  std::free(buffer.mem);
+}
+
+}  // namespace
+
+int ServeMount(Session& session, MountRequest& request) {
+  MountState state;
+  state.root = request.root;
+  state.time = request.time;
+  state.tree.Build(state.root, &request.leftOut);
+  for (const std::string& place : request.leftOut) {
+    std::fprintf(session.Err(), "kelvo: left out: %s\n", place.c_str());
+  }
+
+  std::vector<std::string> words = {"kelvo", "-o", "ro,fsname=kelvo,subtype=kelvo"};
+  if (!request.options.empty()) {
+    words.push_back("-o");
+    words.push_back(request.options);
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  struct fuse_args args = FUSE_ARGS_INIT(int(argv.size()), argv.data());
+  const struct fuse_operations ops = Operations();
+  struct fuse* fuse = fuse_new(&args, &ops, sizeof ops, &state);
+  fuse_opt_free_args(&args);
+  if (fuse == nullptr) {
+    session.Fail("cannot start the file system (bad -o options?)", request.mountPoint);
+    return session.Status();
+  }
+  if (fuse_mount(fuse, request.mountPoint.c_str()) != 0) {
+    fuse_destroy(fuse);
+    session.Fail("cannot mount", request.mountPoint);
+    return session.Status();
+  }
+  struct fuse_session* fuseSession = fuse_get_session(fuse);
+  fuse_set_signal_handlers(fuseSession);
+  std::fflush(session.Out());
+  std::fflush(session.Err());
+  // The parent ends here once the mount is in place; the child serves it.
+  if (fuse_daemonize(request.foreground ? 1 : 0) != 0) {
+    session.Fail("cannot detach from the terminal");
+  } else {
+    Loop(fuse, &state);
+  }
+  fuse_remove_signal_handlers(fuseSession);
+  fuse_unmount(fuse);
+  fuse_destroy(fuse);
+  for (Handle* handle : state.handles) {
+    handle->file->Close();
+    delete handle;
+  }
+  return session.Status();
+}
+
+}  // namespace KelvoTool

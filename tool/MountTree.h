@@ -1,0 +1,45 @@
+// What a mounted sampler disc shows: a snapshot of its partitions, volumes and files taken
+// through the library's listings, each entry under a name the host can hold and with the
+// library path that opens it. Entries whose names no host folder can hold are left out.
+#pragma once
+
+#include <kelvo/FString.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace KelvoTool {
+
+struct MountNode {
+  bool folder = false;
+  int64_t size = 0;                   // a file's bytes, as reading it sees them
+  std::string libraryPath;            // the sampler path that opens or lists it
+  std::vector<std::string> children;  // a folder's entry names, in listing order
+};
+
+class MountTree {
+ public:
+  // Takes the snapshot of the sampler folder `root` (a disc, a partition or a volume).
+  // `leftOut` receives the place of every entry that cannot be shown. A folder that cannot
+  // be listed shows as empty.
+  void Build(const Kelvo::FString& root, std::vector<std::string>* leftOut);
+
+  // The entry at `mountPath` ("/" for the root, "/A/KIT 1/KICK.S"), or null.
+  const MountNode* Find(const std::string& mountPath) const;
+  // Every path in the snapshot, folders before what they hold.
+  std::vector<std::string> Paths() const;
+
+ private:
+  void AddFolder(const std::string& mountPath, const Kelvo::FString& folder, int depth,
+                 std::vector<std::string>* leftOut);
+
+  std::map<std::string, MountNode> m_nodes;
+};
+
+// Whether `name` can be one name in a host folder: not empty, not "." or "..", no "/" and
+// no NUL.
+bool IsHostName(const std::string& name);
+
+}  // namespace KelvoTool

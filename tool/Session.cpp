@@ -1,0 +1,20 @@
+// Error lines: one line per failure, the same shape everywhere.
+#include "Session.h"
+
+#include "Format.h"
+
+namespace KelvoTool {
+
+void Session::Fail(const std::string& what, const std::string& path) {
+  if (m_bar != nullptr) m_bar->Clear();
+  std::fprintf(m_err, "kelvo: %s: %s\n", Printable(what).c_str(), Printable(path).c_str());
+  m_failed = true;
+}
+
+void Session::Fail(const std::string& what) {
+  if (m_bar != nullptr) m_bar->Clear();
+  std::fprintf(m_err, "kelvo: %s\n", Printable(what).c_str());
+  m_failed = true;
+}
+
+}  // namespace KelvoTool

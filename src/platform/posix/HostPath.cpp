@@ -112,7 +112,9 @@ bool CurrentDirectory(std::string* out) {
 }
 
 const DriveFolders& LiveDriveFolders() {
-  static DriveFolders folders;
+  // Never destroyed: at unload the registry's teardown still changes directories through here
+  // (it pops the saved ones), after the statics made later than the registry are gone.
+  static DriveFolders& folders = *new DriveFolders;
   static std::array<unsigned, kDriveCount> seen{};
   static bool taken = false;
   const DriveTable& table = DriveTable::Instance();

@@ -91,19 +91,40 @@ std::vector<std::string>& Asked() {
   return asked;
 }
 
-template <typename... A>
-void Note(const char* path, A...) {
+void Note(const char* path) {
   if (path != nullptr && Asked().size() < 100000) Asked().emplace_back(path);
+}
+
+// A path relative to an open folder, noted as the folder's own path followed by it.
+void NoteAt(int dirfd, const char* path) {
+  if (path == nullptr || dirfd == AT_FDCWD || path[0] == '/') return Note(path);
+  char folder[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(dirfd);
+  const ssize_t length = readlink(link.c_str(), folder, sizeof folder - 1);
+  if (length <= 0) return Note(path);
+  folder[length] = '\0';
+  Note((std::string(folder) + (path[0] != '\0' ? "/" : "") + path).c_str());
 }
 
 int AskOpen(const char* p, int f, mode_t m) {
   return Note(p), Kelvo::Sys::RealCalls().open(p, f, m);
 }
 int AskFstatat(int d, const char* p, struct stat* o, int f) {
-  return Note(p), Kelvo::Sys::RealCalls().fstatat(d, p, o, f);
+  return NoteAt(d, p), Kelvo::Sys::RealCalls().fstatat(d, p, o, f);
 }
 int AskStatx(int d, const char* p, int f, unsigned m, struct statx* o) {
-  return Note(p), Kelvo::Sys::RealCalls().statx(d, p, f, m, o);
+  return NoteAt(d, p), Kelvo::Sys::RealCalls().statx(d, p, f, m, o);
+}
+int AskOpenat(int d, const char* p, int f, mode_t m) {
+  return NoteAt(d, p), Kelvo::Sys::RealCalls().openat(d, p, f, m);
+}
+int AskFchmodat(int d, const char* p, mode_t m, int f) {
+  return NoteAt(d, p), Kelvo::Sys::RealCalls().fchmodat(d, p, m, f);
+}
+int AskLinkat(int od, const char* o, int nd, const char* n, int f) {
+  NoteAt(od, o);
+  NoteAt(nd, n);
+  return Kelvo::Sys::RealCalls().linkat(od, o, nd, n, f);
 }
 int AskAccess(const char* p, int m) { return Note(p), Kelvo::Sys::RealCalls().access(p, m); }
 DIR* AskOpendir(const char* p) { return Note(p), Kelvo::Sys::RealCalls().opendir(p); }
@@ -121,8 +142,8 @@ char* AskRealpath(const char* p, char* r) {
   return Note(p), Kelvo::Sys::RealCalls().realpath(p, r);
 }
 int AskRename(int od, const char* o, int nd, const char* n, unsigned f) {
-  Note(o);
-  Note(n);
+  NoteAt(od, o);
+  NoteAt(nd, n);
   return Kelvo::Sys::RealCalls().renameat2(od, o, nd, n, f);
 }
 
@@ -145,6 +166,9 @@ class Recording {
     t.readlink = AskReadlink;
     t.realpath = AskRealpath;
     t.renameat2 = AskRename;
+    t.openat = AskOpenat;
+    t.fchmodat = AskFchmodat;
+    t.linkat = AskLinkat;
   }
   ~Recording() { Kelvo::Sys::Calls() = Kelvo::Sys::RealCalls(); }
   Recording(const Recording&) = delete;

@@ -15,6 +15,7 @@
 #include "FuzzFolder.h"
 #include "SeedInput.h"
 #include "discbuilder/DiscBuilder.h"
+#include "discbuilder/FormatWriters.h"
 #include "discbuilder/ImageWriter.h"
 
 namespace {
@@ -146,6 +147,63 @@ void WriteCueSeeds(const std::string& root) {
       seed.Tail(text);
       corpus.Add(seed.Bytes());
     }
+  }
+}
+
+// Every image format the writers make, as the image_file target reads it: the named file,
+// then the data files beside it laid as built sectors of their form and length.
+void WriteImageSeeds(const std::string& root) {
+  Corpus corpus(root, "image_file");
+  const std::string& folder = KelvoFuzz::ScratchFolder();
+  const std::vector<uint8_t> image = KelvoDisc::Build(Discs()[0]).bytes;
+  const std::vector<uint8_t> small(image.begin(), image.begin() + 24 * 2048);
+  KelvoDisc::TrackOptions withAudio;
+  withAudio.audioSectors = 10;
+  struct Form {
+    const char* extension;
+    int extensionIndex;  // the extension's place in the target's list of names
+    std::function<void(const std::string&)> write;
+  };
+  const Form forms[] = {
+      {"cue", 0, [&](const std::string& p) { KelvoDisc::WriteBinCue(small, p); }},
+      {"ccd", 1, [&](const std::string& p) { KelvoDisc::WriteCloneCd(small, p, withAudio); }},
+      {"toc", 2, [&](const std::string& p) { KelvoDisc::WriteCdrdaoToc(small, p, true); }},
+      {"mds", 3, [&](const std::string& p) { KelvoDisc::WriteMds(small, p); }},
+      {"nrg", 4,
+       [&](const std::string& p) { KelvoDisc::WriteNrg(small, p, KelvoDisc::NrgVersion::V2); }},
+      {"iso", 5,
+       [&](const std::string& p) {
+         KelvoDisc::WriteRawSectorIso(small, p, KelvoDisc::SectorForm::Mode2Form1);
+       }},
+  };
+  // The data files in the target's order, and the sector form each is laid in.
+  const char* dataFiles[] = {"disc.bin", "disc.img", "disc.sub", "disc.mdf"};
+  for (const Form& form : forms) {
+    KelvoFuzz::EmptyFolder(folder);
+    const std::string named = folder + "/disc." + form.extension;
+    form.write(named);
+    SeedInput seed;
+    seed.Integer(uint32_t(form.extensionIndex), 1);
+    for (const char* data : dataFiles) {
+      struct stat status;
+      const bool there = stat((folder + "/" + data).c_str(), &status) == 0;
+      // Kinds: 0 zeros, 1 to 4 built sectors (plain, mode 1 raw, mode 2 form 1 raw, mode 2
+      // form 1), 8 missing.
+      uint32_t kind = 8;
+      if (there) kind = std::string(form.extension) == "mds" ? 3 : 2;
+      if (there && std::string(form.extension) == "toc") kind = 2;
+      if (there && std::string(data) == "disc.sub") kind = 0;
+      seed.Integer(kind, 1);
+      seed.Integer(there ? uint32_t(status.st_size) : 0, 3);
+    }
+    for (int i = 0; i < 8; ++i) {
+      seed.Integer(uint32_t(i * 3), 4);
+      seed.Integer(1, 1);
+      seed.Integer(uint32_t(i * 5000), 4);
+      seed.Integer(4096, 2);
+    }
+    seed.Tail(ReadWhole(named));
+    corpus.Add(seed.Bytes());
   }
 }
 
@@ -315,6 +373,7 @@ int main(int argc, char** argv) {
     const std::string root = argv[1];
     WriteDiscSeeds(root);
     WriteCueSeeds(root);
+    WriteImageSeeds(root);
     WritePathSeeds(root);
     WritePatternSeeds(root);
     WriteFolderSeeds(root);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -87,6 +88,26 @@ TEST(Win32Files, ReadOnlyFilesAreNeitherDeletedNorReplacedButMove) {
   EXPECT_TRUE(MoveFileA(scratch.Path("kept.wav").c_str(), scratch.Path("moved.wav").c_str()));
   EXPECT_EQ(scratch.Read("moved.wav"), "old");
   EXPECT_FALSE(scratch.Exists("kept.wav"));
+}
+
+// Only files on disk open: the names of devices open none, in any folder. (The console opens
+// nothing anyway where there is none.)
+TEST(Win32Files, DeviceNamesOpenNoFile) {
+  ScratchFolder scratch;
+  for (const std::string& name : {std::string("NUL"), scratch.Path("nul"), std::string("CON")}) {
+    for (const char* mode : {"rb", "wb"}) {
+      SCOPED_TRACE(name + " " + mode);
+      errno = 0;
+      EXPECT_EQ(Kelvo::OS::FOpen(name.c_str(), mode), nullptr);
+      if (name != "CON") {
+        EXPECT_EQ(errno, EINVAL);
+      }
+    }
+  }
+  scratch.Write("file.wav", "data");
+  FILE* file = Kelvo::OS::FOpen(scratch.Path("file.wav").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
 }
 
 TEST(Win32Files, CopyReplacesOrRefusesWholeAndLeavesNothingBeside) {

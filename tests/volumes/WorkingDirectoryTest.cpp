@@ -211,6 +211,24 @@ TEST_F(WorkingDirectoryTest, TearingDownARegistryReturnsToTheFirstSavedDirectory
   EXPECT_EQ(RealCwd(), m_drive.Path("Work"));
 }
 
+// Unloading the library pops every saved directory through the host layer, after the objects
+// made later than the registry are destroyed: none of them may be used then. A drive whose
+// folder's name lives on the heap makes a use of a released copy show (to the sanitizers and
+// the memory check).
+TEST(WorkingDirectoryUnload, UnloadingWithSavedDirectoriesUsesNothingReleased) {
+  TempDrive drive;
+  EXPECT_EXIT(
+      {
+        FString here;
+        if (chdir(drive.Folder().c_str()) != 0 || !FString::GetCWD(here) ||
+            !FString::PushCWD(here) || !FString::PushCWD(here)) {
+          std::_Exit(2);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WorkingDirectoryTest, WithoutACurrentDirectoryNothingChanges) {
   Enter("Work");
   {

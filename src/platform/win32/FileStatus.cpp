@@ -33,7 +33,15 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
   // Every file is bytes: text mode would turn line ends around.
   std::string binary(mode);
   if (binary.find('b') == std::string::npos) binary += 'b';
-  return std::fopen(hostPath, binary.c_str());
+  FILE* stream = std::fopen(hostPath, binary.c_str());
+  // Only files on disk: a name such as CON, NUL or COM1 opens a device, a pipe's name a pipe.
+  if (stream != nullptr &&
+      ::GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != FILE_TYPE_DISK) {
+    std::fclose(stream);
+    errno = EINVAL;
+    return nullptr;
+  }
+  return stream;
 } catch (const std::bad_alloc&) {
   return OutOfMemory(static_cast<FILE*>(nullptr));
 }

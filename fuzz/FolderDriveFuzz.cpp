@@ -86,13 +86,21 @@ class InTheDrive {
 
 // ---- what the library asks of the host ----------------------------------------------------
 
+constexpr size_t kMaxAsked = 100000;
+
+// Made whole once: a list that grew during an input would look like a leak to libFuzzer, which
+// then runs the input again to find it.
 std::vector<std::string>& Asked() {
-  static std::vector<std::string> asked;
+  static std::vector<std::string> asked = [] {
+    std::vector<std::string> made;
+    made.reserve(kMaxAsked);
+    return made;
+  }();
   return asked;
 }
 
 void Note(const char* path) {
-  if (path != nullptr && Asked().size() < 100000) Asked().emplace_back(path);
+  if (path != nullptr && Asked().size() < kMaxAsked) Asked().emplace_back(path);
 }
 
 // A path relative to an open folder, noted as the folder's own path followed by it.
@@ -175,11 +183,13 @@ class Recording {
   Recording& operator=(const Recording&) = delete;
 };
 
+// Also forgets them, within the input that noted them.
 void CheckAskedInside(const std::string& root) {
   for (const std::string& path : Asked()) {
     KELVO_FUZZ_CHECK(path == root || path.compare(0, root.size() + 1, root + "/") == 0,
                      "the library asked the host about %s", path.c_str());
   }
+  Asked().clear();
 }
 
 // ---- the tree -------------------------------------------------------------------------------
@@ -294,18 +304,34 @@ void CheckScanned(const Setup& setup, const char* name, bool folder) {
   }
 }
 
+// One service of the path value's, as the input picks.
 void Use(const FString& path, FuzzedDataProvider& input) {
-  Kelvo::FStat status;
-  path.Stat(&status);
-  path.Exists();
-  path.AccessRead();
-  path.AccessWrite();
-  path.GetModificationTime();
   static const char* const kModes[] = {"rb", "wb", "ab", "r+b", "a+"};
-  if (Kelvo::File* file = path.Open(kModes[input.ConsumeIntegralInRange(0, 4)])) {
-    char buffer[64];
-    file->Read(sizeof buffer, buffer);
-    file->Close();
+  switch (input.ConsumeIntegralInRange(0, 8)) {
+    case 0: {
+      Kelvo::FStat status;
+      path.Stat(&status);
+      break;
+    }
+    case 1:
+      path.Exists();
+      break;
+    case 2:
+      path.AccessRead();
+      break;
+    case 3:
+      path.AccessWrite();
+      break;
+    case 4:
+      path.GetModificationTime();
+      break;
+    default:
+      if (Kelvo::File* file = path.Open(kModes[input.ConsumeIntegralInRange(0, 4)])) {
+        char buffer[64];
+        file->Read(sizeof buffer, buffer);
+        file->Close();
+      }
+      break;
   }
 }
 

@@ -3,17 +3,21 @@
 #include "files/TreeEntry.h"
 #include "kelvo/FScan.h"
 #include "kelvo/FString.h"
+#include "kelvo/FileRef.h"
 #include "platform/OS.h"
 
 namespace Kelvo {
 namespace {
 
-// Removes every entry of the folder's tree that can go. A subfolder goes with its tree when the
-// walk reaches it, so the walk's later step into it finds nothing. Links are entries of their
-// own: the walk never enters them and they are removed as files.
+// Removes every entry of the folder's tree that can go, from the top down: each entry of the
+// folder itself, a subfolder with its own tree. The walk takes the folder's entries only: a
+// walk of the whole tree would reach once more, and delete once more, every folder below a
+// subfolder that could not go whole (one holding a read-only file), which makes the work grow
+// as 2 to the power of the tree's depth. Links are entries of their own: they are removed as
+// files, never entered.
 void DeleteTree(const FString& folder) {
   FStat record;
-  FScan scan(folder, &record, 7, "*.*");
+  FScan scan(folder, &record, kFindDirs | kFindFiles, "*.*");
   while (const FStat* entry = scan.Next()) {
     FString inner;
     // An entry the host text cannot name stays, and so does the folder.

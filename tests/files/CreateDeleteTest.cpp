@@ -132,6 +132,35 @@ TEST_F(CreateDeleteTest, ATreeDeleteLeavesOnlyWhatCannotGo) {
   EXPECT_FALSE(Exists(drive.Path("Tree")));
 }
 
+int g_listings = 0;
+DIR* CountedOpendir(const char* path) {
+  ++g_listings;
+  return Sys::RealCalls().opendir(path);
+}
+
+// A read-only file at the foot of a deep chain keeps the whole chain: the delete still lists
+// each folder a bounded number of times, not once per folder above it (twice as often for
+// every level).
+TEST_F(CreateDeleteTest, ATreeDeleteThatCannotGoWholeListsEachFolderOnlyOnce) {
+  constexpr int kDepth = 14;
+  std::string chain = "Chain";
+  for (int level = 0; level < kDepth; ++level) chain += "/d";
+  drive.WriteFile(chain + "/locked.wav", "locked");
+  drive.WriteFile("Chain/d/beside.wav", "goes");
+  ASSERT_EQ(::chmod(drive.Path(chain + "/locked.wav").c_str(), 0444), 0);
+  g_listings = 0;
+  {
+    KelvoTest::SyscallPatch<&Sys::Table::opendir> counted(&CountedOpendir);
+    EXPECT_FALSE(At("Chain\\").Delete(true));
+  }
+  EXPECT_LE(g_listings, 2 * (kDepth + 1));
+  EXPECT_TRUE(Exists(drive.Path(chain + "/locked.wav")));
+  EXPECT_FALSE(Exists(drive.Path("Chain/d/beside.wav")));
+  ASSERT_EQ(::chmod(drive.Path(chain + "/locked.wav").c_str(), 0644), 0);
+  EXPECT_TRUE(At("Chain\\").Delete(true));
+  EXPECT_FALSE(Exists(drive.Path("Chain")));
+}
+
 TEST_F(CreateDeleteTest, ATreeDeleteOfALinkRemovesTheLinkOnly) {
   drive.WriteFile("Real/a.wav", "a");
   ASSERT_EQ(::symlink(drive.Path("Real").c_str(), drive.Path("Link").c_str()), 0);

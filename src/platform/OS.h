@@ -180,9 +180,8 @@ uint32_t GetFileAttributesA(const char* hostPath);
 bool SetFileAttributesA(const char* hostPath, uint32_t attributes);
 
 // Whether `hostPath`, which need not exist, is the folder `folderPath` or lies anywhere below it.
-// The part of `hostPath` that exists is followed through its links, as a write there would be,
-// and compared by file identity, so another drive letter or a link into the folder counts.
-// False when the folder cannot be found.
+// Both are followed through their links, as a write there would be, so another drive letter on
+// the folder or a link into it counts. False when the folder cannot be found.
 bool IsSameOrInside(const char* folderPath, const char* hostPath);
 
 // A file written beside its target and put in the target's place only when the writer says it

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,6 +222,55 @@ TEST_F(FolderBoundary, AWideLinksDriveFollowsLinksAnywhere) {
   Host::DispatchDeviceChanges();
 }
 
+// The services that change files reach nothing through a link that leads out: what lies
+// outside stays as it was, and a link itself is deleted as a link.
+TEST_F(FolderBoundary, ChangesReachNothingOutside) {
+  const std::string inner = outside + "/dir/inner.txt";
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+  } cases[] = {
+      {"delete through a link",
+       [&] { return OS::DeleteFileA(Host("dir-out\\inner.txt").c_str()); }},
+      {"make a folder through a link",
+       [&] { return OS::CreateDirectoryA(Host("dir-out\\new").c_str()); }},
+      {"move out through a link",
+       [&] { return OS::MoveFileA(Host("in.txt").c_str(), Host("dir-out\\moved.txt").c_str()); }},
+      {"move in from outside",
+       [&] { return OS::MoveFileA(Host("dir-out\\inner.txt").c_str(), Host("got.txt").c_str()); }},
+      {"copy out through a link",
+       [&] {
+         return OS::CopyFileA(Host("in.txt").c_str(), Host("dir-out\\c.txt").c_str(), false);
+       }},
+      {"copy from outside",
+       [&] { return OS::CopyFileA(Host("abs-out").c_str(), Host("c.txt").c_str(), false); }},
+      {"mark read-only through a link",
+       [&] { return OS::SetFileAttributesA(Host("dir-out\\inner.txt").c_str(), kAttribReadOnly); }},
+      {"move onto the drive's root",
+       [&] { return OS::MoveFileA(Host("in.txt").c_str(), Host("").c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.change());
+  }
+  struct stat status;
+  ASSERT_EQ(stat(inner.c_str(), &status), 0);
+  EXPECT_NE(status.st_mode & S_IWUSR, 0u);
+  EXPECT_NE(access((outside + "/dir/new").c_str(), F_OK), 0);
+  EXPECT_NE(access((outside + "/dir/moved.txt").c_str(), F_OK), 0);
+  EXPECT_NE(access((outside + "/dir/c.txt").c_str(), F_OK), 0);
+  EXPECT_FALSE(drive.Exists("got.txt"));
+  EXPECT_FALSE(drive.Exists("c.txt"));
+  EXPECT_TRUE(drive.Exists("in.txt"));
+
+  // The whole tree deleted: links go as links, what they lead to stays.
+  EXPECT_TRUE(FString(Host("sub\\").c_str()).Delete(true));
+  EXPECT_TRUE(OS::DeleteFileA(Host("dir-out").c_str()));
+  EXPECT_TRUE(OS::DeleteFileA(Host("abs-out").c_str()));
+  EXPECT_EQ(access(inner.c_str(), F_OK), 0);
+  EXPECT_EQ(access((outside + "/secret.txt").c_str(), F_OK), 0);
+}
+
 // Where a call acts on an entry itself, its last link is kept as named, and only the links
 // on the way to it are resolved.
 TEST_F(FolderBoundary, KeptLastLinksAreNamedAsGiven) {
@@ -326,6 +376,12 @@ TEST_F(FolderBoundary, NothingAskedOfTheHostLiesOutside) {
       OS::Stat(text.c_str(), &status);
       OS::Access(text.c_str(), 0);
     }
+    OS::DeleteFileA(Host("dir-out\\inner.txt").c_str());
+    OS::CreateDirectoryA(Host("dir-out\\new").c_str());
+    OS::MoveFileA(Host("in.txt").c_str(), Host("dir-out\\moved.txt").c_str());
+    OS::MoveFileA(Host("in.txt").c_str(), Host("").c_str());
+    OS::CopyFileA(Host("abs-out").c_str(), Host("c.txt").c_str(), false);
+    OS::SetFileAttributesA(Host("dir-out\\inner.txt").c_str(), kAttribReadOnly);
     FStat record;
     EXPECT_EQ(OS::FindFirst64(Host("dir-out\\*").c_str(), &record), -1);
     EXPECT_EQ(OS::ChDir(Host("dir-out").c_str()), -1);

@@ -28,6 +28,11 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool FolderTakesChanges(const std::string& path) {
+  // A drive's own folder is the drive, no entry: the folder holding it lies outside the drive.
+  if (IsDriveFolder(path)) {
+    errno = EBUSY;
+    return false;
+  }
   struct stat folder;
   // Followed through links: the entries change in the folder the path leads to.
   if (Sys::Calls().fstatat(AT_FDCWD, FolderOf(path).c_str(), &folder, 0) != 0) return false;

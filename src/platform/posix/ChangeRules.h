@@ -35,7 +35,8 @@ inline bool IsReadOnlyFile(const struct stat& status) {
 }
 
 // Whether the folder holding `path` may gain or lose entries: it exists (ENOENT), is a folder
-// (ENOTDIR) and is not read-only (EACCES), whatever the process's privileges.
+// (ENOTDIR) and is not read-only (EACCES), whatever the process's privileges. A drive's own
+// folder is in no folder of the drive (EBUSY).
 bool FolderTakesChanges(const std::string& path);
 // The same rule on a folder's status.
 bool FolderStatusTakesChanges(const struct stat& folder);

@@ -160,28 +160,16 @@ bool OS::IsSameOrInside(const char* folderPath, const char* hostPath) {
       !Platform::ResolveHostPath(hostPath, &pathText, Platform::LastLink::kFollow)) {
     return false;
   }
-  const Sys::Table& sys = Sys::Calls();
-  struct stat folder;
-  if (sys.fstatat(AT_FDCWD, folderText.c_str(), &folder, 0) != 0 || !S_ISDIR(folder.st_mode)) {
+  const std::string folder = Platform::WithoutTrailingSlash(folderText);
+  struct stat status;
+  if (Sys::Calls().fstatat(AT_FDCWD, folder.c_str(), &status, 0) != 0 || !S_ISDIR(status.st_mode)) {
     return false;
   }
-  // The deepest part of the path that exists, with every link on the way resolved.
-  std::string existing = Platform::WithoutTrailingSlash(pathText);
-  struct stat status;
-  while (sys.fstatat(AT_FDCWD, existing.c_str(), &status, 0) != 0) {
-    if (existing == "/" || existing == ".") return false;
-    existing = Platform::FolderOf(existing);
-  }
-  std::unique_ptr<char, decltype(&std::free)> resolved(sys.realpath(existing.c_str(), nullptr),
-                                                       &std::free);
-  if (!resolved) return false;
-  for (std::string at = resolved.get();; at = Platform::FolderOf(at)) {
-    if (sys.fstatat(AT_FDCWD, at.c_str(), &status, 0) == 0 && status.st_dev == folder.st_dev &&
-        status.st_ino == folder.st_ino) {
-      return true;
-    }
-    if (at == "/") return false;
-  }
+  // No link stands on either path any more (what does not exist yet holds none), so the one
+  // lies in the other exactly when its text begins with the other's: nothing above the drives
+  // need be asked about.
+  const std::string path = Platform::WithoutTrailingSlash(pathText);
+  return path == folder || Platform::IsBelow(folder == "/" ? "" : folder, path);
 }
 
 }  // namespace Kelvo

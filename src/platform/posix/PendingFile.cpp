@@ -64,8 +64,10 @@ void CloseKeepingErrno(int fd) {
 
 std::unique_ptr<PosixPendingFile> PosixPendingFile::Begin(const std::string& target,
                                                           bool failIfExists, bool allowUnnamed) {
-  if (target.empty() || target.back() == '/') {
-    errno = EISDIR;  // a text that names a folder names no file
+  // A text that names a folder names no file; a drive's own folder is one, and the folder
+  // holding it lies outside the drive.
+  if (target.empty() || target.back() == '/' || IsDriveFolder(target)) {
+    errno = EISDIR;
     return nullptr;
   }
   const Sys::Table& sys = Sys::Calls();

@@ -1,5 +1,5 @@
 // Fuzz target: a folder drive laid out by the input (hostile names, links inside and out,
-// FIFOs, deep and wide trees), then scanned, listed, stat'ed, opened and changed to through it.
+// FIFOs, deep and wide trees), then scanned, stat'ed, opened, changed and changed to through it.
 // Every path the library asks of the host lies inside the drive's folder, a folder outside it
 // stays as it was, no walk passes through a link, and nothing waits on a FIFO.
 #include <fcntl.h>
@@ -304,10 +304,17 @@ void CheckScanned(const Setup& setup, const char* name, bool folder) {
   }
 }
 
-// One service of the path value's, as the input picks.
-void Use(const FString& path, FuzzedDataProvider& input) {
+// A second place on the drive, for copies and moves; null when the text names another drive.
+bool OnTheDrive(const FString& path, char letter) {
+  const char* drive = path.GetDrive();
+  return drive == nullptr || (drive[0] == letter && drive[1] == '\0');
+}
+
+// One service of the path value's, as the input picks: status, access, open, and the changes
+// (make, delete, copy, move), which may change the drive's tree but nothing outside it.
+void Use(const FString& path, char letter, FuzzedDataProvider& input) {
   static const char* const kModes[] = {"rb", "wb", "ab", "r+b", "a+"};
-  switch (input.ConsumeIntegralInRange(0, 8)) {
+  switch (input.ConsumeIntegralInRange(0, 12)) {
     case 0: {
       Kelvo::FStat status;
       path.Stat(&status);
@@ -325,6 +332,27 @@ void Use(const FString& path, FuzzedDataProvider& input) {
     case 4:
       path.GetModificationTime();
       break;
+    case 5:
+      path.GetSize();
+      break;
+    case 6:
+      path.Create(input.ConsumeBool());
+      break;
+    case 7:
+      path.Delete(input.ConsumeBool());
+      break;
+    case 8:
+    case 9: {
+      FString other;
+      other.Set_OS((std::string(1, letter) + ":\\" + input.ConsumeRandomLengthString(60)).c_str());
+      if (!OnTheDrive(other, letter)) break;
+      if (input.ConsumeBool()) {
+        path.Copy2(other, nullptr);
+      } else {
+        path.Move2(other);
+      }
+      break;
+    }
     default:
       if (Kelvo::File* file = path.Open(kModes[input.ConsumeIntegralInRange(0, 4)])) {
         char buffer[64];
@@ -371,7 +399,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FString path;
         path.Set_OS((root + entry->name).c_str());
         const char* drive = path.GetDrive();
-        if (drive != nullptr && drive[0] == setup.letter && drive[1] == '\0') Use(path, input);
+        if (drive != nullptr && drive[0] == setup.letter && drive[1] == '\0') {
+          Use(path, setup.letter, input);
+        }
       }
       if (++walked >= kMaxWalked) break;
     }
@@ -396,7 +426,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } else if (use == 3) {
         if (FString::PushCWD(path)) FString::PopCWD();
       } else {
-        Use(path, input);
+        Use(path, setup.letter, input);
       }
     }
   }

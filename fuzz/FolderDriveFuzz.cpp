@@ -117,11 +117,20 @@ void NoteAt(int dirfd, const char* path) {
 int AskOpen(const char* p, int f, mode_t m) {
   return Note(p), Kelvo::Sys::RealCalls().open(p, f, m);
 }
+// The status of one entry of an open folder, its link not followed, lies where the folder lies
+// (its opening was noted): nothing to note, which spares a lookup of the folder's path for each
+// entry a listing reads.
+bool OwnEntry(int dirfd, const char* path, int flags) {
+  return dirfd != AT_FDCWD && (flags & AT_SYMLINK_NOFOLLOW) != 0 && path != nullptr &&
+         path[0] != '\0' && std::strchr(path, '/') == nullptr && std::strcmp(path, "..") != 0;
+}
 int AskFstatat(int d, const char* p, struct stat* o, int f) {
-  return NoteAt(d, p), Kelvo::Sys::RealCalls().fstatat(d, p, o, f);
+  if (!OwnEntry(d, p, f)) NoteAt(d, p);
+  return Kelvo::Sys::RealCalls().fstatat(d, p, o, f);
 }
 int AskStatx(int d, const char* p, int f, unsigned m, struct statx* o) {
-  return NoteAt(d, p), Kelvo::Sys::RealCalls().statx(d, p, f, m, o);
+  if (!OwnEntry(d, p, f)) NoteAt(d, p);
+  return Kelvo::Sys::RealCalls().statx(d, p, f, m, o);
 }
 int AskOpenat(int d, const char* p, int f, mode_t m) {
   return NoteAt(d, p), Kelvo::Sys::RealCalls().openat(d, p, f, m);

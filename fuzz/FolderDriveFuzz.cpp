@@ -1,7 +1,6 @@
-// Fuzz target: a folder drive laid out by the input (hostile names, links inside and out,
-// FIFOs, deep and wide trees), then scanned, stat'ed, opened, changed and changed to through it.
-// Every path the library asks of the host lies inside the drive's folder, a folder outside it
-// stays as it was, no walk passes through a link, and nothing waits on a FIFO.
+// Fuzz target: a folder drive laid out by the input (hostile names, links in and out, FIFOs, deep
+// and wide trees), scanned, stat'ed, opened and changed through the library. Nothing asked of the
+// host lies outside its folder, nothing outside changes, no walk passes a link, nothing hangs.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>

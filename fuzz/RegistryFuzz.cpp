@@ -1,7 +1,6 @@
-// Fuzz target: the registry and its events while the input changes the drive table, raises
-// events, rescans, pumps the notices and installs or removes callbacks, also from inside the
-// callbacks themselves. Every name a callback hears is whole, a nested dispatch is refused,
-// and after the dust settles the registry holds exactly one record per occupied letter.
+// Fuzz target: the registry and its events while the input changes the drive table, rescans,
+// pumps notices and swaps callbacks, from inside callbacks too. Every name a callback hears is
+// whole, a nested dispatch is refused, and the registry ends with one record per occupied letter.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>

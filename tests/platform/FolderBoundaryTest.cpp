@@ -1,7 +1,6 @@
-// Links inside a folder drive are followed only while they lead to places inside its folder,
-// for every service (open, status, access, listing, change of directory, free space); a drive
-// mounted with wide links follows them anywhere. Nothing the services ask of the host about
-// links that lead out lies outside the folder.
+// Links in a folder drive are followed only while they lead inside its folder, for every service
+// (open, status, listing, changes, change of directory, free space), and nothing asked of the
+// host lies outside it; a drive mounted with wide links follows them anywhere.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -134,6 +134,12 @@ int AskStatx(int d, const char* p, int f, unsigned m, struct statx* o) {
 int AskOpenat(int d, const char* p, int f, mode_t m) {
   return NoteAt(d, p), Kelvo::Sys::RealCalls().openat(d, p, f, m);
 }
+int AskOpenat2(int d, const char* p, struct open_how* h, size_t s) {
+  return NoteAt(d, p), Kelvo::Sys::RealCalls().openat2(d, p, h, s);
+}
+int AskUnlinkat(int d, const char* p, int f) {
+  return NoteAt(d, p), Kelvo::Sys::RealCalls().unlinkat(d, p, f);
+}
 int AskFchmodat(int d, const char* p, mode_t m, int f) {
   return NoteAt(d, p), Kelvo::Sys::RealCalls().fchmodat(d, p, m, f);
 }
@@ -183,6 +189,8 @@ class Recording {
     t.realpath = AskRealpath;
     t.renameat2 = AskRename;
     t.openat = AskOpenat;
+    t.openat2 = AskOpenat2;
+    t.unlinkat = AskUnlinkat;
     t.fchmodat = AskFchmodat;
     t.linkat = AskLinkat;
   }

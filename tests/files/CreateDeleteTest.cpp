@@ -59,7 +59,7 @@ TEST_F(CreateDeleteTest, CreateMakesKeepsOrEmptiesFiles) {
   // A file that keeps its contents is never emptied, whatever stops it from being opened.
   drive.WriteFile("kept.wav", "kept");
   {
-    const auto open = KelvoTest::SyscallPatch<&Sys::Table::open>::Fail(1, EIO);
+    const auto open = KelvoTest::SyscallPatch<&Sys::Table::openat2>::Fail(1, EIO);
     EXPECT_FALSE(At("kept.wav").Create(true));
     EXPECT_TRUE(open.Fired());
   }

@@ -1,6 +1,7 @@
 // Links in a folder drive are followed only while they lead inside its folder, for every service
 // (open, status, listing, changes, change of directory, free space), and nothing asked of the
-// host lies outside it; a drive mounted with wide links follows them anywhere.
+// host lies outside it; a drive mounted with wide links follows them anywhere. Each service runs
+// both with the kernel's confinement and with the walk that stands in where the kernel has none.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,28 @@ using KelvoTest::SyscallPatch;
 using KelvoTest::TempDrive;
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A kernel without openat2, as the system-call table shows it.
+int NoOpenat2(int, const char*, struct open_how*, size_t) {
+  errno = ENOSYS;
+  return -1;
+}
+
+bool KernelHasOpenat2() {
+  struct open_how how {};
+  how.flags = O_PATH | O_CLOEXEC;
+  const int fd = Sys::RealCalls().openat2(AT_FDCWD, "/", &how, sizeof how);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// How links are held inside a drive's folder.
+enum class Resolution { kKernel, kWalk };
+
+std::string ResolutionName(const ::testing::TestParamInfo<Resolution>& info) {
+  return info.param == Resolution::kKernel ? "Kernel" : "Walk";
+}
 
 std::string Contents(FILE* stream) {
   std::string text;
@@ -78,13 +102,35 @@ class FolderBoundary : public ::testing::Test {
   }
   void TearDown() override { KelvoTest::RemoveTree(outside); }
 
+  // With kWalk every openat2 answers ENOSYS, so every service takes the walk.
+  void Resolve(Resolution resolution) {
+    if (resolution == Resolution::kWalk) {
+      noOpenat2 = std::make_unique<SyscallPatch<&Sys::Table::openat2>>(&NoOpenat2);
+    } else if (!KernelHasOpenat2()) {
+      GTEST_SKIP() << "this kernel has no openat2";
+    }
+  }
+
   std::string Host(const std::string& rest) const { return drive.Host(rest); }
 
   TempDrive drive;
   std::string outside = KelvoTest::MakeTempFolder("kelvo-outside");
+  std::unique_ptr<SyscallPatch<&Sys::Table::openat2>> noOpenat2;
 };
 
-TEST_F(FolderBoundary, FilesOpenStatAndAnswerOnlyThroughLinksThatStayInside) {
+class FolderBoundaryEachWay : public FolderBoundary,
+                              public ::testing::WithParamInterface<Resolution> {
+ protected:
+  void SetUp() override {
+    FolderBoundary::SetUp();
+    if (!HasFatalFailure()) Resolve(GetParam());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, FolderBoundaryEachWay,
+                         ::testing::Values(Resolution::kKernel, Resolution::kWalk), ResolutionName);
+
+TEST_P(FolderBoundaryEachWay, FilesOpenStatAndAnswerOnlyThroughLinksThatStayInside) {
   struct Case {
     const char* name;
     const char* contents;  // null: refused
@@ -134,7 +180,7 @@ TEST_F(FolderBoundary, FilesOpenStatAndAnswerOnlyThroughLinksThatStayInside) {
   EXPECT_EQ(kept.str(), "secret");  // never opened for writing, never emptied
 }
 
-TEST_F(FolderBoundary, ALinkToANewFileMakesItOnlyInside) {
+TEST_P(FolderBoundaryEachWay, ALinkToANewFileMakesItOnlyInside) {
   FILE* made = OS::FOpen(Host("new-in").c_str(), "wb");
   ASSERT_NE(made, nullptr);
   fclose(made);
@@ -144,7 +190,62 @@ TEST_F(FolderBoundary, ALinkToANewFileMakesItOnlyInside) {
   EXPECT_NE(access((outside + "/made.txt").c_str(), F_OK), 0);
 }
 
-TEST_F(FolderBoundary, FoldersListChangeToAndAnswerSpaceOnlyInside) {
+// Copies and new files land where the links on the way lead, also through an absolute link
+// that leads back inside (which the kernel's confinement leaves to the walk); a link as the
+// source of a copy is refused, as the copy takes regular files only.
+TEST_P(FolderBoundaryEachWay, CopiesLandWhereInsideLinksLead) {
+  ASSERT_EQ(symlink(drive.Path("sub").c_str(), drive.Path("abs-dir").c_str()), 0);
+  struct Case {
+    const char* source;
+    const char* destination;
+    const char* landed;  // null: refused
+    int error;
+  } cases[] = {
+      {"in.txt", "dir-in\\c1.txt", "sub/c1.txt", 0},
+      {"in.txt", "abs-dir\\c2.txt", "sub/c2.txt", 0},
+      {"dir-in\\file.txt", "c3.txt", "c3.txt", 0},
+      {"abs-dir\\file.txt", "sub\\up\\..\\c4.txt", "sub/c4.txt", 0},
+      {"rel-in", "c5.txt", nullptr, ELOOP},
+      {"in.txt", "abs-out", nullptr, EEXIST},  // the link itself stands there
+      {"in.txt", "dir-in\\", nullptr, EISDIR},
+      {"in.txt", "", nullptr, EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " to " + c.destination);
+    const bool copied = OS::CopyFileA(Host(c.source).c_str(), Host(c.destination).c_str(), true);
+    if (c.landed == nullptr) {
+      EXPECT_FALSE(copied);
+      EXPECT_EQ(errno, c.error);
+      continue;
+    }
+    ASSERT_TRUE(copied);
+    std::ifstream landed(drive.Path(c.landed));
+    std::stringstream contents;
+    contents << landed.rdbuf();
+    EXPECT_EQ(contents.str(), std::string(c.source) == "in.txt" ? "in" : "file");
+  }
+  FILE* made = OS::FOpen(Host("abs-dir\\w.txt").c_str(), "wb");
+  ASSERT_NE(made, nullptr);
+  fclose(made);
+  EXPECT_TRUE(drive.Exists("sub/w.txt"));
+}
+
+// Where the kernel confines, a place without links on the way is opened as named: the walk
+// asks the host about each folder of the path, here none is.
+TEST_F(FolderBoundary, PlacesWithoutLinksNeedNoWalk) {
+  if (!KernelHasOpenat2()) GTEST_SKIP() << "this kernel has no openat2";
+  drive.WriteFile("sub/deep/er/kick.wav", "kick");
+  const auto walked = SyscallPatch<&Sys::Table::readlink>::Fail(1, EIO, 1000);
+  const auto looked = SyscallPatch<&Sys::Table::fstatat>::Fail(1, EIO, 1000);
+  const std::string source = Host("sub\\deep\\er\\kick.wav");
+  FILE* stream = OS::FOpen(source.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(Contents(stream), "kick");
+  EXPECT_FALSE(walked.Fired());
+  EXPECT_FALSE(looked.Fired());
+}
+
+TEST_P(FolderBoundaryEachWay, FoldersListChangeToAndAnswerSpaceOnlyInside) {
   FStat record;
   const long inside = OS::FindFirst64(Host("dir-in\\*").c_str(), &record);
   ASSERT_NE(inside, -1);
@@ -173,7 +274,7 @@ TEST_F(FolderBoundary, FoldersListChangeToAndAnswerSpaceOnlyInside) {
 
 // The root's listing shows every link with its own status, none of them as a folder, and a
 // scan descends through none.
-TEST_F(FolderBoundary, ListingsShowLinksThemselves) {
+TEST_P(FolderBoundaryEachWay, ListingsShowLinksThemselves) {
   FStat record;
   const long handle = OS::FindFirst64(Host("*").c_str(), &record);
   ASSERT_NE(handle, -1);
@@ -200,7 +301,7 @@ TEST_F(FolderBoundary, ListingsShowLinksThemselves) {
   }
 }
 
-TEST_F(FolderBoundary, AWideLinksDriveFollowsLinksAnywhere) {
+TEST_P(FolderBoundaryEachWay, AWideLinksDriveFollowsLinksAnywhere) {
   const char letter = KelvoTest::FreeLetter();
   ASSERT_NE(letter, '\0');
   ASSERT_TRUE(
@@ -223,7 +324,7 @@ TEST_F(FolderBoundary, AWideLinksDriveFollowsLinksAnywhere) {
 
 // The services that change files reach nothing through a link that leads out: what lies
 // outside stays as it was, and a link itself is deleted as a link.
-TEST_F(FolderBoundary, ChangesReachNothingOutside) {
+TEST_P(FolderBoundaryEachWay, ChangesReachNothingOutside) {
   const std::string inner = outside + "/dir/inner.txt";
   struct Case {
     const char* what;
@@ -321,13 +422,36 @@ std::vector<std::string>& Asked() {
   static std::vector<std::string> asked;
   return asked;
 }
+// A path relative to an open folder is recorded as the folder's own path followed by it.
+void RecordAt(int dirfd, const char* path) {
+  if (dirfd == AT_FDCWD || path[0] == '/') return Asked().push_back(path);
+  char folder[4096];
+  const std::string self = "/proc/self/fd/" + std::to_string(dirfd);
+  const ssize_t length = ::readlink(self.c_str(), folder, sizeof folder - 1);
+  ASSERT_GT(length, 0) << self;
+  Asked().push_back(std::string(folder, size_t(length)) + (path[0] != '\0' ? "/" : "") + path);
+}
 int RecordFstatat(int dirfd, const char* path, struct stat* out, int flags) {
-  Asked().push_back(path);
+  RecordAt(dirfd, path);
   return Sys::RealCalls().fstatat(dirfd, path, out, flags);
 }
 int RecordStatx(int dirfd, const char* path, int flags, unsigned mask, struct statx* out) {
-  Asked().push_back(path);
+  RecordAt(dirfd, path);
   return Sys::RealCalls().statx(dirfd, path, flags, mask, out);
+}
+int RecordOpenat(int dirfd, const char* path, int flags, mode_t mode) {
+  RecordAt(dirfd, path);
+  return Sys::RealCalls().openat(dirfd, path, flags, mode);
+}
+int RecordUnlinkat(int dirfd, const char* path, int flags) {
+  RecordAt(dirfd, path);
+  return Sys::RealCalls().unlinkat(dirfd, path, flags);
+}
+// Recorded whichever way the services resolve: the walk's patch answers behind it.
+int (*g_openat2)(int, const char*, struct open_how*, size_t) = nullptr;
+int RecordOpenat2(int dirfd, const char* path, struct open_how* how, size_t size) {
+  RecordAt(dirfd, path);
+  return g_openat2(dirfd, path, how, size);
 }
 int RecordOpen(const char* path, int flags, mode_t mode) {
   Asked().push_back(path);
@@ -354,7 +478,7 @@ int RecordStatvfs(const char* path, struct statvfs* out) {
   return Sys::RealCalls().statvfs(path, out);
 }
 
-TEST_F(FolderBoundary, NothingAskedOfTheHostLiesOutside) {
+TEST_P(FolderBoundaryEachWay, NothingAskedOfTheHostLiesOutside) {
   Asked().clear();
   {
     SyscallPatch<&Sys::Table::fstatat> fstatat(&RecordFstatat);
@@ -365,6 +489,10 @@ TEST_F(FolderBoundary, NothingAskedOfTheHostLiesOutside) {
     SyscallPatch<&Sys::Table::access> access(&RecordAccess);
     SyscallPatch<&Sys::Table::chdir> chdir(&RecordChdir);
     SyscallPatch<&Sys::Table::statvfs> statvfs(&RecordStatvfs);
+    SyscallPatch<&Sys::Table::openat> openat(&RecordOpenat);
+    SyscallPatch<&Sys::Table::unlinkat> unlinkat(&RecordUnlinkat);
+    g_openat2 = Sys::Calls().openat2;
+    Sys::Calls().openat2 = &RecordOpenat2;
     for (const char* name : {"rel-out", "abs-out", "deep-out", "sub\\escape", "chain-out",
                              "dir-out\\inner.txt", "new-out", "around-in"}) {
       const std::string text = Host(name);
@@ -386,6 +514,7 @@ TEST_F(FolderBoundary, NothingAskedOfTheHostLiesOutside) {
     EXPECT_EQ(OS::ChDir(Host("dir-out").c_str()), -1);
     uint64_t space;
     EXPECT_FALSE(OS::GetDiskFreeSpaceExA(Host("dir-out\\").c_str(), &space));
+    Sys::Calls().openat2 = g_openat2;
   }
   const std::string root = drive.Folder();
   ASSERT_FALSE(Asked().empty());

@@ -88,6 +88,7 @@ inline std::vector<FaultPoint> FileCallPoints() {
          return std::make_unique<ArmedCloseFault>(nth, error);
        }},
       PointOf<&T::openat>("openat"),
+      PointOf<&T::openat2>("openat2"),
       PointOf<&T::read>("read"),
       PointOf<&T::write>("write"),
       PointOf<&T::fstat>("fstat"),
@@ -96,6 +97,7 @@ inline std::vector<FaultPoint> FileCallPoints() {
       PointOf<&T::mkdir>("mkdir"),
       PointOf<&T::rmdir>("rmdir"),
       PointOf<&T::unlink>("unlink"),
+      PointOf<&T::unlinkat>("unlinkat"),
       PointOf<&T::renameat2>("renameat2"),
       PointOf<&T::copy_file_range>("copy_file_range"),
       PointOf<&T::sendfile>("sendfile"),

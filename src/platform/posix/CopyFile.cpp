@@ -94,34 +94,46 @@ bool CopyContents(int in, PosixPendingFile* out, off_t size) {
   }
 }
 
-bool CopyResolvedFile(const std::string& source, const std::string& destination,
-                      bool failIfExists) {
-  const Sys::Table& sys = Sys::Calls();
-  // O_NONBLOCK: a FIFO in the source's place must not stop the copy before it is refused.
-  const Descriptor in(RetryInterrupted(
-      [&] { return sys.open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0); }));
-  if (in.Get() < 0) return false;
-  struct stat status;
-  if (sys.fstat(in.Get(), &status) != 0) return false;
-  if (!S_ISREG(status.st_mode)) {
-    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
-  std::unique_ptr<PosixPendingFile> out = PosixPendingFile::Begin(destination, failIfExists);
-  if (!out) return false;
-  if (!CopyContents(in.Get(), out.get(), status.st_size)) return false;
+namespace {
+
+// `in`'s status, when it is a regular file: a folder is refused with EISDIR, anything else
+// (a FIFO, a device) with EINVAL.
+bool RegularFileStatus(int in, struct stat* status) {
+  if (in < 0 || Sys::Calls().fstat(in, status) != 0) return false;
+  if (S_ISREG(status->st_mode)) return true;
+  errno = S_ISDIR(status->st_mode) ? EISDIR : EINVAL;
+  return false;
+}
+
+bool CopyOnto(int in, const struct stat& status, std::unique_ptr<PosixPendingFile> out) {
+  if (!out || !CopyContents(in, out.get(), status.st_size)) return false;
   out->TakeStatusOf(status);
   return out->Commit();
+}
+
+// O_NONBLOCK: a FIFO in the source's place must not stop the copy before it is refused.
+constexpr int kSourceFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+
+}  // namespace
+
+bool CopyResolvedFile(const std::string& source, const std::string& destination,
+                      bool failIfExists) {
+  const Descriptor in(RetryInterrupted(
+      [&] { return Sys::Calls().open(source.c_str(), kSourceFlags | O_NOFOLLOW, 0); }));
+  struct stat status;
+  return RegularFileStatus(in.Get(), &status) &&
+         CopyOnto(in.Get(), status, PosixPendingFile::Begin(destination, failIfExists));
 }
 
 }  // namespace Platform
 
 bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists) {
-  std::string from, to;
-  if (!Platform::ResolveHostPath(source, &from) || !Platform::ResolveHostPath(destination, &to)) {
-    return false;
-  }
-  return Platform::CopyResolvedFile(from, to, failIfExists);
+  const Platform::Descriptor in(
+      Platform::OpenHostPath(source, Platform::kSourceFlags, 0, Platform::LastLink::kKeep));
+  struct stat status;
+  return Platform::RegularFileStatus(in.Get(), &status) &&
+         Platform::CopyOnto(in.Get(), status,
+                            Platform::PosixPendingFile::BeginHost(destination, failIfExists));
 }
 
 }  // namespace Kelvo

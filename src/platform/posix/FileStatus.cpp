@@ -99,16 +99,13 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
     errno = EINVAL;
     return nullptr;
   }
-  std::string path;
-  if (!Platform::ResolveHostPath(hostPath, &path, Platform::LastLink::kFollow)) return nullptr;
   const Sys::Table& sys = Sys::Calls();
   const bool writes = (flags & O_ACCMODE) != O_RDONLY;
   // Truncation waits until the read-only check has passed and the stream is made, so a
   // refused or failed open changes nothing. Opening without waiting and never as a terminal:
-  // a FIFO (or a device) is refused below, not waited on. The path's links are resolved
-  // already: one put in the file's place since is not followed.
-  const int fd =
-      sys.open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
+  // a FIFO (or a device) is refused below, not waited on.
+  const int fd = Platform::OpenHostPath(hostPath, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, 0666,
+                                        Platform::LastLink::kFollow);
   if (fd < 0) return nullptr;
   struct stat status;
   int error = 0;

@@ -1,15 +1,19 @@
-// Link resolution inside a drive's folder, one component at a time through lstat and readlink,
-// each asked only of a place already known to lie inside the folder.
+// Link resolution inside a drive's folder: the kernel's own (openat2) where it has one, else
+// one component at a time through lstat and readlink, each asked only of a place already known
+// to lie inside the folder.
 #include "platform/posix/FolderBoundary.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
+#include "platform/posix/ChangeRules.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -144,7 +148,49 @@ class Walk {
   int m_links = 0;
 };
 
+int Openat2(int folder, const char* path, int flags, mode_t mode, uint64_t resolve) {
+  struct open_how how {};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  // openat2 refuses a mode where nothing is made.
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+  how.resolve = resolve;
+  return RetryInterrupted([&] { return Sys::Calls().openat2(folder, path, &how, sizeof how); });
+}
+
+// Failures after which only the walk knows the answer: see kAskTheWalk. EINVAL and E2BIG say
+// the kernel does not know the flags or the structure.
+bool Undecided(int error) {
+  return error == ENOSYS || error == EXDEV || error == ELOOP || error == EAGAIN ||
+         error == EINVAL || error == E2BIG;
+}
+
 }  // namespace
+
+int OpenConfined(const std::string& root, const std::string& path, int flags, mode_t mode) {
+  // The path's ".." are folded already, so where it has no link it names a place below root
+  // by its text alone: one lookup, as the host makes for any path.
+  int fd = Openat2(AT_FDCWD, path.c_str(), flags, mode, RESOLVE_NO_SYMLINKS);
+  if (fd >= 0 || !Undecided(errno)) return fd;
+  if (errno != ELOOP) return kAskTheWalk;
+  // Nothing lies above the host's root: the host's own following is the walk's.
+  if (root == "/") {
+    return RetryInterrupted(
+        [&] { return Sys::Calls().open(path.c_str(), flags | O_CLOEXEC, mode); });
+  }
+  const int folder = RetryInterrupted(
+      [&] { return Sys::Calls().open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (folder < 0) return kAskTheWalk;
+  const std::string relative = path.size() > root.size() ? path.substr(root.size() + 1) : ".";
+  // RESOLVE_BENEATH rather than RESOLVE_IN_ROOT: the latter reads an absolute link, and a ".."
+  // above the folder, as if the folder were the host's root, and so opens a file other than the
+  // one the link names; the folder's rule refuses such a link instead.
+  fd = Openat2(folder, relative.c_str(), flags, mode, RESOLVE_BENEATH);
+  const int error = errno;
+  Sys::Calls().close(folder);
+  errno = error;
+  if (fd >= 0 || !Undecided(error)) return fd;
+  return kAskTheWalk;
+}
 
 bool ResolveInsideFolder(const std::string& root, const std::string& path, LastLink last,
                          std::string* out) {

@@ -3,6 +3,8 @@
 // a drive's folder is the same boundary for links that it is for "..".
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace Kelvo {
@@ -26,6 +28,19 @@ enum class LastLink {
 // place that does not exist (ENOENT); `*out` is then untouched.
 bool ResolveInsideFolder(const std::string& root, const std::string& path, LastLink last,
                          std::string* out);
+
+// OpenConfined's answer when the kernel cannot tell what the walk above would: ask the walk.
+constexpr int kAskTheWalk = -2;
+
+// Opens `path` (below `root`, as TranslateHostPath makes it) with `flags` (O_CLOEXEC added),
+// through the kernel's own confinement: first as named, no link allowed on the way; where there
+// is a link, from `root`'s descriptor with RESOLVE_BENEATH, which follows links only while they
+// stay below it (O_NOFOLLOW keeps a last link from being followed). Answers the descriptor, or
+// -1 with errno set for a failure that stands (ENOENT, ENOTDIR, EACCES...). kAskTheWalk when the
+// kernel has no openat2 (ENOSYS), or refused a link the walk may still take: an absolute one, or
+// one that climbs above `root` (EXDEV; the walk lets both back in when they lead inside), or ran
+// out of links (ELOOP), or saw the tree change under a ".." (EAGAIN).
+int OpenConfined(const std::string& root, const std::string& path, int flags, mode_t mode);
 
 }  // namespace Platform
 }  // namespace Kelvo

@@ -2,6 +2,8 @@
 // against the live table and current directory.
 #include "platform/posix/HostPath.h"
 
+#include <fcntl.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/OS.h"
+#include "platform/posix/ChangeRules.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -131,7 +134,11 @@ const DriveFolders& LiveDriveFolders() {
   return folders;
 }
 
-bool ResolveHostPath(const char* text, std::string* out, LastLink last) {
+namespace {
+
+// TranslateHostPath against the live table and current directory, and the folder its links
+// must stay inside (the host's root for a drive with wide links).
+bool TranslateLive(const char* text, std::string* path, std::string* root) {
   std::string cwd;
   // A text that names its drive needs no current directory; without one, only such texts can
   // be translated.
@@ -140,12 +147,81 @@ bool ResolveHostPath(const char* text, std::string* out, LastLink last) {
   const size_t colon = head.find(':');
   const bool namesDrive = colon != std::string_view::npos && colon < head.find_first_of("\\/");
   if (!namesDrive && !CurrentDirectory(&cwd)) cwd.clear();
-  std::string translated;
   int drive = -1;
-  if (!TranslateHostPath(text, LiveDriveFolders(), cwd, &translated, &drive)) return false;
+  if (!TranslateHostPath(text, LiveDriveFolders(), cwd, path, &drive)) return false;
   const DriveSlot& slot = DriveTable::Instance().Slot(drive);
-  return ResolveInsideFolder(slot.wideLinks ? std::string("/") : slot.folder, translated, last,
-                             out);
+  *root = slot.wideLinks ? std::string("/") : slot.folder;
+  return true;
+}
+
+void CloseKeepingErrno(int fd) {
+  const int error = errno;
+  Sys::Calls().close(fd);
+  errno = error;
+}
+
+}  // namespace
+
+bool ResolveHostPath(const char* text, std::string* out, LastLink last) {
+  std::string translated, root;
+  return TranslateLive(text, &translated, &root) &&
+         ResolveInsideFolder(root, translated, last, out);
+}
+
+int OpenHostPath(const char* text, int flags, mode_t mode, LastLink last) {
+  std::string path, root;
+  if (!TranslateLive(text, &path, &root)) return -1;
+  const int fd = OpenConfined(root, path, flags | (last == LastLink::kKeep ? O_NOFOLLOW : 0), mode);
+  if (fd != kAskTheWalk) return fd;
+  std::string resolved;
+  if (!ResolveInsideFolder(root, path, last, &resolved)) return -1;
+  // The links on the way are resolved: one put in a place since is not followed.
+  return RetryInterrupted(
+      [&] { return Sys::Calls().open(resolved.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+}
+
+HostEntry::~HostEntry() {
+  if (m_folder >= 0) CloseKeepingErrno(m_folder);
+}
+
+int HostEntry::ReleaseFolder() {
+  const int folder = m_folder;
+  m_folder = -1;
+  return folder;
+}
+
+bool OpenHostEntry(const char* text, HostEntry* out) {
+  std::string path, root;
+  if (!TranslateLive(text, &path, &root)) return false;
+  bool walked = false;
+  const auto walk = [&] {
+    std::string resolved;
+    if (!ResolveInsideFolder(root, path, LastLink::kKeep, &resolved)) return false;
+    path = std::move(resolved);
+    walked = true;
+    return true;
+  };
+  // The host follows a last link named with a "/": only the walk resolves that one inside.
+  if (path.back() == '/' && !walk()) return false;
+  // Asked before anything is opened: the folder holding a drive's folder lies outside it.
+  if (IsDriveFolder(path)) {
+    errno = EISDIR;
+    return false;
+  }
+  int folder = walked ? kAskTheWalk : OpenConfined(root, FolderOf(path), O_PATH | O_DIRECTORY, 0);
+  if (folder == kAskTheWalk) {
+    if (!walked && !walk()) return false;
+    folder = RetryInterrupted([&] {
+      return Sys::Calls().open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    });
+  }
+  if (folder < 0) return false;
+  const std::string entry = WithoutTrailingSlash(path);
+  if (out->m_folder >= 0) Sys::Calls().close(out->m_folder);
+  out->m_folder = folder;
+  out->m_name = entry.substr(entry.rfind('/') + 1);
+  out->m_path = std::move(path);
+  return true;
 }
 
 }  // namespace Platform

@@ -3,6 +3,8 @@
 // it leads inside it, so no text reaches outside it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/posix/DriveTable.h"
@@ -39,6 +41,43 @@ const DriveFolders& LiveDriveFolders();
 // act on an entry itself (delete, rename, its own status) pass it; those that act on what the
 // path leads to (open, status, listing, change of directory) pass kFollow.
 bool ResolveHostPath(const char* text, std::string* out, LastLink last = LastLink::kKeep);
+
+// The place `text` names opened with `flags` (open(2)'s, O_CLOEXEC added), its links held to the
+// drive's folder as ResolveHostPath holds them, by the kernel where it can (OpenConfined), else
+// by the walk and then an open that follows no link. kKeep refuses a last link (ELOOP) unless the
+// text ends with a separator. The descriptor, or -1 with errno set.
+int OpenHostPath(const char* text, int flags, mode_t mode, LastLink last);
+
+// An entry of a folder drive as the services that act on the entry itself (its last link kept)
+// reach it: the folder that holds it, open for lookups (O_PATH), and its name there.
+class HostEntry {
+ public:
+  HostEntry() = default;
+  ~HostEntry();
+  HostEntry(const HostEntry&) = delete;
+  HostEntry& operator=(const HostEntry&) = delete;
+
+  int Folder() const { return m_folder; }
+  const std::string& Name() const { return m_name; }
+  // The entry's POSIX path, for texts: as named, or with the links on the way resolved where
+  // the walk was asked. A text ending with a separator keeps it here.
+  const std::string& Path() const { return m_path; }
+  // Gives the folder's descriptor to the caller, who closes it.
+  int ReleaseFolder();
+
+ private:
+  friend bool OpenHostEntry(const char* text, HostEntry* out);
+  int m_folder = -1;
+  std::string m_name;
+  std::string m_path;
+};
+
+// Opens the folder that holds the entry `text` names. A text ending with a separator has its
+// last link followed first, as the host would. A drive's own folder is in no folder of the drive
+// (EISDIR). False, errno set, as ResolveHostPath fails, or when the folder cannot be opened;
+// `*out` is then untouched. A link on the way may lead to another drive's folder: services that
+// must not act on one look at the entry's status.
+bool OpenHostEntry(const char* text, HostEntry* out);
 
 }  // namespace Platform
 }  // namespace Kelvo

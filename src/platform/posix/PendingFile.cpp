@@ -62,19 +62,35 @@ void CloseKeepingErrno(int fd) {
 
 }  // namespace
 
+std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginHost(const char* target,
+                                                              bool failIfExists) {
+  HostEntry entry;
+  if (!OpenHostEntry(target, &entry)) return nullptr;
+  if (entry.Path().back() == '/') {
+    errno = EISDIR;  // a text that names a folder names no file
+    return nullptr;
+  }
+  return BeginIn(entry.ReleaseFolder(), entry.Name(), failIfExists);
+}
+
 std::unique_ptr<PosixPendingFile> PosixPendingFile::Begin(const std::string& target,
-                                                          bool failIfExists, bool allowUnnamed) {
+                                                          bool failIfExists) {
   // A text that names a folder names no file; a drive's own folder is one, and the folder
   // holding it lies outside the drive.
   if (target.empty() || target.back() == '/' || IsDriveFolder(target)) {
     errno = EISDIR;
     return nullptr;
   }
-  const Sys::Table& sys = Sys::Calls();
-  const int folder = RetryInterrupted(
-      [&] { return sys.open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
+  const int folder = RetryInterrupted([&] {
+    return Sys::Calls().open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  });
   if (folder < 0) return nullptr;
-  const std::string name = target.substr(target.rfind('/') + 1);
+  return BeginIn(folder, target.substr(target.rfind('/') + 1), failIfExists);
+}
+
+std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const std::string& name,
+                                                            bool failIfExists, bool allowUnnamed) {
+  const Sys::Table& sys = Sys::Calls();
   struct stat status;
   if (sys.fstat(folder, &status) != 0 || !FolderStatusTakesChanges(status)) {
     CloseKeepingErrno(folder);
@@ -111,15 +127,14 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::Begin(const std::string& tar
     return nullptr;
   }
   std::unique_ptr<PosixPendingFile> file(
-      new (std::nothrow) PosixPendingFile(folder, target, temporary, fd, failIfExists));
+      new (std::nothrow) PosixPendingFile(folder, name, temporary, fd, failIfExists));
   if (!file) {
     sys.close(fd);
-    if (!temporary.empty()) sys.unlink((FolderOf(target) + "/" + temporary).c_str());
+    if (!temporary.empty()) sys.unlinkat(folder, temporary.c_str(), 0);
     sys.close(folder);
     errno = ENOMEM;
     return nullptr;
   }
-  file->m_name = name;
   if (keepMode) {
     file->m_setMode = true;
     file->m_mode = status.st_mode & 07777;
@@ -127,10 +142,10 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::Begin(const std::string& tar
   return file;
 }
 
-PosixPendingFile::PosixPendingFile(int folder, const std::string& target,
+PosixPendingFile::PosixPendingFile(int folder, const std::string& name,
                                    const std::string& temporary, int fd, bool failIfExists)
     : m_folder(folder),
-      m_target(target),
+      m_name(name),
       m_temporary(temporary),
       m_fd(fd),
       m_failIfExists(failIfExists) {}
@@ -218,13 +233,16 @@ bool PosixPendingFile::Link() {
   if (sys.close(fd) == 0 || errno == EINTR) return true;
   // The name is this copy's own, so it goes again with the file it could not complete.
   const int error = errno;
-  sys.unlink(m_target.c_str());
+  sys.unlinkat(m_folder, name, 0);
   errno = error;
   return false;
 }
 
 bool PosixPendingFile::CommitAsNamed() {
-  std::unique_ptr<PosixPendingFile> named = Begin(m_target, m_failIfExists, false);
+  const int folder = RetryInterrupted(
+      [&] { return Sys::Calls().openat(m_folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (folder < 0) return false;
+  std::unique_ptr<PosixPendingFile> named = BeginIn(folder, m_name, m_failIfExists, false);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kRelinkBuffer]);
   if (!named || !buffer) {
     if (named) errno = ENOMEM;
@@ -263,7 +281,7 @@ bool PosixPendingFile::Rename() {
     if (RetryInterrupted([&] { return sys.linkat(m_folder, from, m_folder, to, 0); }) != 0) {
       return false;
     }
-    sys.unlink((FolderOf(m_target) + "/" + m_temporary).c_str());
+    sys.unlinkat(m_folder, from, 0);
     return true;
   }
   // The target may have turned read-only or into a folder while the file was written.
@@ -285,7 +303,7 @@ void PosixPendingFile::Discard() {
   const int error = errno;
   if (m_fd >= 0) Sys::Calls().close(m_fd);
   m_fd = -1;
-  if (!m_temporary.empty()) Sys::Calls().unlink((FolderOf(m_target) + "/" + m_temporary).c_str());
+  if (!m_temporary.empty()) Sys::Calls().unlinkat(m_folder, m_temporary.c_str(), 0);
   m_finished = true;
   errno = error;
 }
@@ -293,9 +311,7 @@ void PosixPendingFile::Discard() {
 }  // namespace Platform
 
 std::unique_ptr<OS::PendingFile> OS::PendingFile::Begin(const char* target, bool failIfExists) {
-  std::string path;
-  if (!Platform::ResolveHostPath(target, &path)) return nullptr;
-  return Platform::PosixPendingFile::Begin(path, failIfExists);
+  return Platform::PosixPendingFile::BeginHost(target, failIfExists);
 }
 
 }  // namespace Kelvo

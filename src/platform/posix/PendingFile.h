@@ -17,10 +17,14 @@ namespace Platform {
 
 class PosixPendingFile final : public OS::PendingFile {
  public:
-  // `target` is a POSIX path; the rules are those of OS::PendingFile::Begin. `allowUnnamed`
-  // false always makes the hidden named file.
-  static std::unique_ptr<PosixPendingFile> Begin(const std::string& target, bool failIfExists,
-                                                 bool allowUnnamed = true);
+  // OS::PendingFile::Begin: `target` is a host-syntax text.
+  static std::unique_ptr<PosixPendingFile> BeginHost(const char* target, bool failIfExists);
+  // The same for the POSIX path `target`.
+  static std::unique_ptr<PosixPendingFile> Begin(const std::string& target, bool failIfExists);
+  // The same for the entry `name` of the open folder `folder`, which the pending file takes
+  // (and closes, whatever the outcome). `allowUnnamed` false always makes the hidden named file.
+  static std::unique_ptr<PosixPendingFile> BeginIn(int folder, const std::string& name,
+                                                   bool failIfExists, bool allowUnnamed = true);
   ~PosixPendingFile() override;
 
   // The open descriptor of the written file, for copies made by the kernel.
@@ -32,7 +36,7 @@ class PosixPendingFile final : public OS::PendingFile {
   bool Commit() override;
 
  private:
-  PosixPendingFile(int folder, const std::string& target, const std::string& temporary, int fd,
+  PosixPendingFile(int folder, const std::string& name, const std::string& temporary, int fd,
                    bool failIfExists);
   // Applies the status and gives the file the target's name.
   bool Install();
@@ -44,7 +48,6 @@ class PosixPendingFile final : public OS::PendingFile {
   void Discard();
 
   int m_folder;             // the target's folder, open for lookups only
-  std::string m_target;     // the whole path
   std::string m_name;       // the target's name in its folder
   std::string m_temporary;  // the hidden file's name in the folder; empty for an unnamed file
   int m_fd;

@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,10 @@ namespace {
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int RealOpenat(int dirfd, const char* path, int flags, mode_t mode) {
   return ::openat(dirfd, path, flags, mode);
+}
+// glibc has no wrapper for openat2.
+int RealOpenat2(int dirfd, const char* path, struct open_how* how, size_t size) {
+  return static_cast<int>(::syscall(SYS_openat2, dirfd, path, how, size));
 }
 int RealIoctl(int fd, unsigned long request, void* argument) {
   return ::ioctl(fd, request, argument);
@@ -85,6 +90,8 @@ constexpr Table RealTable() {
   t.linkat = ::linkat;
   t.fchmodat = ::fchmodat;
   t.openat = RealOpenat;
+  t.openat2 = RealOpenat2;
+  t.unlinkat = ::unlinkat;
   t.preadv2 = ::preadv2;
   t.posix_fadvise = ::posix_fadvise;
   t.clock_gettime = ::clock_gettime;

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -66,6 +67,9 @@ struct Table {
   int (*linkat)(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags);
   int (*fchmodat)(int dirfd, const char* path, mode_t mode, int flags);
   int (*openat)(int dirfd, const char* path, int flags, mode_t mode);
+  // Opens with the resolution rules of `how` (RESOLVE_BENEATH...); ENOSYS before Linux 5.6.
+  int (*openat2)(int dirfd, const char* path, struct open_how* how, size_t size);
+  int (*unlinkat)(int dirfd, const char* path, int flags);
   // Disc reads: a run of raw sectors scattered in one call (flags 0) or a look into the page
   // cache (RWF_NOWAIT), and read-ahead advice.
   ssize_t (*preadv2)(int fd, const struct iovec* vectors, int count, off_t offset, int flags);

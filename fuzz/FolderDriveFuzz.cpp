@@ -140,6 +140,9 @@ int AskOpenat2(int d, const char* p, struct open_how* h, size_t s) {
 int AskUnlinkat(int d, const char* p, int f) {
   return NoteAt(d, p), Kelvo::Sys::RealCalls().unlinkat(d, p, f);
 }
+int AskMkdirat(int d, const char* p, mode_t m) {
+  return NoteAt(d, p), Kelvo::Sys::RealCalls().mkdirat(d, p, m);
+}
 int AskFchmodat(int d, const char* p, mode_t m, int f) {
   return NoteAt(d, p), Kelvo::Sys::RealCalls().fchmodat(d, p, m, f);
 }
@@ -191,6 +194,7 @@ class Recording {
     t.openat = AskOpenat;
     t.openat2 = AskOpenat2;
     t.unlinkat = AskUnlinkat;
+    t.mkdirat = AskMkdirat;
     t.fchmodat = AskFchmodat;
     t.linkat = AskLinkat;
   }

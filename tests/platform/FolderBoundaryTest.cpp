@@ -230,6 +230,59 @@ TEST_P(FolderBoundaryEachWay, CopiesLandWhereInsideLinksLead) {
   EXPECT_TRUE(drive.Exists("sub/w.txt"));
 }
 
+// Folders made and entries removed through the links on the way land inside; a last link is
+// acted on as a link unless the text ends with a separator, and a drive's own folder is never
+// made, removed or deleted.
+TEST_P(FolderBoundaryEachWay, EntriesChangeWhereInsideLinksLead) {
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+    int error;         // 0: done
+    const char* gone;  // what no longer exists once done; null: nothing
+    const char* made;  // what exists once done; null: nothing
+  } cases[] = {
+      {"make through a link", [&] { return OS::CreateDirectoryA(Host("dir-in\\made\\").c_str()); },
+       0, nullptr, "sub/made"},
+      {"make it again", [&] { return OS::CreateDirectoryA(Host("dir-in\\made").c_str()); }, EEXIST,
+       nullptr, "sub/made"},
+      {"remove through a link",
+       [&] { return OS::RemoveDirectoryA(Host("dir-in\\made\\").c_str()); }, 0, "sub/made",
+       nullptr},
+      {"remove a link to a folder", [&] { return OS::RemoveDirectoryA(Host("dir-in").c_str()); },
+       ENOTDIR, nullptr, "sub"},
+      {"delete through a link", [&] { return OS::DeleteFileA(Host("dir-in\\up").c_str()); }, 0,
+       "sub/up", "in.txt"},
+      {"delete a link to a folder named as one",
+       [&] { return OS::DeleteFileA(Host("dir-in\\").c_str()); }, EISDIR, nullptr, "dir-in"},
+      {"delete a link", [&] { return OS::DeleteFileA(Host("chain-in").c_str()); }, 0, "chain-in",
+       "rel-in"},
+      {"make the drive's folder", [&] { return OS::CreateDirectoryA(Host("").c_str()); }, EEXIST,
+       nullptr, nullptr},
+      {"remove the drive's folder", [&] { return OS::RemoveDirectoryA(Host("").c_str()); }, EBUSY,
+       nullptr, nullptr},
+      {"delete the drive's folder", [&] { return OS::DeleteFileA(Host("").c_str()); }, EISDIR,
+       nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool done = c.change();
+    EXPECT_EQ(done, c.error == 0);
+    if (!done) {
+      EXPECT_EQ(errno, c.error);
+    }
+    if (c.gone != nullptr) {
+      EXPECT_FALSE(drive.Exists(c.gone));
+    }
+    if (c.made != nullptr) {
+      EXPECT_TRUE(drive.Exists(c.made));
+    }
+  }
+  struct stat status;
+  EXPECT_EQ(lstat(drive.Path("rel-in").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_TRUE(drive.Exists("sub/file.txt"));
+}
+
 // Where the kernel confines, a place without links on the way is opened as named: the walk
 // asks the host about each folder of the path, here none is.
 TEST_F(FolderBoundary, PlacesWithoutLinksNeedNoWalk) {
@@ -447,6 +500,10 @@ int RecordUnlinkat(int dirfd, const char* path, int flags) {
   RecordAt(dirfd, path);
   return Sys::RealCalls().unlinkat(dirfd, path, flags);
 }
+int RecordMkdirat(int dirfd, const char* path, mode_t mode) {
+  RecordAt(dirfd, path);
+  return Sys::RealCalls().mkdirat(dirfd, path, mode);
+}
 // Recorded whichever way the services resolve: the walk's patch answers behind it.
 int (*g_openat2)(int, const char*, struct open_how*, size_t) = nullptr;
 int RecordOpenat2(int dirfd, const char* path, struct open_how* how, size_t size) {
@@ -491,6 +548,7 @@ TEST_P(FolderBoundaryEachWay, NothingAskedOfTheHostLiesOutside) {
     SyscallPatch<&Sys::Table::statvfs> statvfs(&RecordStatvfs);
     SyscallPatch<&Sys::Table::openat> openat(&RecordOpenat);
     SyscallPatch<&Sys::Table::unlinkat> unlinkat(&RecordUnlinkat);
+    SyscallPatch<&Sys::Table::mkdirat> mkdirat(&RecordMkdirat);
     g_openat2 = Sys::Calls().openat2;
     Sys::Calls().openat2 = &RecordOpenat2;
     for (const char* name : {"rel-out", "abs-out", "deep-out", "sub\\escape", "chain-out",

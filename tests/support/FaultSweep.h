@@ -95,6 +95,7 @@ inline std::vector<FaultPoint> FileCallPoints() {
       PointOf<&T::fstatat>("fstatat"),
       PointOf<&T::statx>("statx"),
       PointOf<&T::mkdir>("mkdir"),
+      PointOf<&T::mkdirat>("mkdirat"),
       PointOf<&T::rmdir>("rmdir"),
       PointOf<&T::unlink>("unlink"),
       PointOf<&T::unlinkat>("unlinkat"),

@@ -24,6 +24,19 @@ bool Fail(int error) {
   return false;
 }
 
+// The entry's own status in its folder; `asFolder` as a text ending with a separator, which
+// the host follows through a last link.
+bool StatusIn(const HostEntry& entry, bool asFolder, struct stat* out) {
+  const std::string name = asFolder ? entry.Name() + "/" : entry.Name();
+  return Sys::Calls().fstatat(entry.Folder(), name.c_str(), out, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// FolderTakesChanges for the entry's open folder.
+bool FolderTakesChangesIn(const HostEntry& entry) {
+  struct stat folder;
+  return Sys::Calls().fstat(entry.Folder(), &folder) == 0 && FolderStatusTakesChanges(folder);
+}
+
 bool IsBelow(const std::string& folder, const std::string& path) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
          path[folder.size()] == '/';
@@ -68,37 +81,39 @@ bool MoveAcrossFileSystems(const std::string& from, const std::string& to,
 }  // namespace Platform
 
 bool OS::CreateDirectoryA(const char* hostPath) {
-  std::string path;
-  if (!Platform::ResolveHostPath(hostPath, &path)) return false;
+  // A drive's own folder exists.
+  Platform::HostEntry entry;
+  if (!Platform::OpenHostEntry(hostPath, EEXIST, &entry)) return false;
   struct stat existing;
-  if (Platform::EntryStatus(Platform::WithoutTrailingSlash(path), &existing)) {
-    return Platform::Fail(EEXIST);
-  }
-  if (!Platform::FolderTakesChanges(path)) return false;
-  return Platform::RetryInterrupted([&] { return Sys::Calls().mkdir(path.c_str(), 0777); }) == 0;
+  if (Platform::StatusIn(entry, false, &existing)) return Platform::Fail(EEXIST);
+  if (!Platform::FolderTakesChangesIn(entry)) return false;
+  return Platform::RetryInterrupted(
+             [&] { return Sys::Calls().mkdirat(entry.Folder(), entry.Name().c_str(), 0777); }) == 0;
 }
 
 bool OS::RemoveDirectoryA(const char* hostPath) {
-  std::string path;
-  if (!Platform::ResolveHostPath(hostPath, &path)) return false;
-  const std::string folder = Platform::WithoutTrailingSlash(path);
-  if (Platform::IsDriveFolder(folder)) return Platform::Fail(EBUSY);
+  Platform::HostEntry entry;
+  if (!Platform::OpenHostEntry(hostPath, EBUSY, &entry)) return false;
   struct stat status;
-  if (!Platform::EntryStatus(folder, &status)) return false;
+  if (!Platform::StatusIn(entry, false, &status)) return false;
   if (!S_ISDIR(status.st_mode)) return Platform::Fail(ENOTDIR);  // a link to a folder too
-  if (!Platform::FolderTakesChanges(folder)) return false;
-  return Platform::RetryInterrupted([&] { return Sys::Calls().rmdir(folder.c_str()); }) == 0;
+  if (!Platform::FolderTakesChangesIn(entry)) return false;
+  return Platform::RetryInterrupted([&] {
+           return Sys::Calls().unlinkat(entry.Folder(), entry.Name().c_str(), AT_REMOVEDIR);
+         }) == 0;
 }
 
 bool OS::DeleteFileA(const char* hostPath) {
-  std::string path;
-  if (!Platform::ResolveHostPath(hostPath, &path)) return false;
+  Platform::HostEntry entry;
+  if (!Platform::OpenHostEntry(hostPath, EISDIR, &entry)) return false;
   struct stat status;
-  if (!Platform::EntryStatus(path, &status)) return false;
+  // Named with a separator, a link is followed (to a folder, which is refused below).
+  if (!Platform::StatusIn(entry, entry.NamedAsFolder(), &status)) return false;
   if (S_ISDIR(status.st_mode)) return Platform::Fail(EISDIR);
   if (Platform::IsReadOnlyFile(status)) return Platform::Fail(EACCES);
-  if (!Platform::FolderTakesChanges(path)) return false;
-  return Platform::RetryInterrupted([&] { return Sys::Calls().unlink(path.c_str()); }) == 0;
+  if (!Platform::FolderTakesChangesIn(entry)) return false;
+  return Platform::RetryInterrupted(
+             [&] { return Sys::Calls().unlinkat(entry.Folder(), entry.Name().c_str(), 0); }) == 0;
 }
 
 bool OS::MoveFileA(const char* source, const char* destination) {

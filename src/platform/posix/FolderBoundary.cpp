@@ -151,8 +151,9 @@ class Walk {
 int Openat2(int folder, const char* path, int flags, mode_t mode, uint64_t resolve) {
   struct open_how how {};
   how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-  // openat2 refuses a mode where nothing is made.
-  how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+  // openat2 refuses a mode where nothing is made (O_TMPFILE holds O_DIRECTORY's bit).
+  const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  how.mode = makes ? mode : 0;
   how.resolve = resolve;
   return RetryInterrupted([&] { return Sys::Calls().openat2(folder, path, &how, sizeof how); });
 }

@@ -190,7 +190,7 @@ int HostEntry::ReleaseFolder() {
   return folder;
 }
 
-bool OpenHostEntry(const char* text, HostEntry* out) {
+bool OpenHostEntry(const char* text, int driveFolderError, HostEntry* out) {
   std::string path, root;
   if (!TranslateLive(text, &path, &root)) return false;
   bool walked = false;
@@ -205,7 +205,7 @@ bool OpenHostEntry(const char* text, HostEntry* out) {
   if (path.back() == '/' && !walk()) return false;
   // Asked before anything is opened: the folder holding a drive's folder lies outside it.
   if (IsDriveFolder(path)) {
-    errno = EISDIR;
+    errno = driveFolderError;
     return false;
   }
   int folder = walked ? kAskTheWalk : OpenConfined(root, FolderOf(path), O_PATH | O_DIRECTORY, 0);
@@ -220,7 +220,7 @@ bool OpenHostEntry(const char* text, HostEntry* out) {
   if (out->m_folder >= 0) Sys::Calls().close(out->m_folder);
   out->m_folder = folder;
   out->m_name = entry.substr(entry.rfind('/') + 1);
-  out->m_path = std::move(path);
+  out->m_namedAsFolder = entry.size() < path.size();
   return true;
 }
 

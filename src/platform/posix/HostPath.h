@@ -58,26 +58,27 @@ class HostEntry {
   HostEntry& operator=(const HostEntry&) = delete;
 
   int Folder() const { return m_folder; }
+  // The entry's name in its folder, without a trailing "/".
   const std::string& Name() const { return m_name; }
-  // The entry's POSIX path, for texts: as named, or with the links on the way resolved where
-  // the walk was asked. A text ending with a separator keeps it here.
-  const std::string& Path() const { return m_path; }
+  // The text ended with a separator: the host would follow a last link, and it was checked to
+  // lead inside (pass Name() with a "/" for that).
+  bool NamedAsFolder() const { return m_namedAsFolder; }
   // Gives the folder's descriptor to the caller, who closes it.
   int ReleaseFolder();
 
  private:
-  friend bool OpenHostEntry(const char* text, HostEntry* out);
+  friend bool OpenHostEntry(const char* text, int driveFolderError, HostEntry* out);
   int m_folder = -1;
   std::string m_name;
-  std::string m_path;
+  bool m_namedAsFolder = false;
 };
 
-// Opens the folder that holds the entry `text` names. A text ending with a separator has its
-// last link followed first, as the host would. A drive's own folder is in no folder of the drive
-// (EISDIR). False, errno set, as ResolveHostPath fails, or when the folder cannot be opened;
-// `*out` is then untouched. A link on the way may lead to another drive's folder: services that
-// must not act on one look at the entry's status.
-bool OpenHostEntry(const char* text, HostEntry* out);
+// Opens the folder that holds the entry `text` names, its links held to the drive's folder as
+// ResolveHostPath holds them. A drive's own folder is in no folder of the drive: that fails with
+// `driveFolderError`, before anything is opened. False, errno set, as ResolveHostPath fails, or
+// when the folder cannot be opened; `*out` is then untouched. A link on the way may lead to
+// another drive's folder: services that must not act on one look at the entry's status.
+bool OpenHostEntry(const char* text, int driveFolderError, HostEntry* out);
 
 }  // namespace Platform
 }  // namespace Kelvo

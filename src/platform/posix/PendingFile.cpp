@@ -65,8 +65,8 @@ void CloseKeepingErrno(int fd) {
 std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginHost(const char* target,
                                                               bool failIfExists) {
   HostEntry entry;
-  if (!OpenHostEntry(target, &entry)) return nullptr;
-  if (entry.Path().back() == '/') {
+  if (!OpenHostEntry(target, EISDIR, &entry)) return nullptr;
+  if (entry.NamedAsFolder()) {
     errno = EISDIR;  // a text that names a folder names no file
     return nullptr;
   }

@@ -92,6 +92,7 @@ constexpr Table RealTable() {
   t.openat = RealOpenat;
   t.openat2 = RealOpenat2;
   t.unlinkat = ::unlinkat;
+  t.mkdirat = ::mkdirat;
   t.preadv2 = ::preadv2;
   t.posix_fadvise = ::posix_fadvise;
   t.clock_gettime = ::clock_gettime;

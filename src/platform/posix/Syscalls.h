@@ -70,6 +70,7 @@ struct Table {
   // Opens with the resolution rules of `how` (RESOLVE_BENEATH...); ENOSYS before Linux 5.6.
   int (*openat2)(int dirfd, const char* path, struct open_how* how, size_t size);
   int (*unlinkat)(int dirfd, const char* path, int flags);
+  int (*mkdirat)(int dirfd, const char* path, mode_t mode);
   // Disc reads: a run of raw sectors scattered in one call (flags 0) or a look into the page
   // cache (RWF_NOWAIT), and read-ahead advice.
   ssize_t (*preadv2)(int fd, const struct iovec* vectors, int count, off_t offset, int flags);

@@ -53,8 +53,12 @@ bool KernelHasOpenat2() {
 // How links are held inside a drive's folder.
 enum class Resolution { kKernel, kWalk };
 
+const char* NameOf(Resolution resolution) {
+  return resolution == Resolution::kKernel ? "Kernel" : "Walk";
+}
+void PrintTo(Resolution resolution, std::ostream* out) { *out << NameOf(resolution); }
 std::string ResolutionName(const ::testing::TestParamInfo<Resolution>& info) {
-  return info.param == Resolution::kKernel ? "Kernel" : "Walk";
+  return NameOf(info.param);
 }
 
 std::string Contents(FILE* stream) {
@@ -185,6 +189,14 @@ TEST_P(FolderBoundaryEachWay, ALinkToANewFileMakesItOnlyInside) {
   ASSERT_NE(made, nullptr);
   fclose(made);
   EXPECT_TRUE(drive.Exists("made.txt"));
+  // An exclusive make too, once.
+  ASSERT_EQ(unlink(drive.Path("made.txt").c_str()), 0);
+  made = OS::FOpen(Host("new-in").c_str(), "wx");
+  ASSERT_NE(made, nullptr);
+  fclose(made);
+  EXPECT_TRUE(drive.Exists("made.txt"));
+  EXPECT_EQ(OS::FOpen(Host("new-in").c_str(), "wx"), nullptr);
+  EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(OS::FOpen(Host("new-out").c_str(), "wb"), nullptr);
   EXPECT_EQ(errno, EACCES);
   EXPECT_NE(access((outside + "/made.txt").c_str(), F_OK), 0);

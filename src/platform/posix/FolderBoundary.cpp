@@ -171,6 +171,8 @@ int OpenConfined(const std::string& root, const std::string& path, int flags, mo
   // The path's ".." are folded already, so where it has no link it names a place below root
   // by its text alone: one lookup, as the host makes for any path.
   int fd = Openat2(AT_FDCWD, path.c_str(), flags, mode, RESOLVE_NO_SYMLINKS);
+  // An exclusive make stops at a last link; the folder's rule makes the file it leads to.
+  if (fd < 0 && errno == EEXIST && (flags & O_EXCL) != 0) return kAskTheWalk;
   if (fd >= 0 || !Undecided(errno)) return fd;
   if (errno != ELOOP) return kAskTheWalk;
   // Nothing lies above the host's root: the host's own following is the walk's.

@@ -295,19 +295,36 @@ TEST_P(FolderBoundaryEachWay, EntriesChangeWhereInsideLinksLead) {
   EXPECT_TRUE(drive.Exists("sub/file.txt"));
 }
 
-// Where the kernel confines, a place without links on the way is opened as named: the walk
-// asks the host about each folder of the path, here none is.
+// The walk's own questions: the status of a place named by its whole path, and link targets.
+int g_walkSteps = 0;
+int CountWalkStatus(int dirfd, const char* path, struct stat* out, int flags) {
+  if (dirfd == AT_FDCWD) ++g_walkSteps;
+  return Sys::RealCalls().fstatat(dirfd, path, out, flags);
+}
+ssize_t CountWalkLink(const char* path, char* buffer, size_t size) {
+  ++g_walkSteps;
+  return Sys::RealCalls().readlink(path, buffer, size);
+}
+
+// Where the kernel confines, places without links on the way are reached as named: the walk,
+// which asks the host about each folder of the path, is not taken.
 TEST_F(FolderBoundary, PlacesWithoutLinksNeedNoWalk) {
   if (!KernelHasOpenat2()) GTEST_SKIP() << "this kernel has no openat2";
   drive.WriteFile("sub/deep/er/kick.wav", "kick");
-  const auto walked = SyscallPatch<&Sys::Table::readlink>::Fail(1, EIO, 1000);
-  const auto looked = SyscallPatch<&Sys::Table::fstatat>::Fail(1, EIO, 1000);
-  const std::string source = Host("sub\\deep\\er\\kick.wav");
-  FILE* stream = OS::FOpen(source.c_str(), "rb");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(Contents(stream), "kick");
-  EXPECT_FALSE(walked.Fired());
-  EXPECT_FALSE(looked.Fired());
+  g_walkSteps = 0;
+  {
+    SyscallPatch<&Sys::Table::fstatat> status(&CountWalkStatus);
+    SyscallPatch<&Sys::Table::readlink> link(&CountWalkLink);
+    FILE* stream = OS::FOpen(Host("sub\\deep\\er\\kick.wav").c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(Contents(stream), "kick");
+    EXPECT_TRUE(OS::CopyFileA(Host("sub\\deep\\er\\kick.wav").c_str(),
+                              Host("sub\\deep\\copy.wav").c_str(), true));
+    EXPECT_TRUE(OS::CreateDirectoryA(Host("sub\\deep\\made").c_str()));
+    EXPECT_TRUE(OS::RemoveDirectoryA(Host("sub\\deep\\made").c_str()));
+    EXPECT_TRUE(OS::DeleteFileA(Host("sub\\deep\\copy.wav").c_str()));
+  }
+  EXPECT_EQ(g_walkSteps, 0);
 }
 
 TEST_P(FolderBoundaryEachWay, FoldersListChangeToAndAnswerSpaceOnlyInside) {

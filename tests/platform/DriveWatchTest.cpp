@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -21,7 +22,10 @@
 #include "platform/posix/DriveWatch.h"
 #include "platform/posix/NoticeQueue.h"
 #include "platform/posix/OpticalDiscovery.h"
+#include "sampler/CDInterfaceLoader.h"
+#include "support/DiscImages.h"
 #include "support/DriveLetters.h"
+#include "support/FakeOpticalDrive.h"
 #include "support/SyscallPatch.h"
 #include "support/TempDrive.h"
 
@@ -201,6 +205,50 @@ TEST_F(DriveWatchTest, MonitorEventsBecomeNoticesForTheDrivesLetter) {
     EXPECT_EQ(now != generation, !step.notices.empty());
     generation = now;
   }
+}
+
+// A disc swapped for another in a drive: the CD access module's next read comes from the new
+// disc, not from its cache.
+TEST_F(DriveWatchTest, AMediaChangeDropsTheModulesCache) {
+  ASSERT_NE(CDIL.m_cd, nullptr) << "the CD access module is not loaded";
+  using KelvoTest::FakeDrive;
+  constexpr uint32_t kSectors = 40;
+  const std::vector<uint8_t> first = KelvoTest::PatternBytes(kSectors * 2048, 1);
+  const std::vector<uint8_t> second = KelvoTest::PatternBytes(kSectors * 2048, 2);
+  const KelvoTest::DiscImageFile node(first);  // stands for the drive's node
+  BlockNodes().insert(node.Path());
+  FakeDrive::Get() = FakeDrive();
+  FakeDrive::Get().disc = first;
+  FakeDrive::Get().sectors = kSectors;
+  SyscallPatch<&Sys::Table::ioctl> ioctlPatch(&FakeDrive::Ioctl);
+  SyscallPatch<&Sys::Table::fstat> fstatPatch(&KelvoTest::BlockDeviceFstat);
+  udev.SetDaemonActive(true);
+  DriveWatch watch;
+  KelvoTest::TestReceiver receiver;
+  const char letter = KelvoTest::FreeLetter();
+  const int drive = letter - 'A';
+  auto deliver = [&](const KelvoTest::UdevProperties& event) {
+    udev.Send(event);
+    watch.Gather();
+    NoticeQueue::Instance().Dispatch();
+  };
+  const char* device = node.Path().c_str();
+  deliver(Event("add", device, "", ""));
+  deliver(Event("change", device, "1", "1"));
+  ASSERT_EQ(receiver.received.size(), 2u);
+
+  std::vector<uint8_t> got(2048);
+  ASSERT_NE(CDIL.m_cd->ReadCDData(drive, 0, 2048, got.data(), 1), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), first.begin()));
+  FakeDrive::Get().disc = second;  // swapped by hand, unseen so far: the cache answers
+  ASSERT_NE(CDIL.m_cd->ReadCDData(drive, 0, 2048, got.data(), 1), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), first.begin()));
+  deliver(Event("change", device, "1", "1"));
+  ASSERT_NE(CDIL.m_cd->ReadCDData(drive, 0, 2048, got.data(), 1), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), second.begin()));
+
+  deliver(Event("remove", device, "", ""));
+  EXPECT_EQ(OS::GetLogicalDrives() & KelvoTest::Bit(letter), 0u);
 }
 
 TEST_F(DriveWatchTest, WithoutADaemonNothingIsMonitored) {

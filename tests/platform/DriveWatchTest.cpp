@@ -89,7 +89,7 @@ TEST_F(DriveWatchTest, FindsDrivesThroughUdevOrTheKernelsNodes) {
       fake.AddListed("/sys/block/sr0", Disk("/dev/sr0"));
       fake.AddListed("/sys/block/sr0/sr0p1", Disk("/dev/sr0p1", "partition"));
       fake.AddListed("/sys/block/sr4", Disk("/dev/sr4"));
-      fake.AddListed("/sys/block/sr2", Disk("/dev/sr2"));
+      fake.AddListed("/sys/block/sr2", Disk("sr2"));  // the kernel's own name
       fake.AddListed("/sys/block/sr2/again", Disk("/dev/sr2"));
     }
     if (!c.complete) Udev::Calls().udev_enumerate_new = nullptr;

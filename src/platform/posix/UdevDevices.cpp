@@ -1,6 +1,10 @@
 // udev's daemon state, its database of optical drives and its monitor, through the table.
 #include "platform/posix/UdevDevices.h"
 
+#include <fcntl.h>
+
+#include "platform/posix/Syscalls.h"
+
 namespace Kelvo {
 namespace Platform {
 namespace {
@@ -46,7 +50,9 @@ std::vector<std::string> UdevOpticalDrives(const UdevContext& context) {
       if (device == nullptr) continue;
       // Partitions of a disc carry ID_CDROM too; the drive is the whole disk.
       const std::string name = Property(calls, device, "DEVNAME");
-      if (Property(calls, device, "DEVTYPE") == "disk" && !name.empty()) devices.push_back(name);
+      if (Property(calls, device, "DEVTYPE") == "disk" && !name.empty()) {
+        devices.push_back(AbsoluteDeviceNode(name));
+      }
       calls.udev_device_unref(device);
     }
   }
@@ -63,7 +69,13 @@ UdevMonitor::UdevMonitor(const UdevContext& context) : m_context(context) {
       calls.udev_monitor_enable_receiving(m_monitor) < 0) {
     return;
   }
-  m_fd = calls.udev_monitor_get_fd(m_monitor);
+  const int fd = calls.udev_monitor_get_fd(m_monitor);
+  // Events are taken only when the application dispatches, which must never wait for one.
+  const int flags = fd >= 0 ? Sys::Calls().fcntl(fd, F_GETFL, 0) : -1;
+  if (flags >= 0 &&
+      ((flags & O_NONBLOCK) != 0 || Sys::Calls().fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0)) {
+    m_fd = fd;
+  }
 }
 
 UdevMonitor::~UdevMonitor() {
@@ -73,7 +85,7 @@ UdevMonitor::~UdevMonitor() {
 bool UdevMonitor::Receive(UdevProperties* out) {
   if (m_fd < 0) return false;
   const Udev::Table& calls = m_context.Calls();
-  // The monitor's socket does not block: null means nothing waits.
+  // The socket does not block: null means nothing waits.
   struct udev_device* device = calls.udev_monitor_receive_device(m_monitor);
   if (device == nullptr) return false;
   out->action = Property(calls, device, "ACTION");

@@ -4,6 +4,10 @@
 namespace Kelvo {
 namespace Platform {
 
+std::string AbsoluteDeviceNode(const std::string& name) {
+  return name.empty() || name[0] == '/' ? name : "/dev/" + name;
+}
+
 DriveChange TranslateUdevEvent(const UdevProperties& event) {
   DriveChange change;
   if (event.subsystem != "block" || event.devtype != "disk" || event.devname.empty()) {
@@ -20,8 +24,7 @@ DriveChange TranslateUdevEvent(const UdevProperties& event) {
   }
   if (kind == DriveChangeKind::kNone) return change;
   change.kind = kind;
-  // The kernel's own events name the node inside /dev; udev's name it whole.
-  change.device = event.devname[0] == '/' ? event.devname : "/dev/" + event.devname;
+  change.device = AbsoluteDeviceNode(event.devname);
   return change;
 }
 

@@ -31,6 +31,9 @@ struct DriveChange {
   std::string device;  // the device node, absolute
 };
 
+// A device node's path: udev names it whole (/dev/sr0), the kernel inside /dev (sr0).
+std::string AbsoluteDeviceNode(const std::string& name);
+
 // block/disk events only: a change with DISK_MEDIA_CHANGE=1 is an arrival when
 // ID_CDROM_MEDIA=1 and a removal otherwise; an add with ID_CDROM=1 is a new drive; a remove
 // is a drive gone. Everything else (partitions, other changes, events without DEVNAME) is

@@ -13,26 +13,6 @@ namespace KelvoTool {
 
 namespace {
 
-const char* TypeName(Kelvo::DriveType type) {
-  switch (type) {
-    case Kelvo::DRIVE_NO_ROOT_DIR:
-      return "no-root";
-    case Kelvo::DRIVE_REMOVABLE:
-      return "removable";
-    case Kelvo::DRIVE_FIXED:
-      return "fixed";
-    case Kelvo::DRIVE_REMOTE:
-      return "remote";
-    case Kelvo::DRIVE_CDROM:
-      return "cd-rom";
-    case Kelvo::DRIVE_RAMDISK:
-      return "ramdisk";
-    case Kelvo::DRIVE_UNKNOWN:
-      break;
-  }
-  return "unknown";
-}
-
 std::string OrDash(const char* text) { return text != nullptr && text[0] != '\0' ? text : "-"; }
 
 int Run(Session& session, const CommandArgs& args) {
@@ -48,7 +28,7 @@ int Run(Session& session, const CommandArgs& args) {
     const int64_t free = record->IsPresent() ? record->GetFreeHDSpace() : -1;
     std::vector<std::string> row = {
         std::string(1, char('A' + drive)) + ":",
-        TypeName(record->MediaType()),
+        DriveTypeName(record->MediaType()),
         OrDash(record->ShortName()),
         OrDash(record->LongName()),
         record->IsPresent() ? "yes" : "no",

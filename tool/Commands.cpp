@@ -6,9 +6,9 @@ namespace KelvoTool {
 namespace {
 
 const CommandInfo* const kCommands[] = {
-    &kDrivesCommand, &kLsCommand,    &kInfoCommand,   &kCatCommand, &kCpCommand,
-    &kMvCommand,     &kRmCommand,    &kMkdirCommand,  &kDuCommand,  &kExtractCommand,
-    &kMkdiscCommand, &kMountCommand, &kUmountCommand,
+    &kDrivesCommand, &kLsCommand,    &kInfoCommand,   &kCatCommand,   &kCpCommand,
+    &kMvCommand,     &kRmCommand,    &kMkdirCommand,  &kDuCommand,    &kExtractCommand,
+    &kMkdiscCommand, &kMountCommand, &kUmountCommand, &kWatchCommand,
 };
 
 const char kGlobalHelp[] =

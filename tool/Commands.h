@@ -33,6 +33,7 @@ extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;
+extern const CommandInfo kWatchCommand;
 
 // The command called `name`, or null.
 const CommandInfo* FindCommand(const std::string& name);

@@ -81,4 +81,24 @@ std::string Duration(int64_t seconds) {
   return text;
 }
 
+const char* DriveTypeName(Kelvo::DriveType type) {
+  switch (type) {
+    case Kelvo::DRIVE_NO_ROOT_DIR:
+      return "no-root";
+    case Kelvo::DRIVE_REMOVABLE:
+      return "removable";
+    case Kelvo::DRIVE_FIXED:
+      return "fixed";
+    case Kelvo::DRIVE_REMOTE:
+      return "remote";
+    case Kelvo::DRIVE_CDROM:
+      return "cd-rom";
+    case Kelvo::DRIVE_RAMDISK:
+      return "ramdisk";
+    case Kelvo::DRIVE_UNKNOWN:
+      break;
+  }
+  return "unknown";
+}
+
 }  // namespace KelvoTool

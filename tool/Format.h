@@ -1,6 +1,7 @@
 // How values are shown: sizes for people, attribute letters and local times.
 #pragma once
 
+#include <kelvo/DriveType.h>
 #include <kelvo/FStat.h>
 
 #include <cstdint>
@@ -22,5 +23,7 @@ std::string LocalTimeWithSeconds(Kelvo::FTime2 time);
 std::string Printable(const std::string& text);
 // Whole seconds as "m:ss" (or "h:mm:ss" from an hour on).
 std::string Duration(int64_t seconds);
+// A drive or media type in a word: fixed, cd-rom, removable, ...
+const char* DriveTypeName(Kelvo::DriveType type);
 
 }  // namespace KelvoTool

@@ -44,7 +44,9 @@ KELVO_API bool EjectDisc(char letter);
 // inside a registry callback that a dispatch is running is refused: it answers 0 and the
 // notices wait for the next call.
 KELVO_API int DispatchDeviceChanges();
-// A descriptor that is readable while notices wait, for poll/select loops.
+// A descriptor that is readable while notices wait, for poll/select loops. It is readable too
+// while the host's device events wait or a question to the optical drives is due: dispatch
+// then, though the dispatch may deliver nothing.
 KELVO_API int NotifyFd();
 // Queues any device-change broadcast: `event` 0x8000 arrival, 0x8004 removal; `deviceType` 2
 // for volumes; `unitMask` bit n for drive letter 'A' + n.

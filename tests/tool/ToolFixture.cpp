@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Interrupt.h"
+#include "Run.h"
+#include "Session.h"
 #include "support/DiscImages.h"
 #include "support/TempFolder.h"
 
@@ -35,6 +38,27 @@ TreeSnapshot DemoDiscTree() {
       {"B/PIANO/C3.S", Pattern(60001, 5)},
       {"B/PIANO/PIANO.P", Pattern(600, 6)},
   };
+}
+
+InProcessRun::InProcessRun() : out(std::tmpfile()), err(std::tmpfile()) {}
+
+InProcessRun::~InProcessRun() {
+  std::fclose(out);
+  std::fclose(err);
+  KelvoTool::SetInterrupted(false);
+}
+
+std::string InProcessRun::Text(std::FILE* stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string text;
+  for (int c; (c = std::fgetc(stream)) != EOF;) text += char(c);
+  return text;
+}
+
+int InProcessRun::Run(const std::vector<std::string>& args) {
+  KelvoTool::Session session(out, err);
+  return KelvoTool::RunTool(session, args);
 }
 
 ToolTest::ToolTest() : m_folder(MakeTempFolder("kelvo-tool")) {}

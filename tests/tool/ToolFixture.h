@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,22 @@ class ToolTest : public ::testing::Test {
 
  private:
   std::string m_folder;
+};
+
+// A run of the tool inside this process, its streams in files of its own; the stop flag is
+// lowered again at the end.
+struct InProcessRun {
+  InProcessRun();
+  ~InProcessRun();
+  InProcessRun(const InProcessRun&) = delete;
+  InProcessRun& operator=(const InProcessRun&) = delete;
+
+  // Everything written to `stream` so far.
+  static std::string Text(std::FILE* stream);
+  int Run(const std::vector<std::string>& args);
+
+  std::FILE* out;
+  std::FILE* err;
 };
 
 // Expects a failure of one clear line "kelvo: <what>: <path>" and `status`.

@@ -5,11 +5,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 extern char** environ;
 
@@ -17,8 +21,10 @@ namespace KelvoTest {
 
 namespace {
 
-// Spawns `argv` in `folder` and collects both streams until it exits.
-ToolResult Spawn(const std::vector<std::string>& argv, const std::string& folder) {
+// Spawns `argv` in `folder` and collects both streams until it exits; `started`, when given,
+// is called with the child's id first.
+ToolResult Spawn(const std::vector<std::string>& argv, const std::string& folder,
+                 const std::function<void(pid_t)>& started = {}) {
   ToolResult result;
   int out[2];
   int err[2];
@@ -50,6 +56,7 @@ ToolResult Spawn(const std::vector<std::string>& argv, const std::string& folder
     close(err[0]);
     return result;
   }
+  if (started) started(pid);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* into[2] = {&result.out, &result.err};
   int open = 2;
@@ -78,6 +85,13 @@ ToolResult Spawn(const std::vector<std::string>& argv, const std::string& folder
   return result;
 }
 
+// Whether child `pid` has not ended yet; it is left to be waited for.
+bool Running(pid_t pid) {
+  siginfo_t info;
+  info.si_pid = 0;
+  return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 // `text` quoted for sh.
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
@@ -100,6 +114,32 @@ ToolResult RunToolOnTerminal(const std::vector<std::string>& args, const std::st
   for (const std::string& arg : args) command += " " + Quoted(arg);
   // -e: the program's own exit status; the typescript goes nowhere.
   return Spawn({"script", "-qec", command, "/dev/null"}, folder);
+}
+
+ToolResult RunToolAndInterrupt(const std::vector<std::string>& args, const std::string& folder,
+                               const std::function<bool(pid_t)>& ready) {
+  std::vector<std::string> argv = {InstalledTool()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Spawn(argv, folder, [&](pid_t pid) {
+    // Until the program is ready or has ended (its status then says how).
+    while (!ready(pid) && Running(pid)) usleep(1000);
+    kill(pid, SIGINT);
+  });
+}
+
+bool CatchesInterrupt(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & 0x2) != 0;
+  }
+  return false;
+}
+
+bool WaitsInSystemCall(pid_t pid, long number) {
+  std::ifstream calls("/proc/" + std::to_string(pid) + "/syscall");
+  long current = -1;
+  return bool(calls >> current) && current == number;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

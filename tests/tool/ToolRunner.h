@@ -2,6 +2,9 @@
 // its standard streams caught, or on a pseudo-terminal through script(1).
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,15 @@ const char* InstalledTool();
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& folder);
 // The same on a pseudo-terminal: both streams go to the terminal, whose output is `out`.
 ToolResult RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder);
+
+// Runs the program with `args` in `folder` and sends it SIGINT once `ready` (asked again and
+// again with its process id) answers true, or at once should it end first.
+ToolResult RunToolAndInterrupt(const std::vector<std::string>& args, const std::string& folder,
+                               const std::function<bool(pid_t)>& ready);
+// Whether process `pid` catches SIGINT yet (bit 1 of SigCgt in its /proc status).
+bool CatchesInterrupt(pid_t pid);
+// Whether process `pid` sleeps in system call `number` (from its /proc syscall file).
+bool WaitsInSystemCall(pid_t pid, long number);
 
 // The lines of `text` ("a\nb\n" gives a, b).
 std::vector<std::string> Lines(const std::string& text);

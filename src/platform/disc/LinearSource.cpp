@@ -37,7 +37,7 @@ std::unique_ptr<SectorSource> LinearSource::OpenImage(const Sys::Table& calls, c
     return nullptr;
   }
   return std::make_unique<LinearSource>(std::move(file), sectors, SingleDataTrackToc(sectors),
-                                        true);
+                                        false);
 }
 
 std::unique_ptr<SectorSource> LinearSource::OpenDrive(const Sys::Table& calls, const char* path,
@@ -57,22 +57,24 @@ std::unique_ptr<SectorSource> LinearSource::OpenDrive(const Sys::Table& calls, c
     return nullptr;
   }
   uint64_t sectors = toc.leadOutLba;
-  return std::make_unique<LinearSource>(std::move(file), sectors, toc, false);
+  return std::make_unique<LinearSource>(std::move(file), sectors, toc, true);
 }
 
 bool LinearSource::ReadSectors(uint64_t first, uint32_t count, void* out) {
   if (first > m_sectorCount || count > m_sectorCount - first) return false;
-  return m_file.ReadAt(first * kUserSectorSize, size_t(count) * kUserSectorSize, out);
+  return ReadBytes(first * kUserSectorSize, size_t(count) * kUserSectorSize, out);
 }
 
 bool LinearSource::ReadBytes(uint64_t offset, size_t size, void* out) {
   const uint64_t total = m_sectorCount * kUserSectorSize;
   if (size > total || offset > total - size) return false;
+  if (m_isDrive) return ReadOpticalDrive(m_file, &m_driveState, offset, size, out);
   return m_file.ReadAt(offset, size, out);
 }
 
 void LinearSource::WillRead(const std::vector<DiscRange>& ranges) {
-  if (!m_readAhead) return;
+  // A drive would spend seconds reading ahead whole files that a caller may only look into.
+  if (m_isDrive) return;
   std::vector<FileRange> wanted;
   for (const DiscRange& range : ShortRanges(ranges)) {
     wanted.push_back(FileRange{&m_file, range.offset, range.size});

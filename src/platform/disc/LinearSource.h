@@ -1,17 +1,19 @@
 // A disc whose 2048-byte user-data sectors lie one after another from byte 0: a plain image
-// file, or an optical drive read through its block device.
+// file, or an optical drive read through its block device with reads bounded in time.
 #pragma once
 
 #include "platform/disc/DiscFile.h"
+#include "platform/disc/OpticalDriveRead.h"
 #include "platform/disc/SectorSource.h"
 
 namespace Kelvo {
 
 class LinearSource : public SectorSource {
  public:
-  // `readAhead`: whether WillRead advice is passed on to the kernel.
-  LinearSource(DiscFile file, uint64_t sectorCount, const Toc& toc, bool readAhead)
-      : m_file(std::move(file)), m_sectorCount(sectorCount), m_toc(toc), m_readAhead(readAhead) {}
+  // `isDrive`: an optical drive, read through OpticalDriveRead.h and given no read-ahead
+  // advice; else an image file.
+  LinearSource(DiscFile file, uint64_t sectorCount, const Toc& toc, bool isDrive)
+      : m_file(std::move(file)), m_sectorCount(sectorCount), m_toc(toc), m_isDrive(isDrive) {}
 
   // A plain image: the size from fstat (a trailing partial sector is not a sector) and one
   // data track. Null, with `why`, when it cannot be opened, is not a regular file or is too
@@ -34,7 +36,8 @@ class LinearSource : public SectorSource {
   DiscFile m_file;
   uint64_t m_sectorCount;
   Toc m_toc;
-  bool m_readAhead;
+  bool m_isDrive;
+  DriveReadState m_driveState;
 };
 
 // The table of contents of a disc of `sectors` sectors holding one data track.

@@ -1,5 +1,5 @@
-// The drive table's storage, its initial contents (C: is "/", optical drives from D: on) and
-// its view for the CD access module.
+// The drive table's storage, its initial contents (C: is "/", the optical drives found from D:
+// on) and its view for the CD access module.
 #include "platform/posix/DriveTable.h"
 
 #include <sys/stat.h>
@@ -10,8 +10,9 @@
 
 #include "platform/Status.h"
 #include "platform/Text.h"
+#include "platform/posix/DriveWatch.h"
+#include "platform/posix/OpticalDiscovery.h"
 #include "platform/posix/OpticalDrive.h"
-#include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
 namespace Platform {
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kDriveC = 2;
 constexpr int kDriveD = 3;
-constexpr int kOpticalProbeCount = 32;  // /dev/sr0 .. /dev/sr31
 
 }  // namespace
 
@@ -52,17 +52,20 @@ DriveSlot CDDriveSlot(const std::string& device) {
 
 DriveTable::DriveTable() {
   Put(kDriveC, FolderSlot("/", DRIVE_FIXED, ""));
-  int next = kDriveD;
-  for (int n = 0; n < kOpticalProbeCount && next < kDriveCount; ++n) {
-    char device[32];
-    std::snprintf(device, sizeof device, "/dev/sr%d", n);
-    struct stat status;
-    if (Sys::Calls().fstatat(AT_FDCWD, device, &status, 0) != 0 || !S_ISBLK(status.st_mode)) {
-      continue;
-    }
-    while (next < kDriveCount && m_slots[next].kind != SlotKind::Empty) ++next;
-    if (next < kDriveCount) Put(next++, CDDriveSlot(device));
+  // The watch starts first: a drive plugged in while the others are looked for is then heard.
+  const DriveWatch& watch = DriveWatch::Instance();
+  for (const std::string& device : FindOpticalDrives(watch.Udev())) {
+    const int free = FreeSlotFromD();
+    if (free < 0) break;
+    Put(free, CDDriveSlot(device));
   }
+}
+
+int DriveTable::FreeSlotFromD() const {
+  for (int n = kDriveD; n < kDriveCount; ++n) {
+    if (m_slots[n].kind == SlotKind::Empty) return n;
+  }
+  return -1;
 }
 
 DriveFolders DriveTable::Folders() const {

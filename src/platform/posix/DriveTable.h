@@ -48,6 +48,8 @@ class DriveTable final : public DiscSlots {
   // `drive` must be 0..25.
   const DriveSlot& Slot(int drive) const { return m_slots[drive]; }
   DriveFolders Folders() const;
+  // The first empty slot from D: on, where an optical drive found goes; -1 when none is.
+  int FreeSlotFromD() const;
 
   // Every change moves the slot's generation on. None of them can fail.
   // Replaces the slot by `slot`.

@@ -15,7 +15,7 @@
 #include "platform/Status.h"
 #include "platform/disc/SectorSource.h"
 #include "platform/posix/DriveTable.h"
-#include "platform/posix/MediaPoll.h"
+#include "platform/posix/DriveWatch.h"
 #include "platform/posix/NoticeQueue.h"
 #include "platform/posix/OpticalDrive.h"
 #include "platform/posix/Syscalls.h"
@@ -246,19 +246,9 @@ int Host::DispatchDeviceChanges() try {
                         "device changes are being dispatched already; the notices wait"));
     return 0;
   }
-  // Discs put into or taken out of optical drives by hand are noticed here, as the host's
-  // own broadcasts would announce them.
-  static Platform::MediaPoll poll;
-  DriveTable& table = DriveTable::Instance();
-  const bool ask = poll.Due();
-  for (int drive = 0; ask && drive < kDriveCount; ++drive) {
-    const DriveSlot& slot = table.Slot(drive);
-    if (slot.kind != SlotKind::CDDrive || slot.device.empty()) continue;
-    const bool present = Platform::OpticalDiscPresent(slot.device);
-    if (present == slot.devicePresent) continue;
-    Announce(present ? OS::kDbtDeviceArrival : OS::kDbtDeviceRemoveComplete, drive, kFlagMedia);
-    table.SetDevicePresent(drive, present);
-  }
+  // Drives and discs that came or went by hand are noticed here, as the host's own broadcasts
+  // would announce them.
+  Platform::DriveWatch::Instance().Gather();
   const int delivered = queue.Dispatch();
   Answer(Status());
   return delivered;
@@ -268,7 +258,7 @@ int Host::DispatchDeviceChanges() try {
 }
 
 int Host::NotifyFd() {
-  const int fd = Platform::NoticeQueue::Instance().Fd();
+  const int fd = Platform::DriveWatch::Instance().Fd();
   Answer(fd >= 0 ? Status() : Status::Fail(StatusCode::kIO, 0, "no notice descriptor"));
   return fd;
 }

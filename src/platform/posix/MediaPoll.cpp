@@ -19,5 +19,13 @@ bool MediaPoll::Due() {
   return true;
 }
 
+int64_t MediaPoll::NanosUntilDue() const {
+  struct timespec now {};
+  if (!m_polled || Sys::Calls().clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
+  const int64_t nowNs = int64_t(now.tv_sec) * kIntervalNs + now.tv_nsec;
+  if (nowNs < m_lastNs || nowNs - m_lastNs >= kIntervalNs) return 0;
+  return kIntervalNs - (nowNs - m_lastNs);
+}
+
 }  // namespace Platform
 }  // namespace Kelvo

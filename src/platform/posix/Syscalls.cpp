@@ -96,6 +96,10 @@ constexpr Table RealTable() {
   t.preadv2 = ::preadv2;
   t.posix_fadvise = ::posix_fadvise;
   t.clock_gettime = ::clock_gettime;
+  t.epoll_create1 = ::epoll_create1;
+  t.epoll_ctl = ::epoll_ctl;
+  t.timerfd_create = ::timerfd_create;
+  t.timerfd_settime = ::timerfd_settime;
   return t;
 }
 

@@ -8,8 +8,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/timerfd.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -77,6 +79,12 @@ struct Table {
   int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);
   // The monotonic clock that paces the polling of optical drives.
   int (*clock_gettime)(clockid_t clock, struct timespec* out);
+  // The notice descriptor: one epoll set over the notice queue, udev's monitor and the timer
+  // that says when the drives are to be asked again.
+  int (*epoll_create1)(int flags);
+  int (*epoll_ctl)(int epfd, int op, int fd, struct epoll_event* event);
+  int (*timerfd_create)(clockid_t clock, int flags);
+  int (*timerfd_settime)(int fd, int flags, const struct itimerspec* value, struct itimerspec* old);
 };
 
 // The table in use, the one of the process. Tests may overwrite entries and must restore them

@@ -23,8 +23,6 @@ constexpr int kOpticalProbeCount = 32;  // /dev/sr0 .. /dev/sr31
 
 }  // namespace
 
-int DriveNumber(char letter) { return IsAsciiLetter(letter) ? AsciiUpper(letter) - 'A' : -1; }
-
 DriveTable& DriveTable::Instance() {
   static DriveTable table;
   return table;

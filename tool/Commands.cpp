@@ -6,9 +6,22 @@ namespace KelvoTool {
 namespace {
 
 const CommandInfo* const kCommands[] = {
-    &kDrivesCommand, &kLsCommand,    &kInfoCommand,   &kCatCommand, &kCpCommand,
-    &kMvCommand,     &kRmCommand,    &kMkdirCommand,  &kDuCommand,  &kExtractCommand,
-    &kMkdiscCommand, &kMountCommand, &kUmountCommand,
+    &kDrivesCommand,
+    &kLsCommand,
+    &kInfoCommand,
+    &kCatCommand,
+    &kCpCommand,
+    &kMvCommand,
+    &kRmCommand,
+    &kMkdirCommand,
+    &kDuCommand,
+    &kExtractCommand,
+    &kMkdiscCommand,
+#ifndef _WIN32
+    // FUSE serves the mounts; Windows has none, and there the commands are not offered.
+    &kMountCommand,
+    &kUmountCommand,
+#endif
 };
 
 const char kGlobalHelp[] =

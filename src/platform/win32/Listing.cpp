@@ -57,6 +57,12 @@ bool ListsAFolder(const char* pattern) {
 
 using Listings = Platform::ListingTable<__finddata64_t, Fill>;
 
+// Closes a search however its reading ends, also when memory runs out on the way.
+struct SearchCloser {
+  intptr_t search;
+  ~SearchCloser() { _findclose(search); }
+};
+
 }  // namespace
 
 long OS::FindFirst64(const char* pattern, FStat* out) try {
@@ -72,11 +78,13 @@ long OS::FindFirst64(const char* pattern, FStat* out) try {
   __finddata64_t entry;
   const intptr_t search = _findfirst64(pattern, &entry);
   if (search == -1) return -1;
-  do {
-    // Every name the system gives fits the record (it holds 1024 characters, the run time 260).
-    snapshot.push_back(entry);
-  } while (_findnext64(search, &entry) == 0);
-  _findclose(search);
+  {
+    const SearchCloser closer{search};
+    do {
+      // Every name the system gives fits the record (it holds 1024 characters, the run time 260).
+      snapshot.push_back(entry);
+    } while (_findnext64(search, &entry) == 0);
+  }
   std::sort(snapshot.begin(), snapshot.end(), ListedBefore);
   return Listings::Instance().Open(std::move(snapshot), out);
 } catch (const std::bad_alloc&) {

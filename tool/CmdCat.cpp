@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "HostPlatform.h"
 #include "Interrupt.h"
 #include "PathArgs.h"
 #include "SamplerPlace.h"
@@ -40,6 +41,7 @@ int Run(Session& session, const CommandArgs& args) {
     session.Fail("cannot open", text);
     return session.Status();
   }
+  UseBinaryMode(session.Out());
   std::vector<char> buffer(static_cast<size_t>(kChunk));
   for (long n; (n = file->Read(kChunk, buffer.data())) > 0;) {
     if (std::fwrite(buffer.data(), 1, size_t(n), session.Out()) != size_t(n)) {

@@ -6,9 +6,24 @@ namespace KelvoTool {
 namespace {
 
 const CommandInfo* const kCommands[] = {
-    &kDrivesCommand, &kLsCommand,    &kInfoCommand,   &kCatCommand,   &kCpCommand,
-    &kMvCommand,     &kRmCommand,    &kMkdirCommand,  &kDuCommand,    &kExtractCommand,
-    &kMkdiscCommand, &kMountCommand, &kUmountCommand, &kWatchCommand,
+    &kDrivesCommand,
+    &kLsCommand,
+    &kInfoCommand,
+    &kCatCommand,
+    &kCpCommand,
+    &kMvCommand,
+    &kRmCommand,
+    &kMkdirCommand,
+    &kDuCommand,
+    &kExtractCommand,
+    &kMkdiscCommand,
+#ifndef _WIN32
+    // FUSE serves the mounts, and watch waits on the notice descriptor; Windows has neither,
+    // and there these commands are not offered.
+    &kMountCommand,
+    &kUmountCommand,
+    &kWatchCommand,
+#endif
 };
 
 const char kGlobalHelp[] =

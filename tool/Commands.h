@@ -31,9 +31,11 @@ extern const CommandInfo kMkdirCommand;
 extern const CommandInfo kDuCommand;
 extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
+#ifndef _WIN32
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;
 extern const CommandInfo kWatchCommand;
+#endif
 
 // The command called `name`, or null.
 const CommandInfo* FindCommand(const std::string& name);

@@ -7,6 +7,7 @@
 #include <kelvo/VInfo.h>
 
 #include "AsciiCase.h"
+#include "HostPlatform.h"
 #include "OwnedText.h"
 
 namespace KelvoTool {
@@ -30,7 +31,9 @@ bool SlotIsEmpty(int slot) {
 
 }  // namespace
 
-DriveSetup::DriveSetup() { m_folders['C' - 'A'] = "/"; }
+DriveSetup::DriveSetup() {
+  if (!kSystemDriveLetters) m_folders['C' - 'A'] = "/";
+}
 
 bool DriveSetup::MountFolder(char letter, const std::string& folder, std::string* error) {
   const int slot = Slot(letter);
@@ -97,10 +100,17 @@ bool DriveSetup::HostPathOf(const Kelvo::FString& path, std::string* hostPath) c
   if (path.IsDruxPath() || path.GetDrive() == nullptr) return false;
   const char* drive = path.GetDrive();
   const int slot = drive[0] != '\0' && drive[1] == '\0' ? Slot(drive[0]) : -1;
-  if (slot < 0 || m_folders[slot].empty()) return false;
+  if (slot < 0) return false;
   // The host rendering is "X:\rest"; the rest goes below the drive's folder.
   const std::string text = TakeText(path.GetPath_OS(true, true));
   if (text.size() < 3) return false;
+  if (kSystemDriveLetters) {
+    // The system's drives take the rendering itself; this run's image drives hold no files.
+    if (!m_images[slot].empty()) return false;
+    *hostPath = text;
+    return true;
+  }
+  if (m_folders[slot].empty()) return false;
   std::string rest = text.substr(3);
   for (char& c : rest) {
     if (c == '\\') c = '/';

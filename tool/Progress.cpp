@@ -2,11 +2,10 @@
 // leaves characters of a longer one behind.
 #include "Progress.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "Format.h"
+#include "HostPlatform.h"
 
 namespace KelvoTool {
 
@@ -26,9 +25,7 @@ Progress::Progress(std::FILE* out, bool enabled, int64_t total)
   if (m_enabled) Draw();
 }
 
-bool Progress::WantedOn(std::FILE* stream, bool quiet) {
-  return !quiet && isatty(fileno(stream)) == 1;
-}
+bool Progress::WantedOn(std::FILE* stream, bool quiet) { return !quiet && IsTerminal(stream); }
 
 void Progress::Advance(int64_t bytes) {
   if (m_finished) return;

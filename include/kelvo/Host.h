@@ -24,9 +24,13 @@ enum MountOption : unsigned {
 };
 
 // Makes `letter` a folder drive whose root is the host folder `folder`. `options`: MountOption
-// bits; an unknown bit is refused.
+// bits; an unknown bit is refused. (DRIVE_FIXED is the enumerator here also where <windows.h>
+// made it a macro: see DriveType.h.)
+#pragma push_macro("DRIVE_FIXED")
+#undef DRIVE_FIXED
 KELVO_API bool MountFolder(char letter, const char* folder, DriveType type = DRIVE_FIXED,
                            const char* label = "", unsigned options = 0);
+#pragma pop_macro("DRIVE_FIXED")
 // Empties the slot of a folder drive or a CD-ROM drive.
 KELVO_API bool Unmount(char letter);
 // Makes `letter` a CD-ROM drive: for disc images when `device` is null, else an optical drive.

@@ -2,8 +2,10 @@
 // callback's decisions, trees that would copy into themselves, entry names that cannot be
 // carried, and sampler files, whole or not at all.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -20,7 +22,9 @@
 #include "kelvo/Host.h"
 #include "support/FileChecks.h"
 #include "support/ImageDrive.h"
+#ifndef _WIN32
 #include "support/SyscallPatch.h"
+#endif
 #include "support/TempDrive.h"
 
 namespace Kelvo {
@@ -50,7 +54,7 @@ class CopyTest : public ::testing::Test {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-      std::string name = std::filesystem::relative(it->path(), root).string();
+      std::string name = std::filesystem::relative(it->path(), root).generic_string();
       if (it->is_directory() && !it->is_symlink()) name += "/";
       entries.insert(name);
     }
@@ -62,6 +66,7 @@ class CopyTest : public ::testing::Test {
   TempDrive drive;
 };
 
+#ifndef _WIN32  // POSIX only: POSIX permission bits
 TEST_F(CopyTest, HostFilesFollowTheOverwriteFlags) {
   enum class Dest { kNone, kWritable, kReadOnly };
   struct Case {
@@ -102,6 +107,7 @@ TEST_F(CopyTest, HostFilesFollowTheOverwriteFlags) {
   // Without a record, nothing is replaced.
   EXPECT_FALSE(At("Src\\Kits\\b.wav").Copy2(At("Out\\target.wav"), nullptr));
 }
+#endif  // _WIN32
 
 TEST_F(CopyTest, AFileIntoAFolderTakesItsOwnName) {
   EXPECT_TRUE(At("Src\\a.wav").Copy2(At("Out\\Deeper\\"), nullptr));
@@ -206,6 +212,7 @@ TEST_F(CopyTest, TheCallbackDecidesEachEntry) {
   g_answers = nullptr;
 }
 
+#ifndef _WIN32  // POSIX only: symbolic links, folder drives of the library's own table
 TEST_F(CopyTest, AFolderIsNeverCopiedIntoItsOwnTree) {
   drive.MakeFolder("Src/Out");
   ASSERT_EQ(::symlink(drive.Path("Src").c_str(), drive.Path("SrcLink").c_str()), 0);
@@ -231,7 +238,9 @@ TEST_F(CopyTest, AFolderIsNeverCopiedIntoItsOwnTree) {
   EXPECT_TRUE(At("Src\\Kits\\").Copy2(At("Src\\Empty\\"), nullptr));
   Host::DispatchDeviceChanges();
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: symbolic links
 TEST_F(CopyTest, EntriesThatCannotBeCarriedFailTheCopyAndOnlyThemselves) {
   // As a host text this name would lead out of the tree; the link is no file to copy.
   drive.WriteFile("Src/..\\a.wav", "named with a backslash");
@@ -244,7 +253,9 @@ TEST_F(CopyTest, EntriesThatCannotBeCarriedFailTheCopyAndOnlyThemselves) {
   EXPECT_EQ(Contents(drive.Path("Out/a.wav")), "aaaa");
   EXPECT_FALSE(Exists(drive.Path("a.wav")));
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 // The walk passes quietly over a folder it cannot list; the copy does not call that whole.
 TEST_F(CopyTest, AFolderThatCannotBeListedFailsTheCopy) {
   {
@@ -263,6 +274,7 @@ TEST_F(CopyTest, AFolderThatCannotBeListedFailsTheCopy) {
   EXPECT_TRUE(At("Src\\Empty\\").Copy2(At("Out\\Empty\\"), nullptr));
   EXPECT_FALSE(At("Missing\\").Copy2(At("Out\\Missing\\"), nullptr));
 }
+#endif  // _WIN32
 
 TEST(TreeEntryTest, EntriesStayInsideTheirFolder) {
   struct Case {
@@ -325,6 +337,7 @@ TEST_F(SamplerCopyTest, ASamplerFileArrivesWholeFromEveryImageForm) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: POSIX permission bits
 TEST_F(SamplerCopyTest, ACopyThatCannotBeWholeLeavesNothingAndTheOldFile) {
   struct Case {
     const char* what;
@@ -354,6 +367,7 @@ TEST_F(SamplerCopyTest, ACopyThatCannotBeWholeLeavesNothingAndTheOldFile) {
     EXPECT_EQ(NamesIn(drive.Path("Out")), (std::set<std::string>{"locked.s", "old.s"}));
   }
 }
+#endif  // _WIN32
 
 TEST_F(SamplerCopyTest, ASizeThatRunsPastTheChainFails) {
   KelvoDisc::Disc disc = Disc();

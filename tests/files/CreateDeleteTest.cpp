@@ -1,8 +1,10 @@
 // Create and Delete on path values: files made, kept or emptied, folder chains made from the top
 // down, trees removed with whatever cannot go left in place, and links removed as links.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <set>
@@ -10,7 +12,9 @@
 
 #include "kelvo/FString.h"
 #include "support/FileChecks.h"
+#ifndef _WIN32
 #include "support/SyscallPatch.h"
+#endif
 #include "support/TempDrive.h"
 
 namespace Kelvo {
@@ -33,6 +37,7 @@ class CreateDeleteTest : public ::testing::Test {
   TempDrive drive;
 };
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 TEST_F(CreateDeleteTest, CreateMakesKeepsOrEmptiesFiles) {
   struct Case {
     const char* name;
@@ -65,7 +70,9 @@ TEST_F(CreateDeleteTest, CreateMakesKeepsOrEmptiesFiles) {
   }
   EXPECT_EQ(Contents(drive.Path("kept.wav")), "kept");
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: POSIX permission bits
 TEST_F(CreateDeleteTest, CreateMakesAFolderWithItsParents) {
   EXPECT_TRUE(At("Samples\\Kits\\Drums\\").Create(false));
   EXPECT_TRUE(Exists(drive.Path("Samples/Kits/Drums")));
@@ -88,6 +95,7 @@ TEST_F(CreateDeleteTest, CreateMakesAFolderWithItsParents) {
   deep.SetSubDir("abcdefghi/");
   EXPECT_FALSE(deep.Create(true));
 }
+#endif  // _WIN32
 
 TEST_F(CreateDeleteTest, DeleteRemovesFilesAndEmptyFolders) {
   drive.MakeFolder("Empty");
@@ -104,6 +112,7 @@ TEST_F(CreateDeleteTest, DeleteRemovesFilesAndEmptyFolders) {
   EXPECT_FALSE(At("").Delete(false));  // the drive's root stays
 }
 
+#ifndef _WIN32  // POSIX only: symbolic links, POSIX permission bits, POSIX file calls
 TEST_F(CreateDeleteTest, ATreeDeleteLeavesOnlyWhatCannotGo) {
   drive.WriteFile("Tree/a.wav", "a");
   drive.WriteFile("Tree/Kits/b.wav", "b");
@@ -131,7 +140,9 @@ TEST_F(CreateDeleteTest, ATreeDeleteLeavesOnlyWhatCannotGo) {
   EXPECT_TRUE(At("Tree\\").Delete(true));
   EXPECT_FALSE(Exists(drive.Path("Tree")));
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table, POSIX permission bits
 int g_listings = 0;
 DIR* CountedOpendir(const char* path) {
   ++g_listings;
@@ -160,7 +171,9 @@ TEST_F(CreateDeleteTest, ATreeDeleteThatCannotGoWholeListsEachFolderOnlyOnce) {
   EXPECT_TRUE(At("Chain\\").Delete(true));
   EXPECT_FALSE(Exists(drive.Path("Chain")));
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: symbolic links
 TEST_F(CreateDeleteTest, ATreeDeleteOfALinkRemovesTheLinkOnly) {
   drive.WriteFile("Real/a.wav", "a");
   ASSERT_EQ(::symlink(drive.Path("Real").c_str(), drive.Path("Link").c_str()), 0);
@@ -173,6 +186,7 @@ TEST_F(CreateDeleteTest, ATreeDeleteOfALinkRemovesTheLinkOnly) {
   EXPECT_FALSE(At("kick.wav\\").Delete(true));
   EXPECT_TRUE(Exists(drive.Path("kick.wav")));
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace Kelvo

@@ -1,6 +1,8 @@
 // Host files through FString::Open: reading, writing, seeking, failures told from the end of
 // the file, and the ownership rules of Close and delete.
+#ifndef _WIN32
 #include <dirent.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,14 +15,19 @@
 
 #include "kelvo/FString.h"
 #include "kelvo/File.h"
+#ifndef _WIN32
 #include "support/SyscallPatch.h"
+#endif
 #include "support/TempDrive.h"
 
 namespace {
 
+#ifndef _WIN32
 using KelvoTest::SyscallPatch;
+#endif
 using KelvoTest::TempDrive;
 
+#ifndef _WIN32
 // Descriptors this process has open now (entries of /proc/self/fd, the listing's own excluded).
 int OpenDescriptors() {
   DIR* dir = ::opendir("/proc/self/fd");
@@ -30,6 +37,7 @@ int OpenDescriptors() {
   ::closedir(dir);
   return count - 3;  // ".", ".." and the listing's own descriptor
 }
+#endif
 
 TEST(OSFile, MissingFileOpensOnlyForWritingWhichCreatesIt) {
   TempDrive tree;
@@ -99,6 +107,7 @@ TEST(OSFile, WritesWhatItIsGivenAndNothingForEmptyCounts) {
   EXPECT_TRUE(file->Close());
 }
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 TEST(OSFile, AFailedReadIsToldFromTheEnd) {
   TempDrive tree;
   tree.WriteFileOfSize("data.bin", 20000);
@@ -122,7 +131,9 @@ TEST(OSFile, AFailedReadIsToldFromTheEnd) {
   EXPECT_TRUE(failing->Failed());
   EXPECT_FALSE(failing->Close());
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 // Write at most 100 bytes a call, and read at most 100: the stream must go on.
 ssize_t ShortWrite(int fd, const void* data, size_t count) {
   return Kelvo::Sys::RealCalls().write(fd, data, std::min<size_t>(count, 100));
@@ -168,6 +179,7 @@ TEST(OSFile, InterruptedAndShortTransfersMoveEveryByte) {
     RoundTrip(path, data);
   }
 }
+#endif  // _WIN32
 
 // Appending streams stand where fopen's would, and every write goes to the end.
 TEST(OSFile, AppendingStreamsStandWhereFopensWould) {
@@ -190,6 +202,7 @@ TEST(OSFile, AppendingStreamsStandWhereFopensWould) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: the process's descriptors in /proc
 // Closing releases the object and its stream; deleting an open file closes it once. A second
 // close of one stream, or a lost object, is caught by the sanitizers; the descriptors show the
 // stream went.
@@ -211,6 +224,7 @@ TEST(OSFile, CloseAndDeleteEachReleaseTheStreamOnce) {
   delete deleted;
   EXPECT_EQ(before, OpenDescriptors());
 }
+#endif  // _WIN32
 
 TEST(OSFile, WithoutAStreamEveryOperationAnswersTheClosedValue) {
   auto* file = new Kelvo::OSFile(nullptr);

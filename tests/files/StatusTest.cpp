@@ -43,7 +43,12 @@ TEST_F(Status, AttributesSizeAndEmptyName) {
       {"Samples/kick.wav", 0x20, 1234},
       {"Samples/locked.wav", 0x21, 56},
       {"Samples/Kits/", 0x10, 0},
-      {"Samples/Frozen/", 0x11, 0},
+#ifdef _WIN32
+      // Windows: a folder's read-only attribute bars no change, and its status shows none.
+      {"Samples/Frozen/", 0x10, 0},
+#else
+      {"Samples/Frozen/", 0x11, 0},  // POSIX: the owner may not write
+#endif
       {"", 0x10, 0},  // the drive root
   };
   for (const Case& c : cases) {
@@ -109,7 +114,7 @@ TEST_F(Status, AccessRights) {
 
 TEST_F(Status, FileOfFiveGibibytesReportsItsFullSize) {
   const int64_t size = int64_t(5) << 30;
-  ASSERT_TRUE(tree.SparseFile("big.bin", size));
+  if (!tree.SparseFile("big.bin", size)) GTEST_SKIP() << "this host makes no sparse files";
   Kelvo::FStat record;
   ASSERT_NE(nullptr, Path("big.bin").Stat(&record));
   EXPECT_EQ(size, record.size);
@@ -162,6 +167,7 @@ TEST_F(Status, SamplerPathsReportFailure) {
   EXPECT_EQ(nullptr, path.Open("wb"));
 }
 
+#ifndef _WIN32  // POSIX only: the fixture's paths pass Windows' 260 characters
 // A path whose rendering is longer than 1023 characters is refused, never asked about in a
 // shortened form, even though the host holds it.
 TEST_F(Status, OverlongRenderingFailsAsAFailedStatus) {
@@ -183,5 +189,6 @@ TEST_F(Status, OverlongRenderingFailsAsAFailedStatus) {
   EXPECT_FALSE(path.AccessRead());
   EXPECT_FALSE(path.Exists());
 }
+#endif  // _WIN32
 
 }  // namespace

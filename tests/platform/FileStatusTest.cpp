@@ -1,10 +1,14 @@
 // File services through host-syntax texts: status of files, folders and roots, 64-bit sizes
 // and times, the read-only rule of FOpen (which holds for root as well), Access, LocalTime64,
 // and a failing system call reported as a failed call.
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -14,13 +18,17 @@
 #include <string>
 
 #include "platform/OS.h"
+#ifndef _WIN32
 #include "support/SyscallPatch.h"
+#endif
 #include "support/TempDrive.h"
 
 namespace Kelvo {
 namespace {
 
+#ifndef _WIN32
 using KelvoTest::SyscallPatch;
+#endif
 using KelvoTest::TempDrive;
 
 std::string Contents(const std::string& path) {
@@ -40,6 +48,7 @@ class FileStatusTest : public ::testing::Test {
   TempDrive drive;
 };
 
+#ifndef _WIN32  // POSIX only: POSIX permission bits
 TEST_F(FileStatusTest, StatMapsKindsAndTheOwnerWriteBit) {
   ASSERT_EQ(chmod(drive.Path("Kits").c_str(), 0555), 0);
   struct Case {
@@ -76,7 +85,9 @@ TEST_F(FileStatusTest, StatMapsKindsAndTheOwnerWriteBit) {
     }
   }
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: POSIX file calls
 TEST_F(FileStatusTest, TimesAndSizesKeepTheirFullWidth) {
   const std::string path = drive.Path("big.bin");
   const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
@@ -97,6 +108,7 @@ TEST_F(FileStatusTest, TimesAndSizesKeepTheirFullWidth) {
   EXPECT_LE(status.ctime, static_cast<int64_t>(time(nullptr)));
   EXPECT_GT(status.ctime, static_cast<int64_t>(time(nullptr)) - 3600);
 }
+#endif  // _WIN32
 
 TEST_F(FileStatusTest, ReadOnlyFilesOpenForReadingOnlyWhoeverAsks) {
   struct Case {
@@ -150,6 +162,7 @@ TEST_F(FileStatusTest, FOpenCreatesTruncatesAndRefusesWhatIsNoFile) {
   EXPECT_EQ(OS::FOpen("DRUX_D:\\A\\V\\K.S", "rb"), nullptr);
 }
 
+#ifndef _WIN32  // POSIX only: FIFOs and sockets, POSIX permission bits, POSIX file calls
 // Only regular files open, and nothing else makes the call wait: a FIFO with or without a
 // process at its other end, and a device.
 TEST_F(FileStatusTest, FOpenRefusesFifosAndDevicesAtOnce) {
@@ -184,7 +197,9 @@ TEST_F(FileStatusTest, FOpenRefusesFifosAndDevicesAtOnce) {
     EXPECT_EQ(errno, EINVAL);
   }
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 TEST_F(FileStatusTest, FOpenFailureLeavesTheFileWholeAndNoDescriptor) {
   auto fault = SyscallPatch<&Sys::Table::ftruncate>::Fail(1, EIO);
   EXPECT_EQ(OS::FOpen(drive.Host("Kits\\kick.wav").c_str(), "wb"), nullptr);
@@ -207,6 +222,7 @@ TEST_F(FileStatusTest, FOpenFailureLeavesTheFileWholeAndNoDescriptor) {
   EXPECT_EQ(next, probe);
   close(next);
 }
+#endif  // _WIN32
 
 TEST_F(FileStatusTest, AccessAsksForExistenceReadAndWrite) {
   struct Case {
@@ -226,7 +242,9 @@ TEST_F(FileStatusTest, AccessAsksForExistenceReadAndWrite) {
       {drive.Host("Kits"), 0, 0},
       {drive.Host("Kits\\"), 6, 0},
       {drive.Host("missing.wav"), 0, -1},
+#ifndef _WIN32  // POSIX: the file has no execute bit; Windows keeps none to ask for
       {drive.Host("Kits\\kick.wav"), 1, -1},
+#endif
       {"DRUX_D:\\A\\VOLUME\\KICK.S", 0, -1},
   };
   for (const Case& c : cases) {
@@ -235,6 +253,7 @@ TEST_F(FileStatusTest, AccessAsksForExistenceReadAndWrite) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 TEST_F(FileStatusTest, FailingStatusCallIsAFailedStat) {
   auto fault = SyscallPatch<&Sys::Table::statx>::Fail(1, EIO);
   OS::Stat64 status;
@@ -243,7 +262,9 @@ TEST_F(FileStatusTest, FailingStatusCallIsAFailedStat) {
   EXPECT_EQ(OS::Stat(drive.Host("Kits\\kick.wav").c_str(), &status), 0);  // only the first
   EXPECT_EQ(fault.Calls(), 2);
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 TEST_F(FileStatusTest, WithoutStatxTheChangeTimeStandsIn) {
   auto noStatx = SyscallPatch<&Sys::Table::statx>::Fail(1, ENOSYS, 1000);
   OS::Stat64 status;
@@ -256,6 +277,7 @@ TEST_F(FileStatusTest, WithoutStatxTheChangeTimeStandsIn) {
   EXPECT_EQ(status.mtime, plain.st_mtime);
   EXPECT_EQ(status.size, 7);
 }
+#endif  // _WIN32
 
 TEST(LocalTime64Test, ConvertsTheHostsRange) {
   struct tm out {};

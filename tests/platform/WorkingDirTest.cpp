@@ -47,7 +47,11 @@ TEST_F(WorkingDirTest, RoundTripsThroughHostSyntax) {
       {"Kits\\", drive.Path("Kits"), d + ":\\Kits"},
       {"\\Kits\\909", drive.Path("Kits/909"), d + ":\\Kits\\909"},
       {"\\", drive.Folder(), d + ":\\"},
-      {"C:\\", "/", "C:\\"},
+#ifdef _WIN32
+      {"C:\\", "C:\\", "C:\\"},  // the system's drive
+#else
+      {"C:\\", "/", "C:\\"},  // the host's root folder
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -75,6 +79,7 @@ TEST_F(WorkingDirTest, ShortBufferFailsWithRangeSoTheCallerCanGrowIt) {
   EXPECT_EQ(OS::GetCwd(nullptr, 64), nullptr);
 }
 
+#ifndef _WIN32  // POSIX only: Windows' current folder holds 260 characters at most
 TEST_F(WorkingDirTest, LongDirectoriesAreReadWhole) {
   TempDrive drive;
   std::string rest;
@@ -87,6 +92,7 @@ TEST_F(WorkingDirTest, LongDirectoriesAreReadWhole) {
   for (char& c : expected) c = c == '/' ? '\\' : c;
   EXPECT_EQ(std::string(buffer.data()), expected);
 }
+#endif  // _WIN32
 
 TEST_F(WorkingDirTest, FailsBelowNoDriveAndForTextsThatNameNothing) {
   TempDrive drive;
@@ -95,7 +101,11 @@ TEST_F(WorkingDirTest, FailsBelowNoDriveAndForTextsThatNameNothing) {
   EXPECT_EQ(OS::ChDir(drive.Host("file.wav").c_str()), -1);
   EXPECT_EQ(OS::ChDir("DRUX_D:\\A"), -1);
   EXPECT_EQ(OS::ChDir("Q:\\"), -1);
+}
 
+#ifndef _WIN32
+// POSIX: C: is the library's own folder drive, which can be taken away; Windows keeps it.
+TEST_F(WorkingDirTest, FailsInAFolderBelowNoDrive) {
   // A folder on no drive once C: is gone.
   char outside[] = "/tmp/kelvo-nodrive-XXXXXX";
   ASSERT_NE(mkdtemp(outside), nullptr);
@@ -113,6 +123,7 @@ TEST_F(WorkingDirTest, FailsBelowNoDriveAndForTextsThatNameNothing) {
   EXPECT_EQ(relative, -1);
   EXPECT_EQ(rmdir(outside), 0);
 }
+#endif
 
 }  // namespace
 }  // namespace Kelvo

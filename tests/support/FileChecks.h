@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -26,15 +28,19 @@ inline std::string Contents(const std::string& path) {
 
 // The entry itself is there (a link counts, whatever it points to).
 inline bool Exists(const std::string& path) {
-  struct stat status;
-  return ::lstat(path.c_str(), &status) == 0;
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() !=
+         std::filesystem::file_type::not_found;
 }
 
+#ifndef _WIN32
+// The POSIX status of the entry itself.
 inline struct stat StatusOf(const std::string& path) {
   struct stat status {};
   ::lstat(path.c_str(), &status);
   return status;
 }
+#endif
 
 inline std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;

@@ -1,38 +1,32 @@
 // The temporary drive fixture: a fresh folder on a free letter, torn down and checked at the
-// end of the test.
+// end of the test. How the letter is given the folder is the host's (TempDriveHost.h).
 #include "support/TempDrive.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <vector>
 
 #include "kelvo/Host.h"
 #include "platform/OS.h"
 #include "support/DriveLetters.h"
-#include "support/TempFolder.h"
+#include "support/TempDriveHost.h"
 
 namespace KelvoTest {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Letters held by live TempDrives: not counted as left behind by a test.
+}  // namespace
+
 std::set<char>& LiveLetters() {
   static std::set<char> letters;
   return letters;
 }
 
-}  // namespace
-
 TempDrive::TempDrive(Kelvo::DriveType type, const char* label) {
-  char letter = FreeLetter('T');
-  if (letter == '\0') letter = FreeLetter('D');
+  char letter = FirstLetterForTempDrive();
   if (letter == '\0') {
     ADD_FAILURE() << "no free drive letter";
     return;
@@ -46,10 +40,10 @@ TempDrive::TempDrive(char letter, Kelvo::DriveType type, const char* label) {
 
 void TempDrive::Mount(char letter, Kelvo::DriveType type, const char* label) {
   m_freeAtStart = ~Kelvo::OS::GetLogicalDrives() & ((1u << Kelvo::kDriveCount) - 1);
-  m_folder = MakeTempFolder("kelvo-drive");
-  if (m_folder.empty()) return;
-  if (!Kelvo::Host::MountFolder(letter, m_folder.c_str(), type, label)) {
-    ADD_FAILURE() << "cannot mount drive " << letter << ": " << Kelvo::Host::LastError();
+  std::string error;
+  if (!AttachFolder(letter, type, label, &m_folder, &error)) {
+    ADD_FAILURE() << "cannot mount drive " << letter << ": " << error;
+    m_folder.clear();
     return;
   }
   m_letter = letter;
@@ -58,10 +52,15 @@ void TempDrive::Mount(char letter, Kelvo::DriveType type, const char* label) {
 }
 
 TempDrive::~TempDrive() {
-  if (m_letter != '\0') {
-    LiveLetters().erase(m_letter);
-    Kelvo::Host::Unmount(m_letter);  // the test may have unmounted it already
+  if (m_letter != '\0') LiveLetters().erase(m_letter);
+  if (m_expectEmpty && !m_folder.empty()) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(m_folder, error)) {
+      ADD_FAILURE() << "the test left " << entry.path() << " behind";
+    }
   }
+  // The test may have unmounted the drive already.
+  if (m_letter != '\0') DetachFolder(m_letter, m_folder);
   Kelvo::Host::DispatchDeviceChanges();
   unsigned leftBehind = Kelvo::OS::GetLogicalDrives() & m_freeAtStart;
   for (const char letter : LiveLetters()) leftBehind &= ~Bit(letter);
@@ -70,14 +69,6 @@ TempDrive::~TempDrive() {
       ADD_FAILURE() << "the test left drive " << static_cast<char>('A' + n) << ": mounted";
     }
   }
-  if (m_folder.empty()) return;
-  if (m_expectEmpty) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(m_folder, error)) {
-      ADD_FAILURE() << "the test left " << entry.path() << " behind";
-    }
-  }
-  RemoveTree(m_folder);
 }
 
 std::string TempDrive::Host(const std::string& rest) const {
@@ -89,7 +80,16 @@ std::string TempDrive::Host(const std::string& rest) const {
 }
 
 std::string TempDrive::Path(const std::string& rest) const {
-  return rest.empty() ? m_folder : m_folder + "/" + rest;
+  if (rest.empty()) return m_folder;
+  // A drive's root ("U:\\") ends in its separator already.
+  const char last = m_folder.empty() ? '/' : m_folder.back();
+  std::string path = last == '/' || last == '\\' ? m_folder + rest : m_folder + "/" + rest;
+#ifdef _WIN32
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
 }
 
 void TempDrive::MakeFolder(const std::string& rest) const {
@@ -112,24 +112,6 @@ void TempDrive::WriteFileOfSize(const std::string& rest, int64_t size) const {
   WriteFile(rest, contents);
 }
 
-bool TempDrive::SparseFile(const std::string& rest, int64_t size) const {
-  WriteFile(rest);
-  return ::truncate(Path(rest).c_str(), off_t(size)) == 0;
-}
-
-void TempDrive::MakeReadOnly(const std::string& rest) const {
-  struct stat status {};
-  if (::stat(Path(rest).c_str(), &status) != 0 ||
-      ::chmod(Path(rest).c_str(), status.st_mode & ~mode_t(0222)) != 0) {
-    ADD_FAILURE() << "cannot make " << Path(rest) << " read-only";
-  }
-}
-
-bool TempDrive::SetTimes(const std::string& rest, int64_t access, int64_t modification) const {
-  const struct timespec times[2] = {{time_t(access), 0}, {time_t(modification), 0}};
-  return ::utimensat(AT_FDCWD, Path(rest).c_str(), times, 0) == 0;
-}
-
 void TempDrive::Remove(const std::string& rest) const {
   std::error_code error;
   fs::remove_all(Path(rest), error);
@@ -140,11 +122,6 @@ void TempDrive::Rename(const std::string& from, const std::string& to) const {
   std::error_code error;
   fs::rename(Path(from), Path(to), error);
   if (error) ADD_FAILURE() << "cannot rename " << Path(from) << ": " << error.message();
-}
-
-bool TempDrive::Exists(const std::string& rest) const {
-  struct stat status {};
-  return ::lstat(Path(rest).c_str(), &status) == 0;
 }
 
 }  // namespace KelvoTest

@@ -1,5 +1,6 @@
-// A temporary folder mounted as a folder drive for the life of a test, with the steps tests
-// take to lay out host fixtures in it. The destructor unmounts the letter, dispatches the
+// A temporary folder mounted as a folder drive for the life of a test (on Windows one of the
+// letters the run links to folders of their own, emptied), with the steps tests take to lay out
+// host fixtures in it. The destructor unmounts the letter, dispatches the
 // notices (so the library's registry forgets the drive), removes the folder's tree, and fails
 // the test when
 //   - the test left some other letter mounted that was free when the drive was made, or
@@ -34,7 +35,8 @@ class TempDrive {
   const std::string& Folder() const { return m_folder; }
   // "X:\" followed by `rest`, every "/" in it as "\".
   std::string Host(const std::string& rest = "") const;
-  // The POSIX path of `rest` ("/" separated) below the folder.
+  // The host path of `rest` ("/" separated) below the folder, for the fixture's own file calls:
+  // "/" separated on POSIX, "\" separated on Windows.
   std::string Path(const std::string& rest = "") const;
 
   // Each fails the test on error; files and folders get their missing folders made first.

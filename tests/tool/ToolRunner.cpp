@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -21,9 +22,26 @@ namespace KelvoTest {
 
 namespace {
 
+// Reads what `fd` holds now onto `into`, without waiting for more.
+void Drain(int fd, std::string* into) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);) {
+    if (n > 0) into->append(buffer, size_t(n));
+  }
+}
+
+// How long a run's streams are read.
+enum class Until {
+  kStreamsClose,  // until nothing holds them open any more
+  kExit,          // until the program exits: Wine's helper processes, which outlive it, hold
+                  // its streams too
+};
+
 // Spawns `argv` in `folder` and collects both streams until it exits; `started`, when given,
 // is called with the child's id first.
 ToolResult Spawn(const std::vector<std::string>& argv, const std::string& folder,
+                 Until until = Until::kStreamsClose,
                  const std::function<void(pid_t)>& started = {}) {
   ToolResult result;
   int out[2];
@@ -61,8 +79,18 @@ ToolResult Spawn(const std::vector<std::string>& argv, const std::string& folder
   std::string* into[2] = {&result.out, &result.err};
   int open = 2;
   char buffer[65536];
+  int status = 0;
+  bool exited = false;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    if (until == Until::kExit && waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd >= 0) Drain(fds[i].fd, into[i]);
+      }
+      break;
+    }
+    // Woken now and then to see whether the program has exited.
+    if (poll(fds, 2, until == Until::kExit ? 20 : -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -78,8 +106,10 @@ ToolResult Spawn(const std::vector<std::string>& argv, const std::string& folder
       }
     }
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd >= 0) close(fds[i].fd);
+  }
+  while (!exited && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
@@ -120,7 +150,7 @@ ToolResult RunToolAndInterrupt(const std::vector<std::string>& args, const std::
                                const std::function<bool(pid_t)>& ready) {
   std::vector<std::string> argv = {InstalledTool()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Spawn(argv, folder, [&](pid_t pid) {
+  return Spawn(argv, folder, Until::kStreamsClose, [&](pid_t pid) {
     // Until the program is ready or has ended (its status then says how).
     while (!ready(pid) && Running(pid)) usleep(1000);
     kill(pid, SIGINT);
@@ -140,6 +170,39 @@ bool WaitsInSystemCall(pid_t pid, long number) {
   std::ifstream calls("/proc/" + std::to_string(pid) + "/syscall");
   long current = -1;
   return bool(calls >> current) && current == number;
+}
+
+const char* WindowsTool() {
+  const char* tool = std::getenv("KELVO_WINDOWS_TOOL");
+  return tool != nullptr && tool[0] != '\0' ? tool : nullptr;
+}
+
+namespace {
+
+std::string WithoutCarriageReturns(const std::string& text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') lines += text[i];
+  }
+  return lines;
+}
+
+}  // namespace
+
+ToolResult RunWindowsTool(const std::vector<std::string>& args, const std::string& folder,
+                          WindowsOutput output) {
+  // Wine's debugging channels would write on the program's error stream.
+  setenv("WINEDEBUG", "-all", 0);
+  std::vector<std::string> argv = {"wine", WindowsTool() != nullptr ? WindowsTool() : "kelvo.exe"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ToolResult result = Spawn(argv, folder, Until::kExit);
+  if (output == WindowsOutput::kText) result.out = WithoutCarriageReturns(result.out);
+  std::string err;
+  for (const std::string& line : Lines(WithoutCarriageReturns(result.err))) {
+    if (line.compare(0, 6, "wine: ") != 0) err += line + "\n";
+  }
+  result.err = err;
+  return result;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

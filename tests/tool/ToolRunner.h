@@ -32,6 +32,17 @@ ToolResult RunToolAndInterrupt(const std::vector<std::string>& args, const std::
 bool CatchesInterrupt(pid_t pid);
 // Whether process `pid` sleeps in system call `number` (from its /proc syscall file).
 bool WaitsInSystemCall(pid_t pid, long number);
+// The Windows build of the program that KELVO_WINDOWS_TOOL names, or null when none is named.
+const char* WindowsTool();
+// How the Windows program's standard output is read.
+enum class WindowsOutput {
+  kText,   // lines: the "\r\n" of Windows' text mode becomes "\n"
+  kBytes,  // as it stands
+};
+// Runs it under Wine as RunTool runs this host's. Wine's own notes on the host ("wine: ...")
+// are left out of `err`, whose lines end in "\n".
+ToolResult RunWindowsTool(const std::vector<std::string>& args, const std::string& folder,
+                          WindowsOutput output = WindowsOutput::kText);
 
 // The lines of `text` ("a\nb\n" gives a, b).
 std::vector<std::string> Lines(const std::string& text);

@@ -34,6 +34,7 @@ class DeviceChangeTest : public ::testing::Test {
   void SetUp() override { DrainNotices(); }
 };
 
+#ifndef _WIN32  // POSIX only: folder drives of the library's own table
 TEST_F(DeviceChangeTest, AMountedFolderRaisesNewVolume) {
   EventLog log;
   TempDrive drive(DRIVE_RAMDISK, "Scratch");
@@ -47,7 +48,9 @@ TEST_F(DeviceChangeTest, AMountedFolderRaisesNewVolume) {
   ASSERT_NE(record, nullptr);
   EXPECT_STREQ(record->LongName(), "Scratch");
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: folder drives of the library's own table
 TEST_F(DeviceChangeTest, AnArrivalForAKnownFolderDriveKeepsItsRecord) {
   TempDrive drive(DRIVE_FIXED, "Kept");
   DrainNotices();
@@ -60,7 +63,9 @@ TEST_F(DeviceChangeTest, AnArrivalForAKnownFolderDriveKeepsItsRecord) {
   EXPECT_EQ(RecordOf(drive.Letter()), before);
   EXPECT_EQ(log.Events()[0].longName, std::string("Kept"));
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: folder drives on letters of the test's choosing
 TEST_F(DeviceChangeTest, OneArrivalForTwoDrivesMakesBothInDriveOrder) {
   // Two neighbouring letters, like E and F.
   char first = '\0';
@@ -90,7 +95,9 @@ TEST_F(DeviceChangeTest, OneArrivalForTwoDrivesMakesBothInDriveOrder) {
   EXPECT_NE(RecordOf(first), nullptr);
   EXPECT_NE(RecordOf(second), nullptr);
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: folder drives of the library's own table
 TEST_F(DeviceChangeTest, AnUnpluggedStickDropsItsRecordAfterTheCallbacks) {
   TempDrive stick(DRIVE_REMOVABLE, "Stick");
   DrainNotices();
@@ -105,7 +112,9 @@ TEST_F(DeviceChangeTest, AnUnpluggedStickDropsItsRecordAfterTheCallbacks) {
   EXPECT_EQ(log.Events()[0].mediaType, DRIVE_REMOVABLE);
   EXPECT_EQ(RecordOf(stick.Letter()), nullptr);
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: folder drives of the library's own table
 TEST_F(DeviceChangeTest, ACDROMDriveKeepsItsRecordWhenItGoes) {
   ImageDrive slot;
   EventLog log;
@@ -121,7 +130,9 @@ TEST_F(DeviceChangeTest, ACDROMDriveKeepsItsRecordWhenItGoes) {
   EXPECT_EQ(RecordOf(slot.Letter()), record);
   EXPECT_FALSE(record->IsPresent());
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: folder drives on letters of the test's choosing
 TEST_F(DeviceChangeTest, ARemovalForALetterWithoutRecordDoesNothing) {
   const char free = KelvoTest::FreeLetter('D');
   ASSERT_NE(free, '\0');
@@ -131,6 +142,7 @@ TEST_F(DeviceChangeTest, ARemovalForALetterWithoutRecordDoesNothing) {
   EXPECT_TRUE(log.Events().empty());
   EXPECT_EQ(RecordOf(free), nullptr);
 }
+#endif  // _WIN32
 
 TEST_F(DeviceChangeTest, OtherBroadcastsChangeNothing) {
   TempDrive drive;
@@ -175,6 +187,7 @@ TEST_F(DeviceChangeTest, MaskBitsBeyondZAreNeverLookedAt) {
   EXPECT_EQ(log.Events()[0].shortName, Letter(drive.Letter()));
 }
 
+#ifndef _WIN32  // POSIX only: folder drives of the library's own table
 TEST_F(DeviceChangeTest, NewVolumeReplacesARecordAlreadyThere) {
   TempDrive drive(DRIVE_FIXED, "Lib");
   DrainNotices();
@@ -191,6 +204,7 @@ TEST_F(DeviceChangeTest, NewVolumeReplacesARecordAlreadyThere) {
   EXPECT_TRUE(fresh->IsPresent());
   EXPECT_STREQ(fresh->LongName(), "Lib");
 }
+#endif  // _WIN32
 
 TEST_F(DeviceChangeTest, EventsOnBadNumbersOrEmptySlotsDoNothing) {
   const char free = KelvoTest::FreeLetter('D');

@@ -1,7 +1,9 @@
 // The registry: its table against the host's drives, rescans, lookups by number, name and
 // letter, and the callback list.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -57,6 +59,7 @@ TEST_F(RegistryTest, NumbersOutsideTheTableHaveNoRecord) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: drive types and labels of folder drives
 TEST_F(RegistryTest, RescansKeepDropAndAddRecordsWithoutCallbacks) {
   auto registry = FSystemTestAccess::MakeRegistry();
   EventLog log(*registry);
@@ -82,7 +85,9 @@ TEST_F(RegistryTest, RescansKeepDropAndAddRecordsWithoutCallbacks) {
   ExpectTableMatchesHost(*registry);
   EXPECT_TRUE(log.Events().empty());
 }
+#endif  // _WIN32
 
+#ifndef _WIN32  // POSIX only: folder drives of the library's own table
 TEST_F(RegistryTest, FindDriveComparesShortNamesWithoutCase) {
   TempDrive drive(DRIVE_FIXED, "Lib");
   DrainNotices();
@@ -101,6 +106,7 @@ TEST_F(RegistryTest, FindDriveComparesShortNamesWithoutCase) {
   }
   EXPECT_EQ(Registry().FindDrive(nullptr), nullptr);
 }
+#endif  // _WIN32
 
 TEST_F(RegistryTest, FindDruxDriveAnswersTheRecordOfALetter) {
   TempDrive drive;

@@ -1,14 +1,18 @@
 // The working directory through path values: reading and changing it, the stack of saved
 // directories with its bounds and its unwinding at teardown, and completing relative paths.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
 #include <string>
 
 #include "kelvo/FString.h"
+#ifndef _WIN32
 #include "support/SyscallPatch.h"
+#endif
 #include "support/TempDrive.h"
 #include "volumes/CurrentDir.h"
 #include "volumes/FSystemTestAccess.h"
@@ -89,6 +93,7 @@ TEST_F(WorkingDirectoryTest, TheDirectoryTextEndsWithOneMoreBackslash) {
   std::free(text);
 }
 
+#ifndef _WIN32  // POSIX only: Windows' current folder holds 260 characters at most
 TEST_F(WorkingDirectoryTest, ALongCurrentDirectoryIsReadWhole) {
   // Well past the first 512-byte buffer, and past a second one.
   std::string rest;
@@ -104,6 +109,7 @@ TEST_F(WorkingDirectoryTest, ALongCurrentDirectoryIsReadWhole) {
   EXPECT_EQ(std::string(text), Host(host));
   std::free(text);
 }
+#endif  // _WIN32
 
 TEST_F(WorkingDirectoryTest, SetCWDChangesToTheFolderOfThePath) {
   struct Case {
@@ -129,14 +135,17 @@ TEST_F(WorkingDirectoryTest, SetCWDChangesToTheFolderOfThePath) {
   }
 }
 
-TEST_F(WorkingDirectoryTest, ChangeCurrentDirDropsATrailingBackslashAndRefusesLongTexts) {
+TEST_F(WorkingDirectoryTest, ChangeCurrentDirDropsATrailingBackslash) {
   Enter("Work");
   EXPECT_TRUE(ChangeCurrentDir(Host("Samples\\Kits\\").c_str()));
   EXPECT_EQ(RealCwd(), m_drive.Path("Samples/Kits"));
   EXPECT_TRUE(ChangeCurrentDir(Host("").c_str()));
   EXPECT_EQ(RealCwd(), m_drive.Path());
   EXPECT_FALSE(ChangeCurrentDir(nullptr));
+}
 
+#ifndef _WIN32  // POSIX only: Windows takes no folder text past 260 characters
+TEST_F(WorkingDirectoryTest, ChangeCurrentDirRefusesLongTexts) {
   // The same folder, named through ".." pairs: accepted below 1024 characters only.
   std::string text = Host("Samples\\");
   while (text.size() + 11 < 1023) text += "..\\Samples\\";
@@ -150,6 +159,7 @@ TEST_F(WorkingDirectoryTest, ChangeCurrentDirDropsATrailingBackslashAndRefusesLo
   EXPECT_FALSE(ChangeCurrentDir(text.c_str()));
   EXPECT_EQ(RealCwd(), m_drive.Path("Work"));
 }
+#endif  // _WIN32
 
 TEST_F(WorkingDirectoryTest, PushAndPopReturnThroughTheSavedDirectories) {
   Enter("Work");
@@ -229,6 +239,7 @@ TEST(WorkingDirectoryUnload, UnloadingWithSavedDirectoriesUsesNothingReleased) {
       ::testing::ExitedWithCode(0), "");
 }
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 TEST_F(WorkingDirectoryTest, WithoutACurrentDirectoryNothingChanges) {
   Enter("Work");
   {
@@ -244,6 +255,7 @@ TEST_F(WorkingDirectoryTest, WithoutACurrentDirectoryNothingChanges) {
   }
   EXPECT_EQ(RealCwd(), m_drive.Path("Work"));
 }
+#endif  // _WIN32
 
 TEST_F(WorkingDirectoryTest, MakeAbsoluteCompletesRelativePaths) {
   struct Case {

@@ -23,8 +23,6 @@ constexpr int kDriveD = 3;
 
 }  // namespace
 
-int DriveNumber(char letter) { return IsAsciiLetter(letter) ? AsciiUpper(letter) - 'A' : -1; }
-
 DriveTable& DriveTable::Instance() {
   static DriveTable table;
   return table;

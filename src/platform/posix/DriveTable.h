@@ -8,6 +8,7 @@
 
 #include "kelvo/DriveType.h"
 #include "platform/DiscSlots.h"
+#include "platform/DriveLetter.h"
 
 namespace Kelvo {
 namespace Platform {
@@ -67,9 +68,6 @@ class DriveTable final : public DiscSlots {
   DriveTable();
   std::array<DriveSlot, kDriveCount> m_slots;
 };
-
-// The drive number of a letter in either case, or -1.
-int DriveNumber(char letter);
 
 }  // namespace Platform
 }  // namespace Kelvo

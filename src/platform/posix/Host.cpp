@@ -1,6 +1,5 @@
-// The public Host API: the application's changes to the drive table, each checked against the
-// slot's state and announced with one device-change notice. Each call's Status becomes its
-// answer here, and stays behind for LastError.
+// The drive-table changes of the Host API on POSIX, where the library keeps the whole table:
+// each checked against the slot's state and announced with one device-change notice.
 #include "kelvo/Host.h"
 
 #include <sys/stat.h>
@@ -8,12 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "platform/HostDrives.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
-#include "platform/disc/SectorSource.h"
 #include "platform/posix/DriveTable.h"
 #include "platform/posix/DriveWatch.h"
 #include "platform/posix/NoticeQueue.h"
@@ -21,30 +19,8 @@
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
+namespace Platform {
 namespace {
-
-using Platform::DriveSlot;
-using Platform::DriveTable;
-using Platform::SlotKind;
-
-constexpr uint16_t kFlagMedia = 0x0001;  // the change concerns a medium, not a whole drive
-
-Status& LastStatus() {
-  static Status last;
-  return last;
-}
-
-// The one place where a Host call's Status becomes its answer.
-bool Answer(const Status& status) {
-  LastStatus() = status;
-  return status.Ok();
-}
-
-Status NoMemory() { return Status::Fail(StatusCode::kNoMemory, ENOMEM, "out of memory"); }
-
-void Announce(unsigned event, int drive, uint16_t flags = 0) {
-  Platform::NoticeQueue::Instance().Post(event, OS::kDbtDevtypVolume, 1u << drive, flags);
-}
 
 bool IsFolder(mode_t mode) { return S_ISDIR(mode); }
 bool IsFile(mode_t mode) { return S_ISREG(mode); }
@@ -73,14 +49,6 @@ Status Canonical(const char* path, bool (*wanted)(mode_t), const char* kind, std
   return Status();
 }
 
-// The drive number of `letter`, in either case.
-Status DriveOf(char letter, int* drive) {
-  *drive = Platform::DriveNumber(letter);
-  if (*drive >= 0) return Status();
-  return Status::Fail(StatusCode::kBadInput, 0, "character %d is not a drive letter",
-                      static_cast<unsigned char>(letter));
-}
-
 // The drive number of `letter`, when its slot is of `kind`.
 Status SlotOfKind(char letter, SlotKind kind, int* drive) {
   Status status = DriveOf(letter, drive);
@@ -97,11 +65,10 @@ Status SlotOfKind(char letter, SlotKind kind, int* drive) {
   return Status::Fail(StatusCode::kBadInput, 0, "drive %c: is not a CD-ROM drive", name);
 }
 
-// Each Host call, with the reason it fails.
-namespace Attempt {
+}  // namespace
 
-Status MountFolder(char letter, const char* folder, DriveType type, const char* label,
-                   unsigned options) {
+Status MountFolderSlot(char letter, const char* folder, DriveType type, const char* label,
+                       unsigned options) {
   int drive = -1;
   Status status = SlotOfKind(letter, SlotKind::Empty, &drive);
   if (!status.Ok()) return status;
@@ -116,14 +83,14 @@ Status MountFolder(char letter, const char* folder, DriveType type, const char* 
   std::string root;
   status = Canonical(folder, IsFolder, "folder", &root);
   if (!status.Ok()) return status;
-  DriveSlot slot = Platform::FolderSlot(root, type, label == nullptr ? "" : label,
-                                        (options & Host::kMountWideLinks) != 0);
+  DriveSlot slot =
+      FolderSlot(root, type, label == nullptr ? "" : label, (options & Host::kMountWideLinks) != 0);
   Announce(OS::kDbtDeviceArrival, drive);
   DriveTable::Instance().Put(drive, std::move(slot));
   return Status();
 }
 
-Status Unmount(char letter) {
+Status UnmountSlot(char letter) {
   int drive = -1;
   Status status = DriveOf(letter, &drive);
   if (!status.Ok()) return status;
@@ -135,7 +102,7 @@ Status Unmount(char letter) {
   return Status();
 }
 
-Status AddCDDrive(char letter, const char* device) {
+Status AddCDDriveSlot(char letter, const char* device) {
   int drive = -1;
   Status status = SlotOfKind(letter, SlotKind::Empty, &drive);
   if (!status.Ok()) return status;
@@ -144,13 +111,13 @@ Status AddCDDrive(char letter, const char* device) {
     status = Canonical(device, IsBlockDevice, "block device", &source);
     if (!status.Ok()) return status;
   }
-  DriveSlot slot = Platform::CDDriveSlot(source);
+  DriveSlot slot = CDDriveSlot(source);
   Announce(OS::kDbtDeviceArrival, drive);
   DriveTable::Instance().Put(drive, std::move(slot));
   return Status();
 }
 
-Status InsertDisc(char letter, const char* image) {
+Status InsertDiscImage(char letter, const char* image) {
   int drive = -1;
   Status status = SlotOfKind(letter, SlotKind::CDDrive, &drive);
   if (!status.Ok()) return status;
@@ -167,19 +134,14 @@ Status InsertDisc(char letter, const char* image) {
   std::string source;
   status = Canonical(image, IsFile, "regular file", &source);
   if (!status.Ok()) return status;
-  const std::unique_ptr<SectorSource> disc =
-      SectorSource::Open(Sys::Calls(), source.c_str(), false, &status);
-  if (disc == nullptr) return status;
-  // A file without one whole sector is no disc, whatever the reader makes of it.
-  if (disc->SectorCount() == 0) {
-    return Status::Fail(StatusCode::kCorrupt, 0, "the disc holds no whole sector");
-  }
+  status = CheckDiscImage(source.c_str());
+  if (!status.Ok()) return status;
   Announce(OS::kDbtDeviceArrival, drive, kFlagMedia);
   table.SetImage(drive, std::move(source));
   return Status();
 }
 
-Status EjectDisc(char letter) {
+Status EjectDiscFrom(char letter) {
   int drive = -1;
   Status status = SlotOfKind(letter, SlotKind::CDDrive, &drive);
   if (!status.Ok()) return status;
@@ -190,7 +152,7 @@ Status EjectDisc(char letter) {
     return Status::Fail(StatusCode::kNotFound, 0, "drive %c: holds no disc", name);
   }
   if (!slot.device.empty()) {
-    if (!Platform::EjectOpticalDisc(slot.device)) {
+    if (!EjectOpticalDisc(slot.device)) {
       return Status::FromErrno(errno, "the drive does not eject");
     }
     // Should the notice find no memory, the next dispatch sees the empty drive and tells.
@@ -203,73 +165,23 @@ Status EjectDisc(char letter) {
   return Status();
 }
 
-}  // namespace Attempt
-
-// Runs one Host call and keeps its Status for LastError; what its standard containers throw
-// when memory runs out is caught here (see Status.h).
-template <typename Call>
-bool Run(Call call) {
-  try {
-    return Answer(call());
-  } catch (const std::bad_alloc&) {
-    return Answer(NoMemory());
-  }
+// Drives and discs that came or went by hand are noticed here, as the host's own broadcasts
+// would announce them.
+int DispatchNotices() {
+  DriveWatch::Instance().Gather();
+  return NoticeQueue::Instance().Dispatch();
 }
 
-}  // namespace
+bool DispatchingNotices() { return NoticeQueue::Instance().Dispatching(); }
 
-bool Host::MountFolder(char letter, const char* folder, DriveType type, const char* label,
-                       unsigned options) {
-  return Run([&] { return Attempt::MountFolder(letter, folder, type, label, options); });
+void PostNotice(unsigned event, unsigned deviceType, unsigned unitMask, uint16_t flags) {
+  NoticeQueue::Instance().Post(event, deviceType, unitMask, flags);
 }
 
-bool Host::Unmount(char letter) {
-  return Run([&] { return Attempt::Unmount(letter); });
+Status NoticeFd(int* fd) {
+  *fd = DriveWatch::Instance().Fd();
+  return *fd >= 0 ? Status() : Status::Fail(StatusCode::kIO, 0, "no notice descriptor");
 }
 
-bool Host::AddCDDrive(char letter, const char* device) {
-  return Run([&] { return Attempt::AddCDDrive(letter, device); });
-}
-
-bool Host::InsertDisc(char letter, const char* image) {
-  return Run([&] { return Attempt::InsertDisc(letter, image); });
-}
-
-bool Host::EjectDisc(char letter) {
-  return Run([&] { return Attempt::EjectDisc(letter); });
-}
-
-int Host::DispatchDeviceChanges() try {
-  Platform::NoticeQueue& queue = Platform::NoticeQueue::Instance();
-  if (queue.Dispatching()) {
-    Answer(Status::Fail(StatusCode::kBadInput, 0,
-                        "device changes are being dispatched already; the notices wait"));
-    return 0;
-  }
-  // Drives and discs that came or went by hand are noticed here, as the host's own broadcasts
-  // would announce them.
-  Platform::DriveWatch::Instance().Gather();
-  const int delivered = queue.Dispatch();
-  Answer(Status());
-  return delivered;
-} catch (const std::bad_alloc&) {
-  Answer(NoMemory());
-  return 0;
-}
-
-int Host::NotifyFd() {
-  const int fd = Platform::DriveWatch::Instance().Fd();
-  Answer(fd >= 0 ? Status() : Status::Fail(StatusCode::kIO, 0, "no notice descriptor"));
-  return fd;
-}
-
-void Host::PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask) try {
-  Platform::NoticeQueue::Instance().Post(event, deviceType, unitMask, 0);
-  Answer(Status());
-} catch (const std::bad_alloc&) {
-  Answer(NoMemory());
-}
-
-const char* Host::LastError() { return LastStatus().Text(); }
-
+}  // namespace Platform
 }  // namespace Kelvo

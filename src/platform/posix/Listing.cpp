@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "platform/ListingTable.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
@@ -33,26 +33,8 @@ struct Entry {
   OS::Stat64 status;
 };
 
-struct Snapshot {
-  std::vector<Entry> entries;
-  size_t next = 0;
-};
-
-// Open listings by handle. Handles are never reused while the process lives.
-struct Listings {
-  std::map<long, Snapshot> open;
-  long lastHandle = 0;
-};
-
-Listings& OpenListings() {
-  static Listings listings;
-  return listings;
-}
-
-// Without regard to ASCII case; names that compare equal so go in byte order.
 bool ListedBefore(const Entry& a, const Entry& b) {
-  const int folded = CompareNoCase(a.name.c_str(), b.name.c_str());
-  return folded != 0 ? folded < 0 : a.name < b.name;
+  return NameListedBefore(a.name.c_str(), b.name.c_str());
 }
 
 void Fill(const Entry& entry, FStat* out) {
@@ -67,6 +49,8 @@ void Fill(const Entry& entry, FStat* out) {
   std::memset(out->name, 0, sizeof out->name);
   std::memcpy(out->name, entry.name.data(), entry.name.size());  // checked when listed
 }
+
+using Listings = ListingTable<Entry, Fill>;
 
 // The folder text of a find pattern: the pattern without its final "*" or "*.*".
 bool FolderOfPattern(const char* pattern, std::string* folder) {
@@ -93,7 +77,7 @@ struct DirCloser {
   void operator()(DIR* dir) const { Sys::Calls().closedir(dir); }
 };
 
-bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
+bool TakeSnapshot(const std::string& folder, std::vector<Entry>* snapshot) {
   const Sys::Table& sys = Sys::Calls();
   Entry self{".", {}};
   if (!StatusOf(folder, true, &self.status)) return false;
@@ -139,56 +123,33 @@ bool TakeSnapshot(const std::string& folder, Snapshot* snapshot) {
     const std::string above = trimmed.substr(0, std::max<size_t>(trimmed.rfind('/'), 1));
     if (!StatusOf(above, true, &parent.status)) parent.status = self.status;
   }
-  snapshot->entries.reserve(entries.size() + 2);
-  snapshot->entries.push_back(self);
-  snapshot->entries.push_back(parent);
-  for (Entry& entry : entries) snapshot->entries.push_back(std::move(entry));
+  snapshot->reserve(entries.size() + 2);
+  snapshot->push_back(self);
+  snapshot->push_back(parent);
+  for (Entry& entry : entries) snapshot->push_back(std::move(entry));
   return true;
 }
 
 }  // namespace
 
-size_t OpenListingCount() { return OpenListings().open.size(); }
+size_t OpenListingCount() { return Listings::Instance().Count(); }
 
 }  // namespace Platform
 
 long OS::FindFirst64(const char* pattern, FStat* out) try {
   std::string folder;
   if (out == nullptr || !Platform::FolderOfPattern(pattern, &folder)) return -1;
-  Platform::Snapshot snapshot;
+  std::vector<Platform::Entry> snapshot;
   if (!Platform::TakeSnapshot(folder, &snapshot)) return -1;
-  Platform::Fill(snapshot.entries[0], out);
-  snapshot.next = 1;
-  Platform::Listings& listings = Platform::OpenListings();
-  const long handle = ++listings.lastHandle;
-  listings.open.emplace(handle, std::move(snapshot));
-  return handle;
+  return Platform::Listings::Instance().Open(std::move(snapshot), out);
 } catch (const std::bad_alloc&) {
   return OutOfMemory(-1L);
 }
 
 int OS::FindNext64(long handle, FStat* out) {
-  Platform::Listings& listings = Platform::OpenListings();
-  const auto found = listings.open.find(handle);
-  if (found == listings.open.end() || out == nullptr) {
-    errno = EINVAL;
-    return -1;
-  }
-  Platform::Snapshot& snapshot = found->second;
-  if (snapshot.next >= snapshot.entries.size()) {
-    errno = ENOENT;
-    return -1;
-  }
-  Platform::Fill(snapshot.entries[snapshot.next++], out);
-  return 0;
+  return Platform::Listings::Instance().Next(handle, out);
 }
 
-int OS::FindClose(long handle) {
-  if (Platform::OpenListings().open.erase(handle) == 0) {
-    errno = EINVAL;
-    return -1;
-  }
-  return 0;
-}
+int OS::FindClose(long handle) { return Platform::Listings::Instance().Close(handle); }
 
 }  // namespace Kelvo

@@ -42,13 +42,7 @@ void NoticeQueue::SyncFd() {
 }
 
 void NoticeQueue::Post(unsigned event, unsigned deviceType, unsigned unitMask, uint16_t flags) {
-  Notice notice{};
-  notice.event = event;
-  notice.broadcast.dbcv_size = sizeof notice.broadcast;
-  notice.broadcast.dbcv_devicetype = deviceType;
-  notice.broadcast.dbcv_unitmask = unitMask;
-  notice.broadcast.dbcv_flags = flags;
-  m_waiting.push_back(notice);
+  m_waiting.emplace_back(event, deviceType, unitMask, flags);
   SyncFd();
 }
 
@@ -56,11 +50,7 @@ int NoticeQueue::Dispatch() {
   // A nested dispatch would hand the registry a notice in the middle of raising an event for
   // another one.
   if (m_dispatching) return 0;
-  struct Running {
-    bool& flag;
-    explicit Running(bool& f) : flag(f) { flag = true; }
-    ~Running() { flag = false; }
-  } running(m_dispatching);
+  const DispatchMark running(m_dispatching);
   std::deque<Notice> batch;
   batch.swap(m_waiting);
   SyncFd();

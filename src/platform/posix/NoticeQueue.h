@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "platform/DeviceNotice.h"
 #include "platform/OS.h"
 
 namespace Kelvo {
@@ -26,10 +27,7 @@ class NoticeQueue {
   int Fd();
 
  private:
-  struct Notice {
-    unsigned event;
-    OS::DevBroadcastVolume broadcast;
-  };
+  using Notice = DeviceNotice;
 
   NoticeQueue() = default;
   ~NoticeQueue();

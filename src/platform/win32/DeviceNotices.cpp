@@ -18,24 +18,14 @@ DeviceNotices& DeviceNotices::Instance() {
 }
 
 void DeviceNotices::Post(unsigned event, unsigned deviceType, unsigned unitMask, uint16_t flags) {
-  Notice notice{};
-  notice.event = event;
-  notice.broadcast.dbcv_size = sizeof notice.broadcast;
-  notice.broadcast.dbcv_devicetype = deviceType;
-  notice.broadcast.dbcv_unitmask = unitMask;
-  notice.broadcast.dbcv_flags = flags;
-  m_waiting.push_back(notice);
+  m_waiting.emplace_back(event, deviceType, unitMask, flags);
 }
 
 int DeviceNotices::Dispatch() {
   // A nested dispatch would hand the registry a notice in the middle of raising an event for
   // another one.
   if (m_dispatching) return 0;
-  struct Running {
-    bool& flag;
-    explicit Running(bool& f) : flag(f) { flag = true; }
-    ~Running() { flag = false; }
-  } running(m_dispatching);
+  const DispatchMark running(m_dispatching);
   const unsigned long before = DeviceChangesDelivered();
   std::deque<Notice> batch;
   batch.swap(m_waiting);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/DeviceNotice.h"
 #include "platform/OS.h"
 
 namespace Kelvo {
@@ -25,10 +26,7 @@ class DeviceNotices {
   bool Dispatching() const { return m_dispatching; }
 
  private:
-  struct Notice {
-    unsigned event;
-    OS::DevBroadcastVolume broadcast;
-  };
+  using Notice = DeviceNotice;
 
   DeviceNotices() = default;
   std::deque<Notice> m_waiting;

@@ -11,13 +11,6 @@
 namespace Kelvo {
 namespace Platform {
 
-int DriveNumber(char letter) {
-  const char upper = AsciiUpper(letter);
-  return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
-
-std::array<char, 4> RootOf(int drive) { return {char('A' + drive), ':', '\\', '\0'}; }
-
 DiscDrives& DiscDrives::Instance() {
   static DiscDrives drives;
   return drives;

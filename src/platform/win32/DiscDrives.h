@@ -9,6 +9,7 @@
 
 #include "kelvo/DriveType.h"
 #include "platform/DiscSlots.h"
+#include "platform/DriveLetter.h"
 
 namespace Kelvo {
 namespace Platform {
@@ -43,11 +44,6 @@ class DiscDrives final : public DiscSlots {
   std::array<Virtual, kDriveCount> m_virtual;
   std::array<unsigned, kDriveCount> m_generation{};
 };
-
-// The drive number of a letter in either case, or -1.
-int DriveNumber(char letter);
-// "X:\" for drive number `drive`.
-std::array<char, 4> RootOf(int drive);
 
 }  // namespace Platform
 }  // namespace Kelvo

@@ -1,6 +1,7 @@
 // Files and status on Windows: stdio streams in binary mode, _stat64, _access and
 // _localtime64, whose outcomes the Windows services give natively (read-only is the file's own
 // attribute there).
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -15,12 +16,32 @@
 #include "platform/win32/Win32.h"
 
 namespace Kelvo {
+namespace {
+
+// A new file for "wx" or "w+x". The run time's fopen knows no "x" and would empty a file that
+// exists; _open's _O_EXCL makes the file only where none is (EEXIST otherwise).
+FILE* OpenNew(const char* hostPath, const char* mode) {
+  if (mode[0] != 'w') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool update = std::strchr(mode, '+') != nullptr;
+  const int fd = ::_open(hostPath, _O_CREAT | _O_EXCL | _O_BINARY | (update ? _O_RDWR : _O_WRONLY),
+                         _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  FILE* stream = ::_fdopen(fd, update ? "w+b" : "wb");
+  if (stream == nullptr) ::_close(fd);
+  return stream;
+}
+
+}  // namespace
 
 FILE* OS::FOpen(const char* hostPath, const char* mode) try {
   if (hostPath == nullptr || mode == nullptr || mode[0] == '\0') {
     errno = EINVAL;
     return nullptr;
   }
+  if (std::strchr(mode, 'x') != nullptr) return OpenNew(hostPath, mode);
   // A read-only file is never opened for a change, whatever the process's privileges (Wine run
   // by root would otherwise let it through).
   if (std::strpbrk(mode, "wa+") != nullptr) {
@@ -74,7 +95,10 @@ int OS::Access(const char* hostPath, int mode) {
 }
 
 bool OS::LocalTime64(int64_t seconds, struct tm* out) {
-  if (out == nullptr || seconds < 0) return false;
+  // The run time's own range ends with the year 3000; Wine's goes on, and the answers must not
+  // differ between the two.
+  constexpr int64_t kLastSecond = 32535215999;  // 3000-12-31 23:59:59 UTC
+  if (out == nullptr || seconds < 0 || seconds > kLastSecond) return false;
   const __time64_t time = seconds;
   return _localtime64_s(out, &time) == 0;
 }

@@ -1,53 +1,20 @@
-// The public Host API on Windows, where drive letters belong to the system: folder drives
-// cannot be made, and CD-ROM drives for disc images are the library's own virtual drives, on
-// letters the system leaves free. Each call's Status becomes its answer and stays behind for
-// LastError.
-#include "kelvo/Host.h"
-
+// The drive-table changes of the Host API on Windows, where drive letters belong to the system:
+// folder drives cannot be made, and CD-ROM drives for disc images are the library's own virtual
+// drives, on letters the system leaves free.
 #include <cerrno>
-#include <memory>
-#include <new>
 #include <string>
 
+#include "platform/HostDrives.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
-#include "platform/Text.h"
-#include "platform/disc/SectorSource.h"
 #include "platform/win32/DeviceNotices.h"
 #include "platform/win32/DiscDrives.h"
 #include "platform/win32/ErrorCodes.h"
-#include "platform/win32/Syscalls.h"
 #include "platform/win32/Win32.h"
 
 namespace Kelvo {
+namespace Platform {
 namespace {
-
-using Platform::DiscDrives;
-
-constexpr uint16_t kFlagMedia = 0x0001;  // the change concerns a medium, not a whole drive
-
-Status& LastStatus() {
-  static Status last;
-  return last;
-}
-
-bool Answer(const Status& status) {
-  LastStatus() = status;
-  return status.Ok();
-}
-
-Status NoMemory() { return Status::Fail(StatusCode::kNoMemory, ENOMEM, "out of memory"); }
-
-void Announce(unsigned event, int drive, uint16_t flags = 0) {
-  Platform::DeviceNotices::Instance().Post(event, OS::kDbtDevtypVolume, 1u << drive, flags);
-}
-
-Status DriveOf(char letter, int* drive) {
-  *drive = Platform::DriveNumber(letter);
-  if (*drive >= 0) return Status();
-  return Status::Fail(StatusCode::kBadInput, 0, "character %d is not a drive letter",
-                      static_cast<unsigned char>(letter));
-}
 
 // The drive number of `letter` when it is one of the library's virtual drives.
 Status VirtualDrive(char letter, int* drive) {
@@ -69,7 +36,7 @@ Status ImagePath(const char* image, std::string* out) {
   char full[OS::kMaxHostPath];
   const DWORD length = ::GetFullPathNameA(image, sizeof full, full, nullptr);
   if (length == 0) {
-    Platform::SetErrnoFromLastError();
+    SetErrnoFromLastError();
     return Status::FromErrno(errno, (std::string("cannot find ") + image).c_str());
   }
   if (length >= sizeof full) {
@@ -77,7 +44,7 @@ Status ImagePath(const char* image, std::string* out) {
   }
   const DWORD attributes = ::GetFileAttributesA(full);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    Platform::SetErrnoFromLastError();
+    SetErrnoFromLastError();
     return Status::FromErrno(errno, (std::string("cannot find ") + image).c_str());
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -87,9 +54,14 @@ Status ImagePath(const char* image, std::string* out) {
   return Status();
 }
 
-namespace Attempt {
+}  // namespace
 
-Status Unmount(char letter) {
+Status MountFolderSlot(char, const char*, DriveType, const char*, unsigned) {
+  return Status::Fail(StatusCode::kBadInput, 0,
+                      "drive letters of folders belong to the system on Windows");
+}
+
+Status UnmountSlot(char letter) {
   int drive = -1;
   Status status = VirtualDrive(letter, &drive);
   if (!status.Ok()) return status;
@@ -98,7 +70,7 @@ Status Unmount(char letter) {
   return Status();
 }
 
-Status AddCDDrive(char letter, const char* device) {
+Status AddCDDriveSlot(char letter, const char* device) {
   int drive = -1;
   Status status = DriveOf(letter, &drive);
   if (!status.Ok()) return status;
@@ -114,7 +86,7 @@ Status AddCDDrive(char letter, const char* device) {
   return Status();
 }
 
-Status InsertDisc(char letter, const char* image) {
+Status InsertDiscImage(char letter, const char* image) {
   int drive = -1;
   Status status = VirtualDrive(letter, &drive);
   if (!status.Ok()) return status;
@@ -125,19 +97,14 @@ Status InsertDisc(char letter, const char* image) {
   std::string source;
   status = ImagePath(image, &source);
   if (!status.Ok()) return status;
-  const std::unique_ptr<SectorSource> disc =
-      SectorSource::Open(Sys::Calls(), source.c_str(), false, &status);
-  if (disc == nullptr) return status;
-  // A file without one whole sector is no disc, whatever the reader makes of it.
-  if (disc->SectorCount() == 0) {
-    return Status::Fail(StatusCode::kCorrupt, 0, "the disc holds no whole sector");
-  }
+  status = CheckDiscImage(source.c_str());
+  if (!status.Ok()) return status;
   Announce(OS::kDbtDeviceArrival, drive, kFlagMedia);
   DiscDrives::Instance().SetImage(drive, std::move(source));
   return Status();
 }
 
-Status EjectDisc(char letter) {
+Status EjectDiscFrom(char letter) {
   int drive = -1;
   Status status = VirtualDrive(letter, &drive);
   if (!status.Ok()) return status;
@@ -149,68 +116,19 @@ Status EjectDisc(char letter) {
   return Status();
 }
 
-}  // namespace Attempt
-
-template <typename Call>
-bool Run(Call call) {
-  try {
-    return Answer(call());
-  } catch (const std::bad_alloc&) {
-    return Answer(NoMemory());
-  }
+void PostNotice(unsigned event, unsigned deviceType, unsigned unitMask, uint16_t flags) {
+  DeviceNotices::Instance().Post(event, deviceType, unitMask, flags);
 }
 
-}  // namespace
+bool DispatchingNotices() { return DeviceNotices::Instance().Dispatching(); }
 
-bool Host::MountFolder(char, const char*, DriveType, const char*, unsigned) {
-  return Answer(Status::Fail(StatusCode::kBadInput, 0,
-                             "drive letters of folders belong to the system on Windows"));
-}
+int DispatchNotices() { return DeviceNotices::Instance().Dispatch(); }
 
-bool Host::Unmount(char letter) {
-  return Run([&] { return Attempt::Unmount(letter); });
-}
-
-bool Host::AddCDDrive(char letter, const char* device) {
-  return Run([&] { return Attempt::AddCDDrive(letter, device); });
-}
-
-bool Host::InsertDisc(char letter, const char* image) {
-  return Run([&] { return Attempt::InsertDisc(letter, image); });
-}
-
-bool Host::EjectDisc(char letter) {
-  return Run([&] { return Attempt::EjectDisc(letter); });
-}
-
-int Host::DispatchDeviceChanges() try {
-  Platform::DeviceNotices& notices = Platform::DeviceNotices::Instance();
-  if (notices.Dispatching()) {
-    Answer(Status::Fail(StatusCode::kBadInput, 0,
-                        "device changes are being dispatched already; the notices wait"));
-    return 0;
-  }
-  const int delivered = notices.Dispatch();
-  Answer(Status());
-  return delivered;
-} catch (const std::bad_alloc&) {
-  Answer(NoMemory());
-  return 0;
-}
-
-int Host::NotifyFd() {
+Status NoticeFd(int* fd) {
   // Windows has its message queue instead: the application's loop calls DispatchDeviceChanges.
-  Answer(Status::Fail(StatusCode::kIO, 0, "no notice descriptor on Windows"));
-  return -1;
+  *fd = -1;
+  return Status::Fail(StatusCode::kIO, 0, "no notice descriptor on Windows");
 }
 
-void Host::PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask) try {
-  Platform::DeviceNotices::Instance().Post(event, deviceType, unitMask, 0);
-  Answer(Status());
-} catch (const std::bad_alloc&) {
-  Answer(NoMemory());
-}
-
-const char* Host::LastError() { return LastStatus().Text(); }
-
+}  // namespace Platform
 }  // namespace Kelvo

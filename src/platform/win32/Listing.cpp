@@ -6,33 +6,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "platform/ListingTable.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
 
 namespace Kelvo {
 namespace {
-
-struct Snapshot {
-  std::vector<__finddata64_t> entries;
-  size_t next = 0;
-};
-
-// Open listings by handle. Handles are never reused while the process lives.
-struct Listings {
-  std::map<long, Snapshot> open;
-  long lastHandle = 0;
-};
-
-Listings& OpenListings() {
-  static Listings listings;
-  return listings;
-}
 
 int Rank(const char* name) {
   if (std::strcmp(name, ".") == 0) return 0;
@@ -44,8 +28,7 @@ bool ListedBefore(const __finddata64_t& a, const __finddata64_t& b) {
   const int ra = Rank(a.name);
   const int rb = Rank(b.name);
   if (ra != rb) return ra < rb;
-  const int folded = CompareNoCase(a.name, b.name);
-  return folded != 0 ? folded < 0 : std::strcmp(a.name, b.name) < 0;
+  return Platform::NameListedBefore(a.name, b.name);
 }
 
 void Fill(const __finddata64_t& entry, FStat* out) {
@@ -72,6 +55,14 @@ bool ListsAFolder(const char* pattern) {
          std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0;
 }
 
+using Listings = Platform::ListingTable<__finddata64_t, Fill>;
+
+// Closes a search however its reading ends, also when memory runs out on the way.
+struct SearchCloser {
+  intptr_t search;
+  ~SearchCloser() { _findclose(search); }
+};
+
 }  // namespace
 
 long OS::FindFirst64(const char* pattern, FStat* out) try {
@@ -83,49 +74,25 @@ long OS::FindFirst64(const char* pattern, FStat* out) try {
     errno = ENAMETOOLONG;
     return -1;
   }
-  Snapshot snapshot;
+  std::vector<__finddata64_t> snapshot;
   __finddata64_t entry;
   const intptr_t search = _findfirst64(pattern, &entry);
   if (search == -1) return -1;
-  do {
-    // Every name the system gives fits the record (it holds 1024 characters, the run time 260).
-    snapshot.entries.push_back(entry);
-  } while (_findnext64(search, &entry) == 0);
-  _findclose(search);
-  std::sort(snapshot.entries.begin(), snapshot.entries.end(), ListedBefore);
-
-  Listings& listings = OpenListings();
-  Fill(snapshot.entries[0], out);
-  snapshot.next = 1;
-  const long handle = ++listings.lastHandle;
-  listings.open.emplace(handle, std::move(snapshot));
-  return handle;
+  {
+    const SearchCloser closer{search};
+    do {
+      // Every name the system gives fits the record (it holds 1024 characters, the run time 260).
+      snapshot.push_back(entry);
+    } while (_findnext64(search, &entry) == 0);
+  }
+  std::sort(snapshot.begin(), snapshot.end(), ListedBefore);
+  return Listings::Instance().Open(std::move(snapshot), out);
 } catch (const std::bad_alloc&) {
   return OutOfMemory(-1L);
 }
 
-int OS::FindNext64(long handle, FStat* out) {
-  Listings& listings = OpenListings();
-  const auto found = listings.open.find(handle);
-  if (found == listings.open.end() || out == nullptr) {
-    errno = EINVAL;
-    return -1;
-  }
-  Snapshot& snapshot = found->second;
-  if (snapshot.next >= snapshot.entries.size()) {
-    errno = ENOENT;
-    return -1;
-  }
-  Fill(snapshot.entries[snapshot.next++], out);
-  return 0;
-}
+int OS::FindNext64(long handle, FStat* out) { return Listings::Instance().Next(handle, out); }
 
-int OS::FindClose(long handle) {
-  if (OpenListings().open.erase(handle) == 0) {
-    errno = EINVAL;
-    return -1;
-  }
-  return 0;
-}
+int OS::FindClose(long handle) { return Listings::Instance().Close(handle); }
 
 }  // namespace Kelvo

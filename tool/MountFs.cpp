@@ -77,8 +77,14 @@ void* Init(struct fuse_conn_info*, struct fuse_config* config) {
   return fuse_get_context()->private_data;
 }
 
-int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) {
+int GetAttr(const char* path, struct stat* st, struct fuse_file_info* info) {
   MountState& state = State();
+  // Asked for an open file (as before a read, when the kernel checks whether its pages are
+  // still good): one opened on a disc that is gone reads nothing more.
+  if (info != nullptr && info->fh != 0 &&
+      reinterpret_cast<Handle*>(info->fh)->snapshot != state.snapshot) {
+    return -EIO;
+  }
   const MountNode* node = state.tree.Find(path);
   if (node == nullptr) return -ENOENT;
   FillAttributes(*node, state.time, st);

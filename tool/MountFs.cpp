@@ -21,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
+#include <string>
 
 #include "Interrupt.h"
 #include "MountTree.h"
@@ -33,6 +35,7 @@ struct Handle {
   Kelvo::File* file = nullptr;
   int64_t size = 0;
   unsigned snapshot = 0;
+  std::string path;  // where it was opened in the mount
 };
 
 // Everything one mount keeps; the operations find it as FUSE's private data.
@@ -117,10 +120,24 @@ int Open(const char* path, struct fuse_file_info* info) {
   if (handle->file == nullptr) return -EIO;
   handle->size = std::max<int64_t>(node->size, 0);
   handle->snapshot = state.snapshot;
-  state.handles.insert(handle.get());
+  try {
+    handle->path = path;
+    state.handles.insert(handle.get());
+  } catch (const std::bad_alloc&) {
+    handle->file->Close();
+    return -ENOMEM;
+  }
+  // A file of a gone disc still open at this path is the same inode in the kernel, with the
+  // same cached pages; this open then reads around them, or the old file would read them.
+  const bool oldFileOpen =
+      std::any_of(state.handles.begin(), state.handles.end(), [&](const Handle* other) {
+        return other->snapshot != state.snapshot && other->path == handle->path;
+      });
   info->fh = reinterpret_cast<uint64_t>(handle.release());
-  // The disc does not change under a snapshot; a new one invalidates the cached pages.
-  info->keep_cache = 1;
+  // Otherwise the pages stay: the disc does not change under a snapshot, and a new one
+  // invalidates them.
+  info->keep_cache = oldFileOpen ? 0 : 1;
+  info->direct_io = oldFileOpen ? 1 : 0;
   return 0;
 }
 

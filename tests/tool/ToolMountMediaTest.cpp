@@ -242,13 +242,16 @@ TEST_F(ToolMountMedia, ANewDiscShowsItsOwnNamesAndBytesAtTheNextLook) {
   // A name of the old disc is gone at once, not when its cached entry runs out.
   EXPECT_NE(stat(Path("mnt/A/KIT/OLD.S").c_str(), &status), 0);
   EXPECT_EQ(errno, ENOENT);
-  // A file opened on the old disc reads nothing more.
-  const int error = ReadError(file.fd, 4096, 0);
-  EXPECT_TRUE(error == EIO || error == ENODEV) << error;
   EXPECT_TRUE(Tree("mnt") == (TreeSnapshot{{"A/", ""},
                                            {"A/KIT/", ""},
                                            {"A/KIT/KICK.S", Text(newKick)},
                                            {"A/KIT/NEW.S", Text(added)}}));
+  // A file opened on the old disc reads nothing more, also after the new file of its name
+  // was read in full.
+  for (const off_t offset : {off_t(0), off_t(40000)}) {
+    const int error = ReadError(file.fd, 4096, offset);
+    EXPECT_TRUE(error == EIO || error == ENODEV) << offset << ": " << error;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // shows with nothing of the old one left in the kernel's caches, and kelvo umount still works.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -19,6 +22,8 @@
 #include "kelvo/Host.h"
 #include "support/DiscImages.h"
 #include "tool/ToolFixture.h"
+
+extern char** environ;
 
 namespace KelvoTest {
 namespace {
@@ -143,23 +148,85 @@ std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// An open descriptor, closed on the way out so that a failed check leaves nothing busy.
-struct OpenFile {
-  explicit OpenFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY)) {}
-  ~OpenFile() {
-    if (fd >= 0) close(fd);
+// Runs `argv` (a program on the PATH) and answers its exit status, -1 when it did not exit.
+int RunProgram(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The prober program, holding one file of the mount open: on each request it reads 4096
+// bytes of it at an offset or looks up another path, and answers the errno (0 for success).
+// The mount is only ever touched from other processes: the serving thread must be free to
+// answer whatever this process's own threads would ask of it.
+class Prober {
+ public:
+  Prober(const std::string& file, const std::string& other) {
+    int commands[2], answers[2];
+    if (pipe(commands) != 0) return;
+    if (pipe(answers) != 0) {
+      close(commands[0]);
+      close(commands[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, commands[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, answers[1], 1);
+    posix_spawn_file_actions_addclose(&actions, commands[1]);
+    posix_spawn_file_actions_addclose(&actions, answers[0]);
+    const std::string program = KELVO_MOUNT_PROBER;
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()),
+                    const_cast<char*>(other.c_str()), nullptr};
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(commands[0]);
+    close(answers[1]);
+    m_commands = fdopen(commands[1], "w");
+    m_answers = fdopen(answers[0], "r");
+  }
+
+  ~Prober() {
+    if (m_commands != nullptr) std::fclose(m_commands);
+    if (m_answers != nullptr) std::fclose(m_answers);
+    int status = 0;
+    if (m_pid > 0) waitpid(m_pid, &status, 0);
+  }
+
+  Prober(const Prober&) = delete;
+  Prober& operator=(const Prober&) = delete;
+
+  // The errno of the open (0: the file is open); -1 when the prober did not answer.
+  int Opened() { return Answer(); }
+  int Read(off_t offset) { return Ask(offset); }
+  int LookUpOther() { return Ask(-1); }
+
+ private:
+  int Ask(long long offset) {
+    if (m_commands == nullptr || std::fprintf(m_commands, "%lld\n", offset) < 0 ||
+        std::fflush(m_commands) != 0) {
+      return -1;
+    }
+    return Answer();
+  }
+  int Answer() {
+    int result = -1;
+    return m_answers != nullptr && std::fscanf(m_answers, "%d", &result) == 1 ? result : -1;
+  }
+
+  pid_t m_pid = -1;
+  std::FILE* m_commands = nullptr;
+  std::FILE* m_answers = nullptr;
 };
 
-// Reads `size` bytes at `offset` of the open `fd`; the errno of a failed read, 0 when it gave
-// bytes.
-int ReadError(int fd, size_t size, off_t offset) {
-  std::string buffer(size, '\0');
-  return pread(fd, &buffer[0], size, offset) >= 0 ? 0 : errno;
-}
+bool IsGoneDiscError(int error) { return error == EIO || error == ENODEV; }
 
 class ToolMountMedia : public ToolTest {
  protected:
@@ -175,32 +242,28 @@ class ToolMountMedia : public ToolTest {
 };
 
 TEST_F(ToolMountMedia, ADiscTakenOutFailsReadsAndTheMountStillUnmounts) {
-  const std::vector<uint8_t> bytes = PatternBytes(100000, 1);
-  const auto disc = DiscWith({KelvoDisc::File("KICK", 'S', bytes)});
+  const auto disc = DiscWith({KelvoDisc::File("KICK", 'S', PatternBytes(100000, 1))});
   Write("mnt/.keep", "");
   Remove("mnt/.keep");
   ServedMount mount(disc->Path(), Path("mnt"));
   ASSERT_TRUE(mount.Serving());
-  const std::string kick = Path("mnt/A/KIT/KICK.S");
-  OpenFile file(kick);
-  ASSERT_GE(file.fd, 0);
-  EXPECT_EQ(ReadError(file.fd, 4096, 0), 0);
-
-  const char letter = mount.Letter();
-  ASSERT_TRUE(mount.OnLoop([letter] { EXPECT_TRUE(Kelvo::Host::EjectDisc(letter)); }));
-  // The turn after the eject hears of it.
-  ASSERT_TRUE(mount.OnLoop([] {}));
-  // Also the pages read before: the kernel was told to forget them.
-  for (const off_t offset : {off_t(0), off_t(65536)}) {
-    const int error = ReadError(file.fd, 4096, offset);
-    EXPECT_TRUE(error == EIO || error == ENODEV) << offset << ": " << error;
+  {
+    Prober prober(Path("mnt/A/KIT/KICK.S"), Path("mnt/A/KIT"));
+    ASSERT_EQ(prober.Opened(), 0);
+    ASSERT_EQ(prober.Read(0), 0);
+    const char letter = mount.Letter();
+    ASSERT_TRUE(mount.OnLoop([letter] { EXPECT_TRUE(Kelvo::Host::EjectDisc(letter)); }));
+    // The turn after the eject hears of it.
+    ASSERT_TRUE(mount.OnLoop([] {}));
+    // Also the page read before: the kernel was told to forget it.
+    for (const off_t offset : {off_t(0), off_t(65536)}) {
+      const int error = prober.Read(offset);
+      EXPECT_TRUE(IsGoneDiscError(error)) << offset << ": " << error;
+    }
+    EXPECT_EQ(prober.LookUpOther(), ENOENT);
   }
-  close(file.fd);
-  file.fd = -1;
-  struct stat status;
-  EXPECT_NE(stat(kick.c_str(), &status), 0);
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(Tree("mnt"), TreeSnapshot());
+  ASSERT_EQ(RunProgram({"cp", "-r", Path("mnt"), Path("copy")}), 0);
+  EXPECT_EQ(Tree("copy"), TreeSnapshot());
 
   const ToolResult unmounted = Run({"umount", "mnt"});
   EXPECT_EQ(unmounted.status, 0) << unmounted.err;
@@ -223,14 +286,14 @@ TEST_F(ToolMountMedia, ANewDiscShowsItsOwnNamesAndBytesAtTheNextLook) {
   Remove("mnt/.keep");
   ServedMount mount(first->Path(), Path("mnt"));
   ASSERT_TRUE(mount.Serving());
-  EXPECT_TRUE(Tree("mnt") == (TreeSnapshot{{"A/", ""},
-                                           {"A/KIT/", ""},
-                                           {"A/KIT/KICK.S", Text(oldKick)},
-                                           {"A/KIT/OLD.S", Text(gone)}}));
-  OpenFile file(Path("mnt/A/KIT/KICK.S"));
-  ASSERT_GE(file.fd, 0);
-  struct stat status;
-  ASSERT_EQ(stat(Path("mnt/A/KIT/OLD.S").c_str(), &status), 0);
+  ASSERT_EQ(RunProgram({"cp", "-r", Path("mnt"), Path("before")}), 0);
+  EXPECT_TRUE(Tree("before") == (TreeSnapshot{{"A/", ""},
+                                              {"A/KIT/", ""},
+                                              {"A/KIT/KICK.S", Text(oldKick)},
+                                              {"A/KIT/OLD.S", Text(gone)}}));
+  Prober prober(Path("mnt/A/KIT/KICK.S"), Path("mnt/A/KIT/OLD.S"));
+  ASSERT_EQ(prober.Opened(), 0);
+  ASSERT_EQ(prober.LookUpOther(), 0);
 
   const char letter = mount.Letter();
   const std::string image = second->Path();
@@ -240,17 +303,17 @@ TEST_F(ToolMountMedia, ANewDiscShowsItsOwnNamesAndBytesAtTheNextLook) {
   }));
   ASSERT_TRUE(mount.OnLoop([] {}));
   // A name of the old disc is gone at once, not when its cached entry runs out.
-  EXPECT_NE(stat(Path("mnt/A/KIT/OLD.S").c_str(), &status), 0);
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_TRUE(Tree("mnt") == (TreeSnapshot{{"A/", ""},
-                                           {"A/KIT/", ""},
-                                           {"A/KIT/KICK.S", Text(newKick)},
-                                           {"A/KIT/NEW.S", Text(added)}}));
+  EXPECT_EQ(prober.LookUpOther(), ENOENT);
+  ASSERT_EQ(RunProgram({"cp", "-r", Path("mnt"), Path("after")}), 0);
+  EXPECT_TRUE(Tree("after") == (TreeSnapshot{{"A/", ""},
+                                             {"A/KIT/", ""},
+                                             {"A/KIT/KICK.S", Text(newKick)},
+                                             {"A/KIT/NEW.S", Text(added)}}));
   // A file opened on the old disc reads nothing more, also after the new file of its name
   // was read in full.
   for (const off_t offset : {off_t(0), off_t(40000)}) {
-    const int error = ReadError(file.fd, 4096, offset);
-    EXPECT_TRUE(error == EIO || error == ENODEV) << offset << ": " << error;
+    const int error = prober.Read(offset);
+    EXPECT_TRUE(IsGoneDiscError(error)) << offset << ": " << error;
   }
 }
 

@@ -14,6 +14,11 @@ namespace {
 
 constexpr int kVolumeDepth = 2;  // folders below the drive: partition, volume
 
+// The mount path of the entry `name` in the folder at `folder`.
+std::string PlaceOf(const std::string& folder, const std::string& name) {
+  return (folder == "/" ? "/" : folder + "/") + name;
+}
+
 std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 // Whether `child` names exactly `name` inside `parent`: same drive and folders, plus the one
@@ -90,7 +95,9 @@ void MountTree::AddVolumesOfAllPartitions(const Kelvo::FString& disc,
       continue;
     }
     const Kelvo::FString child((root.libraryPath + partitionName + "/" + volume + "/").c_str());
-    AddChildFolder("/", volume, partition, child, kVolumeDepth, leftOut);
+    if (Admit("/", volume, partition, child, true, leftOut)) {
+      AddFolder(PlaceOf("/", volume), child, kVolumeDepth, leftOut);
+    }
   }
 }
 
@@ -99,47 +106,37 @@ void MountTree::AddFolder(const std::string& mountPath, const Kelvo::FString& fo
   MountNode& node = m_nodes[mountPath];
   node.folder = true;
   node.libraryPath = TakeText(folder.GetPath(true, true));
-  const std::string prefix = mountPath == "/" ? "/" : mountPath + "/";
   const bool listsFolders = depth < kVolumeDepth;
   for (std::string name : ListNames(folder, listsFolders ? 0x1 : 0x2, false)) {
-    if (listsFolders) {
-      if (!name.empty() && name.back() == '/') name.pop_back();
-      const Kelvo::FString child((node.libraryPath + name + "/").c_str());
-      AddChildFolder(mountPath, name, folder, child, depth + 1, leftOut);
-      continue;
-    }
-    const std::string place = prefix + name;
-    const Kelvo::FString child((node.libraryPath + name).c_str());
-    if (!IsHostName(name) || !NamesChild(folder, child, name, false)) {
-      leftOut->push_back(place + " (no file can have this name)");
-      continue;
-    }
-    if (m_nodes.count(place) != 0) {
-      leftOut->push_back(place + " (a second entry of this name)");
-      continue;
-    }
+    if (listsFolders && !name.empty() && name.back() == '/') name.pop_back();
     // The parent's node stays where it is: std::map does not move its elements.
-    m_nodes[mountPath].children.push_back(name);
-    MountNode& file = m_nodes[place];
-    file.libraryPath = TakeText(child.GetPath(true, true));
-    file.size = OpenedSize(child);
+    const Kelvo::FString child((node.libraryPath + name + (listsFolders ? "/" : "")).c_str());
+    if (!Admit(mountPath, name, folder, child, listsFolders, leftOut)) continue;
+    if (listsFolders) {
+      AddFolder(PlaceOf(mountPath, name), child, depth + 1, leftOut);
+    } else {
+      MountNode& file = m_nodes[PlaceOf(mountPath, name)];
+      file.libraryPath = TakeText(child.GetPath(true, true));
+      file.size = OpenedSize(child);
+    }
   }
 }
 
-void MountTree::AddChildFolder(const std::string& parentPath, const std::string& name,
-                               const Kelvo::FString& parent, const Kelvo::FString& child, int depth,
-                               std::vector<std::string>* leftOut) {
-  const std::string place = (parentPath == "/" ? "/" : parentPath + "/") + name;
-  if (!IsHostName(name) || !NamesChild(parent, child, name, true)) {
-    leftOut->push_back(place + " (no folder can have this name)");
-    return;
+bool MountTree::Admit(const std::string& parentPath, const std::string& name,
+                      const Kelvo::FString& parent, const Kelvo::FString& child, bool folder,
+                      std::vector<std::string>* leftOut) {
+  const std::string place = PlaceOf(parentPath, name);
+  if (!IsHostName(name) || !NamesChild(parent, child, name, folder)) {
+    leftOut->push_back(
+        place + (folder ? " (no folder can have this name)" : " (no file can have this name)"));
+    return false;
   }
   if (m_nodes.count(place) != 0) {
     leftOut->push_back(place + " (a second entry of this name)");
-    return;
+    return false;
   }
   m_nodes[parentPath].children.push_back(name);
-  AddFolder(place, child, depth, leftOut);
+  return true;
 }
 
 const MountNode* MountTree::Find(const std::string& mountPath) const {

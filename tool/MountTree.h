@@ -36,11 +36,11 @@ class MountTree {
   void AddFolder(const std::string& mountPath, const Kelvo::FString& folder, int depth,
                  std::vector<std::string>* leftOut);
   void AddVolumesOfAllPartitions(const Kelvo::FString& disc, std::vector<std::string>* leftOut);
-  // Adds the folder `child` (the entry `name` of the folder at `parentPath`) and what it
-  // holds, unless its name cannot be shown or is there already.
-  void AddChildFolder(const std::string& parentPath, const std::string& name,
-                      const Kelvo::FString& parent, const Kelvo::FString& child, int depth,
-                      std::vector<std::string>* leftOut);
+  // Whether the entry `name` of the folder at `parentPath` (the library's `parent`, which
+  // lists it as `child`) can be shown; if so it becomes a child of that folder, else its
+  // place goes to `leftOut` with the reason.
+  bool Admit(const std::string& parentPath, const std::string& name, const Kelvo::FString& parent,
+             const Kelvo::FString& child, bool folder, std::vector<std::string>* leftOut);
 
   std::map<std::string, MountNode> m_nodes;
 };

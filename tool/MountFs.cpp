@@ -30,6 +30,8 @@
 
 namespace KelvoTool {
 
+namespace {
+
 // One open file: the file the library opened for it, and the snapshot it was opened in.
 struct Handle {
   Kelvo::File* file = nullptr;
@@ -37,6 +39,8 @@ struct Handle {
   unsigned snapshot = 0;
   std::string path;  // where it was opened in the mount
 };
+
+}  // namespace
 
 // Everything one mount keeps; the operations find it as FUSE's private data.
 struct MountState {

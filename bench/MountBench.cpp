@@ -1,11 +1,14 @@
 // kelvo mount against the tool's own reading: cat of a 16 MiB sample through the mount, warm,
-// against kelvo cat of the same file; and cp -r of a whole built disc out of the mount, each
-// round on a fresh mount, against kelvo extract of the same disc. Paired rounds, medians.
+// against kelvo cat of the same file; and cp -r of a whole built disc out of the mount against
+// kelvo extract of the same warm image, as a user copies: each round mounts afresh (so nothing
+// comes from the mount's own pages) and times the cp -r alone, without mount and unmount.
+// Paired rounds, medians of the rounds' ratios.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +33,8 @@ constexpr int kPartitions = 2;
 constexpr int kVolumes = 4;
 constexpr int kFiles = 8;
 constexpr size_t kFileSize = 2000000;
-constexpr int kRounds = 7;
+constexpr int kCatRounds = 7;
+constexpr int kCopyRounds = 15;
 
 std::vector<uint8_t> Contents(size_t size, uint32_t seed) {
   std::vector<uint8_t> bytes(size);
@@ -89,6 +93,11 @@ int RunProgram(const std::vector<std::string>& argv, const char* out = "/dev/nul
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 void Check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "MountBench: %s failed\n", what);
@@ -120,7 +129,7 @@ int main() {
   Check(RunProgram({"cat", big}) == 0, "cat through the mount");
   Check(RunProgram({kelvo, "cat", bigOnDisc}) == 0, "kelvo cat");
   const KelvoBench::Medians cat = KelvoBench::PairedMedians(
-      kRounds,
+      kCatRounds,
       [&] {
         RunProgram({"cat", big});
       },
@@ -128,34 +137,49 @@ int main() {
         RunProgram({kelvo, "cat", bigOnDisc});
       });
   unmountDisc();
-  const double catSpeed = cat.reference / cat.kelvo;
-  std::printf(
-      "cat of a 16 MiB sample, warm: mount %.4f s, kelvo cat %.4f s, speed ratio %.2f "
-      "(target >= 0.80)\n",
-      cat.kelvo, cat.reference, catSpeed);
+  const bool catMet = KelvoBench::Report("MountBench", "warm cat 16 MiB: kelvo cat / mount",
+                                         cat.reference / cat.kelvo, false, 0.80);
 
-  // Whole disc: every round copies out of a fresh mount, so nothing comes from its pages.
+  // Whole disc: a fresh mount for every round, timed from the cp -r's start to its end; the
+  // extraction reads the same image, which the warm-up left in the page cache.
   std::error_code error;
   const std::string copied = folder + "/copied";
   const std::string extracted = folder + "/extracted";
-  const KelvoBench::Medians copy = KelvoBench::PairedMedians(
-      kRounds,
-      [&] {
-        fs::remove_all(copied, error);
-        mountDisc();
-        RunProgram({"cp", "-r", mount, copied});
-        unmountDisc();
-      },
-      [&] {
-        fs::remove_all(extracted, error);
-        RunProgram({kelvo, "extract", "-q", image, extracted});
-      });
+  auto copyOut = [&] {
+    fs::remove_all(copied, error);
+    mountDisc();
+    const double seconds = KelvoBench::SecondsOf([&] { RunProgram({"cp", "-r", mount, copied}); });
+    unmountDisc();
+    return seconds;
+  };
+  auto extract = [&] {
+    fs::remove_all(extracted, error);
+    return KelvoBench::SecondsOf([&] { RunProgram({kelvo, "extract", "-q", image, extracted}); });
+  };
+  std::vector<double> ratios;
+  for (int round = 0; round < kCopyRounds; ++round) {
+    // The side that goes first alternates, so that noise that comes and goes falls on both.
+    const double first = round % 2 == 0 ? copyOut() : extract();
+    const double second = round % 2 == 0 ? extract() : copyOut();
+    ratios.push_back(round % 2 == 0 ? first / second : second / first);
+  }
   Check(RunProgram({"diff", "-r", "-q", copied, extracted}) == 0, "the copies agree");
-  const double disc = double(kPartitions * kVolumes * kFiles * kFileSize + kBigSize) / 1048576.0;
-  std::printf(
-      "cp -r of a %.0f MiB disc from the mount: %.3f s, kelvo extract %.3f s, time ratio "
-      "%.2f (target <= 1.5)\n",
-      disc, copy.kelvo, copy.reference, copy.ratio);
+  const bool copyMet =
+      KelvoBench::Report("MountBench", "cp -r fresh mount / extract", Median(ratios), true, 1.5);
+
+  // Where the rest goes: cp -r from a mount whose pages are all in the kernel's cache already,
+  // which no work of the mount's own can pass (not a target).
+  mountDisc();
+  RunProgram({"cp", "-r", mount, copied + "-warm"});
+  std::vector<double> cachedRatios;
+  for (int round = 0; round < kCopyRounds; ++round) {
+    fs::remove_all(copied, error);
+    const double cached = KelvoBench::SecondsOf([&] { RunProgram({"cp", "-r", mount, copied}); });
+    cachedRatios.push_back(cached / extract());
+  }
+  unmountDisc();
+  std::printf("%-44s %-28s ratio %6.3f   (no target: every page cached)\n", "MountBench",
+              "cp -r cached mount / extract", Median(cachedRatios));
   fs::remove_all(folder, error);
-  return catSpeed >= 0.80 && copy.ratio <= 1.5 ? 0 : 1;
+  return catMet && copyMet ? 0 : 1;
 }

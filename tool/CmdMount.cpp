@@ -81,6 +81,7 @@ int RunMount(Session& session, const CommandArgs& args) {
   if (!MountPointOf(session, args.operands[1], &request.mountPoint)) return session.Status();
   if (const std::string* options = args.Value('o')) request.options = *options;
   request.foreground = args.Has('f');
+  request.ignorePartitions = session.options.ignorePartitions;
   request.time = SourceTime(session, request.root);
   return ServeMount(session, request);
 }
@@ -120,6 +121,8 @@ extern const CommandInfo kMountCommand = {
     "fusermount3 -u) unmounts it. SOURCE is a disc image, a drive letter (D:) or a\n"
     "sampler path (/DRUX_D/A/); its partitions and volumes are folders, its samples and\n"
     "programs files (NAME.S, NAME.P). A disc put into a drive later shows at once.\n"
+    "With the global option --ignore-partitions a disc's root holds the volumes of all\n"
+    "its partitions (a second volume of the same name is left out).\n"
     "  -f          stay in the foreground (Ctrl-C unmounts)\n"
     "  -o OPTIONS  FUSE mount options, such as allow_other\n",
     "f",

@@ -21,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
+#include <string>
 
 #include "Interrupt.h"
 #include "MountTree.h"
@@ -30,26 +32,36 @@ namespace KelvoTool {
 
 namespace {
 
-// How long the kernel may keep names and attributes without asking again. Invalidations tell
-// it of media changes at once; the timeouts only bound what a lost one could leave behind.
-constexpr double kCacheSeconds = 1.0;
-// How often the loop looks at the drive when the kernel asks nothing.
-constexpr int kPollMilliseconds = 1000;
-
 // One open file: the file the library opened for it, and the snapshot it was opened in.
 struct Handle {
   Kelvo::File* file = nullptr;
   int64_t size = 0;
   unsigned snapshot = 0;
+  std::string path;  // where it was opened in the mount
 };
 
+}  // namespace
+
+// Everything one mount keeps; the operations find it as FUSE's private data.
 struct MountState {
   Kelvo::FString root;
+  bool ignorePartitions = false;
   std::time_t time = 0;
   MountTree tree;
   unsigned snapshot = 0;  // counts the snapshots taken; an older handle's disc is gone
   std::set<Handle*> handles;
+  struct fuse* fuse = nullptr;
+  bool mounted = false;
+  struct fuse_buf buffer = {};
 };
+
+namespace {
+
+// How long the kernel may keep names and attributes without asking again. Invalidations tell
+// it of media changes at once; the timeouts only bound what a lost one could leave behind.
+constexpr double kCacheSeconds = 1.0;
+// How often the loop looks at the drive when the kernel asks nothing.
+constexpr int kPollMilliseconds = 1000;
 
 MountState& State() { return *static_cast<MountState*>(fuse_get_context()->private_data); }
 
@@ -72,8 +84,14 @@ void* Init(struct fuse_conn_info*, struct fuse_config* config) {
   return fuse_get_context()->private_data;
 }
 
-int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) {
+int GetAttr(const char* path, struct stat* st, struct fuse_file_info* info) {
   MountState& state = State();
+  // Asked for an open file (as before a read, when the kernel checks whether its pages are
+  // still good): one opened on a disc that is gone reads nothing more.
+  if (info != nullptr && info->fh != 0 &&
+      reinterpret_cast<Handle*>(info->fh)->snapshot != state.snapshot) {
+    return -EIO;
+  }
   const MountNode* node = state.tree.Find(path);
   if (node == nullptr) return -ENOENT;
   FillAttributes(*node, state.time, st);
@@ -106,10 +124,24 @@ int Open(const char* path, struct fuse_file_info* info) {
   if (handle->file == nullptr) return -EIO;
   handle->size = std::max<int64_t>(node->size, 0);
   handle->snapshot = state.snapshot;
-  state.handles.insert(handle.get());
+  try {
+    handle->path = path;
+    state.handles.insert(handle.get());
+  } catch (const std::bad_alloc&) {
+    handle->file->Close();
+    return -ENOMEM;
+  }
+  // A file of a gone disc still open at this path is the same inode in the kernel, with the
+  // same cached pages; this open then reads around them, or the old file would read them.
+  const bool oldFileOpen =
+      std::any_of(state.handles.begin(), state.handles.end(), [&](const Handle* other) {
+        return other->snapshot != state.snapshot && other->path == handle->path;
+      });
   info->fh = reinterpret_cast<uint64_t>(handle.release());
-  // The disc does not change under a snapshot; a new one invalidates the cached pages.
-  info->keep_cache = 1;
+  // Otherwise the pages stay: the disc does not change under a snapshot, and a new one
+  // invalidates them.
+  info->keep_cache = oldFileOpen ? 0 : 1;
+  info->direct_io = oldFileOpen ? 1 : 0;
   return 0;
 }
 
@@ -197,52 +229,36 @@ struct fuse_operations Operations() {
 }
 
 // A new snapshot after a media change; the kernel forgets the old names and pages.
-void TakeNewSnapshot(struct fuse* fuse, MountState* state) {
+void TakeNewSnapshot(MountState* state) {
   const std::vector<std::string> old = state->tree.Paths();
   std::vector<std::string> leftOut;
-  state->tree.Build(state->root, &leftOut);
+  state->tree.Build(state->root, state->ignorePartitions, &leftOut);
   ++state->snapshot;
   for (auto path = old.rbegin(); path != old.rend(); ++path) {
-    if (*path != "/") fuse_invalidate_path(fuse, path->c_str());
+    if (*path != "/") fuse_invalidate_path(state->fuse, path->c_str());
   }
-  fuse_invalidate_path(fuse, "/");
-}
-
-// Serves requests until the file system is unmounted or the run is told to stop.
-void Loop(struct fuse* fuse, MountState* state) {
-  struct fuse_session* session = fuse_get_session(fuse);
-  struct fuse_buf buffer;
-  std::memset(&buffer, 0, sizeof buffer);
-  while (!fuse_session_exited(session) && !Interrupted()) {
-    const int notices = Kelvo::Host::NotifyFd();
-    struct pollfd fds[2] = {{fuse_session_fd(session), POLLIN, 0}, {notices, POLLIN, 0}};
-    const int ready = poll(fds, notices >= 0 ? 2 : 1, kPollMilliseconds);
-    if (ready < 0 && errno != EINTR) break;
-    // Changes made by hand in a drive are noticed by the dispatch itself, so it runs on every
-    // turn, also when the kernel asked something.
-    if (Kelvo::Host::DispatchDeviceChanges() > 0) TakeNewSnapshot(fuse, state);
-    if (ready <= 0 || (fds[0].revents & POLLIN) == 0) {
-      if ((fds[0].revents & (POLLERR | POLLHUP)) != 0) break;
-      continue;
-    }
-    const int received = fuse_session_receive_buf(session, &buffer);
-    if (received == -EINTR || received == -EAGAIN) continue;
-    if (received <= 0) break;  // 0: unmounted
-    fuse_session_process_buf(session, &buffer);
-  }
-  std::free(buffer.mem);
+  fuse_invalidate_path(state->fuse, "/");
 }
 
 }  // namespace
 
-int ServeMount(Session& session, MountRequest& request) {
-  MountState state;
+MountServer::MountServer() : m_state(new MountState) {}
+
+MountServer::~MountServer() {
+  Unmount();
+  std::free(m_state->buffer.mem);
+}
+
+::fuse_session* MountServer::FuseSession() const {
+  return m_state->fuse != nullptr ? fuse_get_session(m_state->fuse) : nullptr;
+}
+
+bool MountServer::Mount(Session& session, MountRequest& request) {
+  MountState& state = *m_state;
   state.root = request.root;
+  state.ignorePartitions = request.ignorePartitions;
   state.time = request.time;
-  state.tree.Build(state.root, &request.leftOut);
-  for (const std::string& place : request.leftOut) {
-    std::fprintf(session.Err(), "kelvo: left out: %s\n", place.c_str());
-  }
+  state.tree.Build(state.root, state.ignorePartitions, &request.leftOut);
 
   std::vector<std::string> words = {"kelvo", "-o", "ro,fsname=kelvo,subtype=kelvo"};
   if (!request.options.empty()) {
@@ -253,18 +269,67 @@ int ServeMount(Session& session, MountRequest& request) {
   for (std::string& word : words) argv.push_back(&word[0]);
   struct fuse_args args = FUSE_ARGS_INIT(int(argv.size()), argv.data());
   const struct fuse_operations ops = Operations();
-  struct fuse* fuse = fuse_new(&args, &ops, sizeof ops, &state);
+  state.fuse = fuse_new(&args, &ops, sizeof ops, &state);
   fuse_opt_free_args(&args);
-  if (fuse == nullptr) {
+  if (state.fuse == nullptr) {
     session.Fail("cannot start the file system (bad -o options?)", request.mountPoint);
-    return session.Status();
+    return false;
   }
-  if (fuse_mount(fuse, request.mountPoint.c_str()) != 0) {
-    fuse_destroy(fuse);
+  if (fuse_mount(state.fuse, request.mountPoint.c_str()) != 0) {
+    fuse_destroy(state.fuse);
+    state.fuse = nullptr;
     session.Fail("cannot mount", request.mountPoint);
-    return session.Status();
+    return false;
   }
-  struct fuse_session* fuseSession = fuse_get_session(fuse);
+  state.mounted = true;
+  return true;
+}
+
+bool MountServer::Turn(int timeoutMs) {
+  MountState& state = *m_state;
+  if (!state.mounted) return false;
+  ::fuse_session* session = fuse_get_session(state.fuse);
+  if (fuse_session_exited(session)) return false;
+  const int notices = Kelvo::Host::NotifyFd();
+  struct pollfd fds[2] = {{fuse_session_fd(session), POLLIN, 0}, {notices, POLLIN, 0}};
+  const int ready = poll(fds, notices >= 0 ? 2 : 1, timeoutMs);
+  if (ready < 0 && errno != EINTR) return false;
+  // Changes made by hand in a drive are noticed by the dispatch itself, so it runs on every
+  // turn, also when the kernel asked something.
+  if (Kelvo::Host::DispatchDeviceChanges() > 0) TakeNewSnapshot(&state);
+  if (ready <= 0 || (fds[0].revents & POLLIN) == 0) {
+    return (fds[0].revents & (POLLERR | POLLHUP)) == 0;
+  }
+  const int received = fuse_session_receive_buf(session, &state.buffer);
+  if (received == -EINTR || received == -EAGAIN) return true;
+  if (received <= 0) return false;  // 0 or -ENODEV: unmounted
+  fuse_session_process_buf(session, &state.buffer);
+  return true;
+}
+
+void MountServer::Unmount() {
+  MountState& state = *m_state;
+  if (state.fuse == nullptr) return;
+  if (state.mounted) fuse_unmount(state.fuse);
+  state.mounted = false;
+  fuse_destroy(state.fuse);
+  state.fuse = nullptr;
+  // Files the kernel never released, as when the mount was taken down under them.
+  for (Handle* handle : state.handles) {
+    handle->file->Close();
+    delete handle;
+  }
+  state.handles.clear();
+}
+
+int ServeMount(Session& session, MountRequest& request) {
+  MountServer server;
+  const bool mounted = server.Mount(session, request);
+  for (const std::string& place : request.leftOut) {
+    std::fprintf(session.Err(), "kelvo: left out: %s\n", place.c_str());
+  }
+  if (!mounted) return session.Status();
+  ::fuse_session* fuseSession = server.FuseSession();
   fuse_set_signal_handlers(fuseSession);
   std::fflush(session.Out());
   std::fflush(session.Err());
@@ -272,15 +337,11 @@ int ServeMount(Session& session, MountRequest& request) {
   if (fuse_daemonize(request.foreground ? 1 : 0) != 0) {
     session.Fail("cannot detach from the terminal");
   } else {
-    Loop(fuse, &state);
+    while (!Interrupted() && server.Turn(kPollMilliseconds)) {
+    }
   }
   fuse_remove_signal_handlers(fuseSession);
-  fuse_unmount(fuse);
-  fuse_destroy(fuse);
-  for (Handle* handle : state.handles) {
-    handle->file->Close();
-    delete handle;
-  }
+  server.Unmount();
   return session.Status();
 }
 

@@ -5,10 +5,13 @@
 #include <kelvo/FString.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Session.h"
+
+struct fuse_session;
 
 namespace KelvoTool {
 
@@ -17,8 +20,38 @@ struct MountRequest {
   std::string mountPoint;            // an absolute host folder
   std::string options;               // -o OPTIONS, handed to FUSE ("" for none)
   bool foreground = false;           // -f: stay attached to the terminal
+  bool ignorePartitions = false;     // a disc's root shows every volume, not the partitions
   std::time_t time = 0;              // every entry's times
   std::vector<std::string> leftOut;  // filled with the entries the snapshot leaves out
+};
+
+struct MountState;
+
+// One mounted file system, served by the thread that calls Turn. The library keeps its state
+// unguarded, so that thread must be the one that makes every library call of the process, for
+// as long as the server lives; between turns it may make its own (a media change it makes is
+// heard at the next turn, through the device-change notices).
+class MountServer {
+ public:
+  MountServer();
+  ~MountServer();  // unmounts when still mounted
+  MountServer(const MountServer&) = delete;
+  MountServer& operator=(const MountServer&) = delete;
+
+  // Takes the snapshot of request.root and mounts it on request.mountPoint; the entries left
+  // out go to request.leftOut. False, with the reason on the session's error stream, when the
+  // file system cannot be made or mounted.
+  bool Mount(Session& session, MountRequest& request);
+  // Waits up to `timeoutMs` for a kernel request or a device-change notice and serves what
+  // came. False once the file system is unmounted (or its channel failed).
+  bool Turn(int timeoutMs);
+  // Takes the file system down (when still mounted) and releases every open file.
+  void Unmount();
+  // The session of the kernel connection, for signal handlers; null before Mount.
+  ::fuse_session* FuseSession() const;
+
+ private:
+  std::unique_ptr<MountState> m_state;
 };
 
 // Mounts, detaches unless in the foreground, and serves until unmounted or interrupted.

@@ -14,6 +14,11 @@ namespace {
 
 constexpr int kVolumeDepth = 2;  // folders below the drive: partition, volume
 
+// The mount path of the entry `name` in the folder at `folder`.
+std::string PlaceOf(const std::string& folder, const std::string& name) {
+  return (folder == "/" ? "/" : folder + "/") + name;
+}
+
 std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 // Whether `child` names exactly `name` inside `parent`: same drive and folders, plus the one
@@ -44,6 +49,18 @@ int64_t OpenedSize(const Kelvo::FString& path) {
   return size;
 }
 
+// The names the library lists in `folder` with `kind`; the cursor stays open while it runs, so
+// they are gathered before anything else is listed.
+std::vector<std::string> ListNames(const Kelvo::FString& folder, int kind, bool flattened) {
+  std::vector<std::string> names;
+  Kelvo::FStat record;
+  Kelvo::FScan scan(folder, &record, kind, "*");
+  // Every path value built resets the switch, so it is set right before the first step.
+  if (flattened) Kelvo::FString::IgnoreDruxPartitions();
+  while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
+  return names;
+}
+
 }  // namespace
 
 bool IsHostName(const std::string& name) {
@@ -51,9 +68,37 @@ bool IsHostName(const std::string& name) {
          name.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
-void MountTree::Build(const Kelvo::FString& root, std::vector<std::string>* leftOut) {
+void MountTree::Build(const Kelvo::FString& root, bool ignorePartitions,
+                      std::vector<std::string>* leftOut) {
   m_nodes.clear();
-  AddFolder("/", root, int(root.GetDirCount()), leftOut);
+  if (ignorePartitions && root.GetDirCount() == 0) {
+    AddVolumesOfAllPartitions(root, leftOut);
+  } else {
+    AddFolder("/", root, int(root.GetDirCount()), leftOut);
+  }
+}
+
+void MountTree::AddVolumesOfAllPartitions(const Kelvo::FString& disc,
+                                          std::vector<std::string>* leftOut) {
+  MountNode& root = m_nodes["/"];
+  root.folder = true;
+  root.libraryPath = TakeText(disc.GetPath(true, true));
+  for (const std::string& entry : ListNames(disc, 0x1, true)) {
+    // Each entry is PARTITION/VOLUME/; the partition folder holds the volume.
+    const size_t slash = entry.find('/');
+    const std::string partitionName = entry.substr(0, slash);
+    std::string volume = slash != std::string::npos ? entry.substr(slash + 1) : std::string();
+    if (!volume.empty() && volume.back() == '/') volume.pop_back();
+    const Kelvo::FString partition((root.libraryPath + partitionName + "/").c_str());
+    if (!NamesChild(disc, partition, partitionName, true)) {
+      leftOut->push_back("/" + entry + " (no folder can have this name)");
+      continue;
+    }
+    const Kelvo::FString child((root.libraryPath + partitionName + "/" + volume + "/").c_str());
+    if (Admit("/", volume, partition, child, true, leftOut)) {
+      AddFolder(PlaceOf("/", volume), child, kVolumeDepth, leftOut);
+    }
+  }
 }
 
 void MountTree::AddFolder(const std::string& mountPath, const Kelvo::FString& folder, int depth,
@@ -61,41 +106,37 @@ void MountTree::AddFolder(const std::string& mountPath, const Kelvo::FString& fo
   MountNode& node = m_nodes[mountPath];
   node.folder = true;
   node.libraryPath = TakeText(folder.GetPath(true, true));
-  const std::string prefix = mountPath == "/" ? "/" : mountPath + "/";
   const bool listsFolders = depth < kVolumeDepth;
-  // Children are gathered first: the listing's cursor stays open while it runs.
-  std::vector<std::string> names;
-  {
-    Kelvo::FStat record;
-    Kelvo::FScan scan(folder, &record, listsFolders ? 0x1 : 0x2, "*");
-    while (Kelvo::FStat* entry = scan.Next()) {
-      std::string name = entry->name;
-      if (listsFolders && !name.empty() && name.back() == '/') name.pop_back();
-      names.push_back(name);
-    }
-  }
-  for (const std::string& name : names) {
-    const std::string place = prefix + name;
-    Kelvo::FString child((node.libraryPath + name + (listsFolders ? "/" : "")).c_str());
-    if (!IsHostName(name) || !NamesChild(folder, child, name, listsFolders)) {
-      leftOut->push_back(place + (listsFolders ? " (no folder can have this name)"
-                                               : " (no file can have this name)"));
-      continue;
-    }
-    if (m_nodes.count(place) != 0) {
-      leftOut->push_back(place + " (a second entry of this name)");
-      continue;
-    }
+  for (std::string name : ListNames(folder, listsFolders ? 0x1 : 0x2, false)) {
+    if (listsFolders && !name.empty() && name.back() == '/') name.pop_back();
     // The parent's node stays where it is: std::map does not move its elements.
-    node.children.push_back(name);
+    const Kelvo::FString child((node.libraryPath + name + (listsFolders ? "/" : "")).c_str());
+    if (!Admit(mountPath, name, folder, child, listsFolders, leftOut)) continue;
     if (listsFolders) {
-      AddFolder(place, child, depth + 1, leftOut);
+      AddFolder(PlaceOf(mountPath, name), child, depth + 1, leftOut);
     } else {
-      MountNode& file = m_nodes[place];
+      MountNode& file = m_nodes[PlaceOf(mountPath, name)];
       file.libraryPath = TakeText(child.GetPath(true, true));
       file.size = OpenedSize(child);
     }
   }
+}
+
+bool MountTree::Admit(const std::string& parentPath, const std::string& name,
+                      const Kelvo::FString& parent, const Kelvo::FString& child, bool folder,
+                      std::vector<std::string>* leftOut) {
+  const std::string place = PlaceOf(parentPath, name);
+  if (!IsHostName(name) || !NamesChild(parent, child, name, folder)) {
+    leftOut->push_back(
+        place + (folder ? " (no folder can have this name)" : " (no file can have this name)"));
+    return false;
+  }
+  if (m_nodes.count(place) != 0) {
+    leftOut->push_back(place + " (a second entry of this name)");
+    return false;
+  }
+  m_nodes[parentPath].children.push_back(name);
+  return true;
 }
 
 const MountNode* MountTree::Find(const std::string& mountPath) const {

@@ -133,6 +133,53 @@ TEST_F(ToolMount, SourcesNameADriveAPartitionOrAVolume) {
   EXPECT_FALSE(IsMountPoint(Path("volume")));
 }
 
+// `tree` with the partition folders taken out: A/KIT 1/KICK.S becomes KIT 1/KICK.S.
+TreeSnapshot WithoutPartitions(const TreeSnapshot& tree) {
+  TreeSnapshot flat;
+  for (const auto& entry : tree) {
+    const size_t slash = entry.first.find('/');
+    if (slash + 1 < entry.first.size()) flat[entry.first.substr(slash + 1)] = entry.second;
+  }
+  return flat;
+}
+
+TEST_F(ToolMount, IgnorePartitionsShowsEveryVolumeAtTheDiscRoot) {
+  MakeDemoImage("demo.img");
+  Mount({"--ignore-partitions"}, "demo.img", "mnt");
+  EXPECT_EQ(Tree("mnt"), WithoutPartitions(DemoDiscTree()));
+  // The root holds what the library's listing of all volumes names, without the partitions.
+  std::vector<std::string> volumes;
+  for (const std::string& line : Lines(Run({"--ignore-partitions", "ls", "demo.img"}).out)) {
+    volumes.push_back(line.substr(line.find('/') + 1));
+  }
+  std::vector<std::string> root;
+  for (const auto& entry : Tree("mnt")) {
+    if (entry.first.find('/') + 1 == entry.first.size()) root.push_back(entry.first);
+  }
+  EXPECT_EQ(root, volumes);
+  // A partition keeps its own listing.
+  Mount({"--ignore-partitions"}, "demo.img/B", "partition");
+  EXPECT_EQ(Tree("partition"), Below(DemoDiscTree(), "B/"));
+}
+
+TEST_F(ToolMount, IgnorePartitionsLeavesOutASecondVolumeOfTheSameName) {
+  KelvoDisc::Disc disc;
+  const char* contents[] = {"first", "second"};
+  for (const char* text : contents) {
+    KelvoDisc::Partition partition;
+    const std::vector<uint8_t> bytes(text, text + std::strlen(text));
+    partition.volumes.push_back(KelvoDisc::Volume("KIT", {KelvoDisc::File("KICK", 'S', bytes)}));
+    disc.partitions.push_back(partition);
+  }
+  const auto image = WriteDisc(disc);
+  std::string err;
+  Mount({"--ignore-partitions"}, image->Path(), "mnt", &err);
+  EXPECT_EQ(Tree("mnt"), (TreeSnapshot{{"KIT/", ""}, {"KIT/KICK.S", "first"}}));
+  EXPECT_EQ(Lines(err), (std::vector<std::string>{
+                            "kelvo: left out: /KIT (a second entry of this name)",
+                        }));
+}
+
 TEST_F(ToolMount, SourcesThatAreNoSamplerFolderAreRefused) {
   MakeDemoImage("demo.img");
   Write("plain.txt", "text");

@@ -60,8 +60,4 @@ bool DruxDisc::ReadToc(uint8_t* out) const {
   return CDIL.m_cd->ReadTOC(m_drive, out) != 0;
 }
 
-int64_t DruxDisc::BlockByte(int64_t partStart, int64_t block, int64_t inside) {
-  return (partStart + int64_t(kDruxSectorsPerBlock) * block) * kDruxSectorSize + inside;
-}
-
 }  // namespace Kelvo

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cdaccess/CDInterface.h"
+#include "kelvo/FSDrux.h"
 
 namespace Kelvo {
 
@@ -34,7 +35,9 @@ class DruxDisc {
 
   // Byte position of byte `inside` of block `block` of the partition starting at sector
   // `partStart`.
-  static int64_t BlockByte(int64_t partStart, int64_t block, int64_t inside = 0);
+  static int64_t BlockByte(int64_t partStart, int64_t block, int64_t inside = 0) {
+    return (partStart + int64_t(kDruxSectorsPerBlock) * block) * kDruxSectorSize + inside;
+  }
 
  private:
   int m_drive;

@@ -4,7 +4,10 @@
 // - stored in one run, BIN/CUE MODE1/2352: a pread loop over the .bin with the same buffer,
 //   delivering as many bytes (raw sectors hold 2048 of every 2352 bytes: the ceiling is 0.87);
 // - scattered (no two blocks adjacent), plain image: one pread per block in chain order.
+// Beside BIN/CUE, the ceiling of its one-copy design: a standalone preadv loop that scatters the
+// payloads of the same sectors into the same buffer, as the library lays its vectors out.
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,7 +25,7 @@ namespace {
 constexpr uint32_t kFileSize = KelvoDisc::kMaxFileSize;
 constexpr uint64_t kRawSector = 2352;
 constexpr uint64_t kRawData = 16;
-constexpr int kRounds = 41;
+constexpr int kRounds = 301;
 constexpr size_t kBuffers[] = {16 * 1024, 64 * 1024, 1024 * 1024};
 
 std::vector<uint8_t> Contents(uint32_t seed) {
@@ -106,6 +109,35 @@ size_t PreadBlocks(int fd, const KelvoDisc::Image& image, const KelvoDisc::FileP
   return total;
 }
 
+// `size` payload bytes of the raw sectors whose first payload starts at `from`, with
+// `buffer`-sized requests, each one preadv: a vector per sector takes its payload and the bytes
+// up to the next payload, which the next vector overwrites; the last sector's tail is not read.
+size_t PreadvPayloads(int fd, uint64_t from, size_t size, std::vector<uint8_t>* buffer) {
+  constexpr size_t kPayload = KelvoDisc::kSectorSize;
+  constexpr int kMaxVectors = 1024;
+  iovec vectors[kMaxVectors];
+  size_t total = 0;
+  while (total < size) {
+    const size_t n = std::min(buffer->size(), size - total);
+    uint64_t at = from + total / kPayload * kRawSector;
+    for (size_t done = 0; done < n;) {
+      int count = 0;
+      size_t bytes = 0;
+      for (; count < kMaxVectors && done < n; ++count) {
+        const size_t take = std::min(kPayload, n - done);
+        const bool last = done + take == n || count + 1 == kMaxVectors;
+        vectors[count] = iovec{buffer->data() + done, last ? take : take + (kRawSector - kPayload)};
+        bytes += vectors[count].iov_len;
+        done += take;
+      }
+      if (preadv(fd, vectors, count, off_t(at)) != ssize_t(bytes)) return 0;
+      at += uint64_t(count) * kRawSector;
+    }
+    total += n;
+  }
+  return total;
+}
+
 bool InsertInto(char letter, const std::string& image) {
   const bool inserted = Kelvo::Host::InsertDisc(letter, image.c_str());
   Kelvo::Host::DispatchDeviceChanges();
@@ -116,9 +148,11 @@ bool InsertInto(char letter, const std::string& image) {
 using Reference = std::function<size_t(std::vector<uint8_t>*)>;
 
 // Times one case at one buffer size and prints its line; answers whether the target (none when
-// negative) was met.
+// negative) was met. With a `ceiling` (a standalone loop of the library's own design), prints
+// its ratio to the reference as well, and the library's ratio to it.
 bool Compare(const char* what, size_t bufferSize, double target, const std::string& path,
-             const std::vector<uint8_t>& expected, const Reference& reference) {
+             const std::vector<uint8_t>& expected, const Reference& reference,
+             const Reference& ceiling = nullptr) {
   std::vector<uint8_t> buffer(bufferSize), referenceBuffer(bufferSize);
   if (!ReadsExactly(path, bufferSize, expected) || reference(&referenceBuffer) != kFileSize) {
     std::fprintf(stderr, "SamplerReadBench: %s: the two sides did not both read the sample\n",
@@ -139,6 +173,23 @@ bool Compare(const char* what, size_t bufferSize, double target, const std::stri
   }
   std::printf("  kelvo %.3f ms, reference %.3f ms (medians of %d paired rounds)\n", m.kelvo * 1e3,
               m.reference * 1e3, kRounds);
+  if (ceiling) {
+    std::vector<uint8_t> ceilingBuffer(bufferSize);
+    // The buffer holds the last piece read.
+    const size_t lastPiece = (kFileSize - 1) / bufferSize * bufferSize;
+    if (ceiling(&ceilingBuffer) != kFileSize ||
+        !std::equal(expected.begin() + lastPiece, expected.end(), ceilingBuffer.begin())) {
+      std::fprintf(stderr, "SamplerReadBench: %s: the ceiling loop did not read the sample\n",
+                   what);
+      return false;
+    }
+    const KelvoBench::Medians c = KelvoBench::PairedMedians(
+        kRounds, [&] { ceiling(&ceilingBuffer); }, [&] { reference(&referenceBuffer); });
+    std::printf(
+        "  ceiling: standalone preadv %.3f ms, ratio %.3f to the reference; kelvo / "
+        "ceiling %.3f\n",
+        c.kelvo * 1e3, 1 / c.ratio, c.ratio / m.ratio);
+  }
   return met;
 }
 
@@ -192,7 +243,10 @@ int main() {
       ok = Compare(
                "one run, BIN/CUE MODE1/2352", size, size >= 64 * 1024 ? 0.80 : -1, drive + "RUN.S",
                runBytes,
-               [&](std::vector<uint8_t>* b) { return PreadLoop(binFd, rawStart, kFileSize, b); }) &&
+               [&](std::vector<uint8_t>* b) { return PreadLoop(binFd, rawStart, kFileSize, b); },
+               [&](std::vector<uint8_t>* b) {
+                 return PreadvPayloads(binFd, rawStart, kFileSize, b);
+               }) &&
            ok;
     }
   } else {

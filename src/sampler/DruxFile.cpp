@@ -194,21 +194,23 @@ struct DruxRun {
 };
 
 inline void DruxFile::PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) {
-  const int32_t index = m_pos / kDruxBlockSize;
-  const int32_t r = RunOf(index);
-  const int32_t runEnd = m_runs[size_t(r) + 1].index;  // the index after the run's last block
-  const int32_t wantedEnd =
-      oneBlock ? index + 1 : int32_t((m_pos + missing - 1) / kDruxBlockSize) + 1;
-  const int32_t end = std::min(runEnd, wantedEnd);
-  run->blocks = end - index;
+  // Positions lie in 0 .. m_size here: unsigned, they divide by the block size in a shift.
+  const uint32_t pos = uint32_t(m_pos);
+  const uint32_t index = pos / kDruxBlockSize;
+  const int32_t r = RunOf(int32_t(index));
+  const uint32_t runEnd = m_runs[size_t(r) + 1].index;  // the index after the run's last block
+  const uint32_t wantedEnd =
+      oneBlock ? index + 1 : uint32_t((pos + missing - 1) / kDruxBlockSize) + 1;
+  const uint32_t end = std::min(runEnd, wantedEnd);
+  run->blocks = int32_t(end - index);
   run->last = uint16_t(m_curBlock + run->blocks - 1);
-  run->bytes = std::min<int64_t>(missing, int64_t(end) * kDruxBlockSize - m_pos);
-  const int64_t endByte = m_pos + run->bytes;
+  run->bytes = std::min<int64_t>(missing, int64_t(end) * kDruxBlockSize - pos);
+  const uint32_t endByte = uint32_t(pos + run->bytes);
   // A read that ends inside a block, or with the file, has nothing to look up.
-  if (endByte % kDruxBlockSize != 0 || endByte >= m_size) return;
+  if (endByte % kDruxBlockSize != 0 || endByte >= uint32_t(m_size)) return;
   if (end < runEnd) {
     run->after = uint16_t(run->last + 1);
-  } else if (end < m_listed) {
+  } else if (end < uint32_t(m_listed)) {
     run->after = m_runs[size_t(r) + 1].block;
   } else {
     // A read that asked for no more than this run has all its bytes; only the next one
@@ -217,8 +219,9 @@ inline void DruxFile::PlanFromList(int64_t missing, bool oneBlock, DruxRun* run)
   }
 }
 
-inline void DruxFile::PlanFromChain(DruxChain* chain, int64_t missing, bool oneBlock,
-                                    DruxRun* run) const {
+// Out of line: the plan from the list, the common one, then keeps ReadRun small.
+__attribute__((noinline)) void DruxFile::PlanFromChain(DruxChain* chain, int64_t missing,
+                                                       bool oneBlock, DruxRun* run) const {
   const int32_t inside = m_pos % kDruxBlockSize;
   run->bytes = std::min<int64_t>(kDruxBlockSize - inside, missing);
   run->last = m_curBlock;
@@ -270,7 +273,7 @@ int64_t DruxFile::ReadRun(DruxChain* chain, uint8_t* out, int64_t missing, bool 
     PlanFromChain(chain, missing, oneBlock, &run);
   }
   const DruxDisc disc(m_drive);
-  const int32_t inside = m_pos % kDruxBlockSize;
+  const int32_t inside = int32_t(uint32_t(m_pos) % kDruxBlockSize);
   const int64_t at = DruxDisc::BlockByte(m_partStart, m_curBlock, inside);
   if (run.blocks == 1) {
     if (!disc.ReadBytes(at, run.bytes, out, 0)) return 0;
@@ -287,7 +290,7 @@ int64_t DruxFile::ReadRun(DruxChain* chain, uint8_t* out, int64_t missing, bool 
   }
   m_pos += static_cast<int32_t>(run.bytes);
   // At the end of `last` the reader stands in the block after it (0 when the file ends).
-  m_curBlock = m_pos % kDruxBlockSize != 0 ? run.last : run.after;
+  m_curBlock = uint32_t(m_pos) % kDruxBlockSize != 0 ? run.last : run.after;
   return run.bytes;
 }
 
@@ -300,7 +303,7 @@ int64_t DruxFile::ReadBlockByBlock(DruxChain* chain, uint8_t* out, int64_t size)
   return size;
 }
 
-bool DruxFile::ReadAll(DruxChain* chain, uint8_t* out, int64_t size) {
+inline bool DruxFile::ReadAll(DruxChain* chain, uint8_t* out, int64_t size) {
   if (m_curBlock == 0 && !FindCurrentBlock(chain)) return false;
   for (int64_t done = 0; done < size;) {
     const int64_t delivered = ReadRun(chain, out + done, size - done, g_blockAtATime);

@@ -4,7 +4,12 @@
 // - stored in one run, BIN/CUE MODE1/2352: a pread loop over the .bin with the same buffer,
 //   delivering as many bytes (raw sectors hold 2048 of every 2352 bytes: the ceiling is 0.87);
 // - scattered (no two blocks adjacent), plain image: one pread per block in chain order.
+// Every side reads into a buffer of its own, all aligned alike (to a cache line): the kernel's
+// copy into a buffer is faster or slower by several percent with its alignment alone.
+// Beside BIN/CUE, the ceiling of its one-copy design: a standalone preadv loop that scatters the
+// payloads of the same sectors into the same buffer, as the library lays its vectors out.
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,8 +27,26 @@ namespace {
 constexpr uint32_t kFileSize = KelvoDisc::kMaxFileSize;
 constexpr uint64_t kRawSector = 2352;
 constexpr uint64_t kRawData = 16;
-constexpr int kRounds = 41;
+constexpr int kRounds = 301;
 constexpr size_t kBuffers[] = {16 * 1024, 64 * 1024, 1024 * 1024};
+
+// A caller's buffer, starting on a cache line.
+class Buffer {
+ public:
+  explicit Buffer(size_t size) : m_storage(size + kAlign) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(m_storage.data());
+    m_data = m_storage.data() + (kAlign - at % kAlign) % kAlign;
+    m_size = size;
+  }
+  uint8_t* data() { return m_data; }
+  size_t size() const { return m_size; }
+
+ private:
+  static constexpr size_t kAlign = 64;
+  std::vector<uint8_t> m_storage;
+  uint8_t* m_data;
+  size_t m_size;
+};
 
 std::vector<uint8_t> Contents(uint32_t seed) {
   std::vector<uint8_t> bytes(kFileSize);
@@ -56,7 +79,7 @@ KelvoDisc::Image BuildDisc(const std::vector<uint8_t>& run, const std::vector<ui
 
 // Reads a whole file through the library into `buffer`, reused for every call; the bytes
 // delivered.
-size_t ReadThroughKelvo(const std::string& path, std::vector<uint8_t>* buffer) {
+size_t ReadThroughKelvo(const std::string& path, Buffer* buffer) {
   Kelvo::File* file = Kelvo::FString(path.c_str()).Open("rb");
   if (!file) return 0;
   size_t total = 0;
@@ -80,7 +103,7 @@ bool ReadsExactly(const std::string& path, size_t piece, const std::vector<uint8
 }
 
 // `size` bytes of the file from byte `from` on, with `buffer`-sized preads.
-size_t PreadLoop(int fd, uint64_t from, size_t size, std::vector<uint8_t>* buffer) {
+size_t PreadLoop(int fd, uint64_t from, size_t size, Buffer* buffer) {
   size_t total = 0;
   while (total < size) {
     const size_t n = std::min(buffer->size(), size - total);
@@ -92,7 +115,7 @@ size_t PreadLoop(int fd, uint64_t from, size_t size, std::vector<uint8_t>* buffe
 
 // Every block of a placed file, one pread each in chain order, into `buffer` in turn.
 size_t PreadBlocks(int fd, const KelvoDisc::Image& image, const KelvoDisc::FilePlacement& file,
-                   std::vector<uint8_t>* buffer) {
+                   Buffer* buffer) {
   size_t total = 0;
   size_t into = 0;
   while (total < kFileSize) {
@@ -106,6 +129,35 @@ size_t PreadBlocks(int fd, const KelvoDisc::Image& image, const KelvoDisc::FileP
   return total;
 }
 
+// `size` payload bytes of the raw sectors whose first payload starts at `from`, with
+// `buffer`-sized requests, each one preadv: a vector per sector takes its payload and the bytes
+// up to the next payload, which the next vector overwrites; the last sector's tail is not read.
+size_t PreadvPayloads(int fd, uint64_t from, size_t size, Buffer* buffer) {
+  constexpr size_t kPayload = KelvoDisc::kSectorSize;
+  constexpr int kMaxVectors = 1024;
+  iovec vectors[kMaxVectors];
+  size_t total = 0;
+  while (total < size) {
+    const size_t n = std::min(buffer->size(), size - total);
+    uint64_t at = from + total / kPayload * kRawSector;
+    for (size_t done = 0; done < n;) {
+      int count = 0;
+      size_t bytes = 0;
+      for (; count < kMaxVectors && done < n; ++count) {
+        const size_t take = std::min(kPayload, n - done);
+        const bool last = done + take == n || count + 1 == kMaxVectors;
+        vectors[count] = iovec{buffer->data() + done, last ? take : take + (kRawSector - kPayload)};
+        bytes += vectors[count].iov_len;
+        done += take;
+      }
+      if (preadv(fd, vectors, count, off_t(at)) != ssize_t(bytes)) return 0;
+      at += uint64_t(count) * kRawSector;
+    }
+    total += n;
+  }
+  return total;
+}
+
 bool InsertInto(char letter, const std::string& image) {
   const bool inserted = Kelvo::Host::InsertDisc(letter, image.c_str());
   Kelvo::Host::DispatchDeviceChanges();
@@ -113,13 +165,15 @@ bool InsertInto(char letter, const std::string& image) {
   return inserted;
 }
 
-using Reference = std::function<size_t(std::vector<uint8_t>*)>;
+using Reference = std::function<size_t(Buffer*)>;
 
 // Times one case at one buffer size and prints its line; answers whether the target (none when
-// negative) was met.
+// negative) was met. With a `ceiling` (a standalone loop of the library's own design), prints
+// its ratio to the reference as well, and the library's ratio to it.
 bool Compare(const char* what, size_t bufferSize, double target, const std::string& path,
-             const std::vector<uint8_t>& expected, const Reference& reference) {
-  std::vector<uint8_t> buffer(bufferSize), referenceBuffer(bufferSize);
+             const std::vector<uint8_t>& expected, const Reference& reference,
+             const Reference& ceiling = nullptr) {
+  Buffer buffer(bufferSize), referenceBuffer(bufferSize);
   if (!ReadsExactly(path, bufferSize, expected) || reference(&referenceBuffer) != kFileSize) {
     std::fprintf(stderr, "SamplerReadBench: %s: the two sides did not both read the sample\n",
                  what);
@@ -139,6 +193,23 @@ bool Compare(const char* what, size_t bufferSize, double target, const std::stri
   }
   std::printf("  kelvo %.3f ms, reference %.3f ms (medians of %d paired rounds)\n", m.kelvo * 1e3,
               m.reference * 1e3, kRounds);
+  if (ceiling) {
+    Buffer ceilingBuffer(bufferSize);
+    // The buffer holds the last piece read.
+    const size_t lastPiece = (kFileSize - 1) / bufferSize * bufferSize;
+    if (ceiling(&ceilingBuffer) != kFileSize ||
+        !std::equal(expected.begin() + lastPiece, expected.end(), ceilingBuffer.data())) {
+      std::fprintf(stderr, "SamplerReadBench: %s: the ceiling loop did not read the sample\n",
+                   what);
+      return false;
+    }
+    const KelvoBench::Medians c = KelvoBench::PairedMedians(
+        kRounds, [&] { ceiling(&ceilingBuffer); }, [&] { reference(&referenceBuffer); });
+    std::printf(
+        "  ceiling: standalone preadv %.3f ms, ratio %.3f to the reference; kelvo / "
+        "ceiling %.3f\n",
+        c.kelvo * 1e3, 1 / c.ratio, c.ratio / m.ratio);
+  }
   return met;
 }
 
@@ -170,15 +241,12 @@ int main() {
   if (ready && InsertInto(letter, folder + "/disc.img")) {
     for (size_t size : kBuffers) {
       ok = Compare("one run, plain image", size, 0.95, drive + "RUN.S", runBytes,
-                   [&](std::vector<uint8_t>* b) {
-                     return PreadLoop(plainFd, runStart, kFileSize, b);
-                   }) &&
+                   [&](Buffer* b) { return PreadLoop(plainFd, runStart, kFileSize, b); }) &&
            ok;
     }
     for (size_t size : kBuffers) {
-      ok = Compare(
-               "scattered, plain image", size, 0.90, drive + "SCATTER.S", scatterBytes,
-               [&](std::vector<uint8_t>* b) { return PreadBlocks(plainFd, image, scatter, b); }) &&
+      ok = Compare("scattered, plain image", size, 0.90, drive + "SCATTER.S", scatterBytes,
+                   [&](Buffer* b) { return PreadBlocks(plainFd, image, scatter, b); }) &&
            ok;
     }
   } else {
@@ -191,8 +259,8 @@ int main() {
       // The target holds from 64 KiB on.
       ok = Compare(
                "one run, BIN/CUE MODE1/2352", size, size >= 64 * 1024 ? 0.80 : -1, drive + "RUN.S",
-               runBytes,
-               [&](std::vector<uint8_t>* b) { return PreadLoop(binFd, rawStart, kFileSize, b); }) &&
+               runBytes, [&](Buffer* b) { return PreadLoop(binFd, rawStart, kFileSize, b); },
+               [&](Buffer* b) { return PreadvPayloads(binFd, rawStart, kFileSize, b); }) &&
            ok;
     }
   } else {

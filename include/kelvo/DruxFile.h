@@ -12,6 +12,7 @@ namespace Kelvo {
 
 class DruxChain;
 struct DruxRun;
+struct DruxListedRun;
 
 // The file types a pattern list or an extension selects on a sampler disc.
 // Parse takes a ";"-separated list (or one extension): an element with a "." selects by the
@@ -59,23 +60,29 @@ class KELVO_API DruxFile : public File {
   int32_t m_drive;
   int32_t m_partBlocks;  // the partition's size in blocks, which bounds every block read
   // The file's blocks in chain order as far as the chain could be followed when the file was
-  // opened (m_listed of them), so that reads need not look the chain up again. Null when there
-  // is no list (a default-constructed file, a copy that could not have the memory, or a chain
-  // entry that could not be read at the open): the chain is then read as the reader goes.
-  std::unique_ptr<uint16_t[]> m_blocks;
+  // opened (m_listed of them), as the runs of blocks that lie one after another on the disc
+  // (m_runCount of them, then one that starts at m_listed), so that reads need not look the
+  // chain up again. Null when there is no list (a default-constructed file, a copy that could
+  // not have the memory, or a chain entry that could not be read at the open): the chain is
+  // then read as the reader goes.
+  std::unique_ptr<DruxListedRun[]> m_runs;
+  int32_t m_runCount;
   int32_t m_listed;
+  int32_t m_run;  // the run the last read from the list ended in: where the next one looks first
 
-  // Follows the chain from the first block for the whole file into m_blocks and tells the disc
+  // Follows the chain from the first block for the whole file into m_runs and tells the disc
   // which ranges those blocks occupy, so that a cold medium is read ahead in disc order rather
   // than along the chain. Without the memory for the list, nothing is listed.
   void ListBlocks();
   // Finds the block of m_pos into m_curBlock: from the list, or else along `chain` (null when
   // reading from the list).
   bool FindCurrentBlock(DruxChain* chain);
+  // The run of the list that holds file block `index` (below m_listed).
+  int32_t RunOf(int32_t index);
   // The request that reads on from m_pos: at most `missing` bytes, from m_curBlock and the
   // blocks after it as long as each follows the one before on the disc (only m_curBlock with
   // `oneBlock`); planned from the list, or else from the chain table.
-  void PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) const;
+  void PlanFromList(int64_t missing, bool oneBlock, DruxRun* run);
   void PlanFromChain(DruxChain* chain, int64_t missing, bool oneBlock, DruxRun* run) const;
   // Plans the request that reads on from m_pos and makes it. Answers the bytes delivered, or 0
   // when the read fails, and leaves m_pos and m_curBlock as reading block by block would.

@@ -31,7 +31,12 @@ int CDAccess::DriveNumber(int drive) {
 
 DiscDrive* CDAccess::DriveAt(int number) {
   if (number < 0 || number >= kDriveCount) return nullptr;
-  if (!m_drives[number]) m_drives[number] = std::make_unique<DiscDrive>(number);
+  return m_drives[number] ? m_drives[number].get() : MakeDrive(number);
+}
+
+// Out of line: it runs once per drive, and every read passes the check before it.
+__attribute__((noinline)) DiscDrive* CDAccess::MakeDrive(int number) {
+  m_drives[number] = std::make_unique<DiscDrive>(number);
   return m_drives[number].get();
 }
 

@@ -33,6 +33,7 @@ class CDAccess : public CDInterface {
  private:
   // The drive object, made on first use; null for a value naming no drive.
   DiscDrive* DriveAt(int number);
+  DiscDrive* MakeDrive(int number);
   // The drive, synced with its slot, when it holds a readable disc; else null.
   DiscDrive* ReadyDrive(int drive);
 

@@ -32,19 +32,40 @@ int32_t DruxChainTable::Entry(uint16_t block) {
                                                                        : -1;
 }
 
-int DruxChainTable::Follow(uint16_t block, uint16_t* out, int count) {
-  for (int done = 0; done < count; ++done) {
-    const int32_t next = (m_loaded >> (block / kStretch)) & 1
+int DruxChainTable::List(uint16_t first, int wanted, DruxListedRun* runs, int* runCount) {
+  int count = 0;
+  runs[count++] = DruxListedRun{0, first};
+  int listed = 1;
+  int32_t block = first;
+  while (listed < wanted) {
+    const int32_t next = Loaded(uint16_t(block))
                              ? DruxLayout::LoadU16(m_bytes.get() + 2 * size_t(block))
-                             : Entry(block);
+                             : Entry(uint16_t(block));
     if (!InDruxPartition(next, m_partBlocks)) {
       m_stoppedUnread = next < 0;
-      return done;
+      break;
     }
-    out[done] = static_cast<uint16_t>(next);
-    block = static_cast<uint16_t>(next);
+    ++listed;
+    if (next != block + 1) {
+      runs[count++] = DruxListedRun{uint16_t(listed - 1), uint16_t(next)};
+      block = next;
+      continue;
+    }
+    block = next;
+    if (!Loaded(uint16_t(block))) continue;
+    // The chain runs on through consecutive blocks: the entries that go on doing so, as far as
+    // the stretch held goes. Each names a block inside the partition, since the walk stays
+    // below its last block.
+    const int stretchEnd = (block / kStretch + 1) * kStretch;
+    const int limit = std::min({wanted - listed, stretchEnd - block, m_partBlocks - 1 - block});
+    const uint8_t* entry = m_bytes.get() + 2 * size_t(block);
+    int step = 0;
+    while (step < limit && DruxLayout::LoadU16(entry + 2 * step) == block + step + 1) ++step;
+    block += step;
+    listed += step;
   }
-  return count;
+  *runCount = count;
+  return listed;
 }
 
 }  // namespace Kelvo

@@ -8,18 +8,6 @@
 
 namespace Kelvo {
 
-namespace {
-
-// Every byte the module is asked for must lie below 2^31: it takes signed 32-bit positions.
-constexpr int64_t kInterfaceLimit = int64_t(1) << 31;
-constexpr int64_t kMaxReadSize = kDruxBlockSize;
-
-bool FitsInterface(int64_t offset, int64_t size) {
-  return offset >= 0 && size >= 0 && offset <= kInterfaceLimit - size;
-}
-
-}  // namespace
-
 bool DruxDisc::Available() { return CDIL.m_cd != nullptr; }
 
 bool DruxDisc::ReadSector(int64_t sector, void* out) const {
@@ -27,20 +15,6 @@ bool DruxDisc::ReadSector(int64_t sector, void* out) const {
   if (sector > kInterfaceLimit / kDruxSectorSize) return false;
   if (!FitsInterface(sector * kDruxSectorSize, kDruxSectorSize)) return false;
   return CDIL.m_cd->ReadCDSector(m_drive, static_cast<long>(sector), out, 1) != 0;
-}
-
-bool DruxDisc::ReadBytes(int64_t offset, int64_t size, void* out, int flag) const {
-  if (CDIL.m_cd == nullptr || out == nullptr) return false;
-  if (size < 1 || size > kMaxReadSize || !FitsInterface(offset, size)) return false;
-  return CDIL.m_cd->ReadCDData(m_drive, static_cast<long>(offset), static_cast<long>(size), out,
-                               flag) != 0;
-}
-
-bool DruxDisc::ReadRun(int64_t offset, int64_t size, void* out) const {
-  if (CDIL.m_cd == nullptr || out == nullptr) return false;
-  if (size < 1 || !FitsInterface(offset, size)) return false;
-  return CDIL.m_cd->ReadCDRun(m_drive, static_cast<long>(offset), static_cast<long>(size), out) !=
-         0;
 }
 
 void DruxDisc::WillRead(CDRange* ranges, int count) const {
@@ -58,10 +32,6 @@ bool DruxDisc::ReadToc(uint8_t* out) const {
   if (CDIL.m_cd == nullptr || out == nullptr) return false;
   std::memset(out, 0, kTocResponseBytes);
   return CDIL.m_cd->ReadTOC(m_drive, out) != 0;
-}
-
-int64_t DruxDisc::BlockByte(int64_t partStart, int64_t block, int64_t inside) {
-  return (partStart + int64_t(kDruxSectorsPerBlock) * block) * kDruxSectorSize + inside;
 }
 
 }  // namespace Kelvo

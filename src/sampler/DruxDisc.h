@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "cdaccess/CDInterface.h"
+#include "kelvo/FSDrux.h"
+#include "sampler/CDInterfaceLoader.h"
 
 namespace Kelvo {
 
@@ -22,10 +24,19 @@ class DruxDisc {
   // is missing or the read fails.
   bool ReadSector(int64_t sector, void* out) const;
   // `size` bytes (1 .. 8192) from byte `offset` into `out`; `flag` as the module takes it.
-  bool ReadBytes(int64_t offset, int64_t size, void* out, int flag = 1) const;
+  // Inline, as the next one: a sampler file's reads come through them.
+  bool ReadBytes(int64_t offset, int64_t size, void* out, int flag = 1) const {
+    if (CDIL.m_cd == nullptr || out == nullptr) return false;
+    if (size < 1 || size > kDruxBlockSize || !FitsInterface(offset, size)) return false;
+    return CDIL.m_cd->ReadCDData(m_drive, long(offset), long(size), out, flag) != 0;
+  }
   // `size` bytes (1 or more) of file contents from byte `offset` into `out` in one request,
   // past the drive's cache.
-  bool ReadRun(int64_t offset, int64_t size, void* out) const;
+  bool ReadRun(int64_t offset, int64_t size, void* out) const {
+    if (CDIL.m_cd == nullptr || out == nullptr) return false;
+    if (size < 1 || !FitsInterface(offset, size)) return false;
+    return CDIL.m_cd->ReadCDRun(m_drive, long(offset), long(size), out) != 0;
+  }
   // Advice that the ranges will be read soon; a range outside the module's positions is left
   // out.
   void WillRead(CDRange* ranges, int count) const;
@@ -34,9 +45,17 @@ class DruxDisc {
 
   // Byte position of byte `inside` of block `block` of the partition starting at sector
   // `partStart`.
-  static int64_t BlockByte(int64_t partStart, int64_t block, int64_t inside = 0);
+  static int64_t BlockByte(int64_t partStart, int64_t block, int64_t inside = 0) {
+    return (partStart + int64_t(kDruxSectorsPerBlock) * block) * kDruxSectorSize + inside;
+  }
 
  private:
+  // Every byte the module is asked for must lie below 2^31: it takes signed 32-bit positions.
+  static constexpr int64_t kInterfaceLimit = int64_t(1) << 31;
+  static bool FitsInterface(int64_t offset, int64_t size) {
+    return offset >= 0 && size >= 0 && offset <= kInterfaceLimit - size;
+  }
+
   int m_drive;
 };
 

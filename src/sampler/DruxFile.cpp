@@ -22,36 +22,64 @@ constexpr int kAdviceRanges = 128;
 
 bool g_blockAtATime = false;
 
-std::unique_ptr<uint16_t[]> CopyOfList(const uint16_t* blocks, int32_t count) {
-  if (blocks == nullptr) return nullptr;
-  std::unique_ptr<uint16_t[]> copy(new (std::nothrow) uint16_t[size_t(std::max(count, 1))]);
-  if (copy) std::copy(blocks, blocks + count, copy.get());
+std::unique_ptr<DruxListedRun[]> CopyOfList(const DruxListedRun* runs, int32_t count) {
+  if (runs == nullptr) return nullptr;
+  std::unique_ptr<DruxListedRun[]> copy(new (std::nothrow) DruxListedRun[size_t(count) + 1]);
+  if (copy) std::copy(runs, runs + count + 1, copy.get());
   return copy;
 }
 
-// Tells the module which ranges the blocks occupy, in disc order, neighbours merged. The blocks
-// are marked in a bitmap of block numbers, whose sweep gives them sorted, merged and each once
-// (a chain that cycles names some twice).
-void AdviseBlocks(const DruxDisc& disc, int32_t partStart, const uint16_t* blocks, int count) {
-  if (count <= 0) return;
-  constexpr int kWordBits = 64;
-  uint64_t marks[65536 / kWordBits] = {};
-  int lowest = blocks[0], highest = blocks[0];
-  for (int i = 0; i < count; ++i) {
-    marks[blocks[i] / kWordBits] |= uint64_t(1) << (blocks[i] % kWordBits);
-    lowest = std::min<int>(lowest, blocks[i]);
-    highest = std::max<int>(highest, blocks[i]);
+// Hands the ranges to the module in batches, in the order given.
+class AdviceBatch {
+ public:
+  AdviceBatch(const DruxDisc& disc, int32_t partStart) : m_disc(disc), m_partStart(partStart) {}
+  ~AdviceBatch() {
+    if (m_ready > 0) m_disc.WillRead(m_ranges, m_ready);
   }
-  CDRange ranges[kAdviceRanges];
-  int ready = 0;
-  auto add = [&](int first, int last) {
-    ranges[ready].offset = long(DruxDisc::BlockByte(partStart, first));
-    ranges[ready].size = long(int64_t(last - first + 1) * kDruxBlockSize);
-    if (++ready == kAdviceRanges) {
-      disc.WillRead(ranges, ready);
-      ready = 0;
+  // Blocks first .. last.
+  void Add(int first, int last) {
+    m_ranges[m_ready].offset = long(DruxDisc::BlockByte(m_partStart, first));
+    m_ranges[m_ready].size = long(int64_t(last - first + 1) * kDruxBlockSize);
+    if (++m_ready == kAdviceRanges) {
+      m_disc.WillRead(m_ranges, m_ready);
+      m_ready = 0;
     }
-  };
+  }
+
+ private:
+  const DruxDisc& m_disc;
+  int32_t m_partStart;
+  CDRange m_ranges[kAdviceRanges];
+  int m_ready = 0;
+};
+
+// Tells the module which ranges the runs occupy, in disc order, neighbours merged. Runs that
+// already come in disc order, apart from one another, are the ranges; others are marked in a
+// bitmap of block numbers, whose sweep gives them sorted, merged and each once (a chain that
+// cycles names some twice).
+void AdviseRuns(const DruxDisc& disc, int32_t partStart, const DruxListedRun* runs, int count) {
+  if (count <= 0) return;
+  auto lastOf = [&](int r) { return runs[r].block + (runs[r + 1].index - runs[r].index) - 1; };
+  AdviceBatch batch(disc, partStart);
+  bool ascending = true;
+  for (int r = 1; r < count && ascending; ++r) ascending = runs[r].block > lastOf(r - 1) + 1;
+  if (ascending) {
+    for (int r = 0; r < count; ++r) batch.Add(runs[r].block, lastOf(r));
+    return;
+  }
+  constexpr int kWordBits = 64;
+  uint64_t marks[65536 / kWordBits];
+  int lowest = runs[0].block, highest = lastOf(0);
+  for (int r = 1; r < count; ++r) {
+    lowest = std::min<int>(lowest, runs[r].block);
+    highest = std::max(highest, lastOf(r));
+  }
+  std::fill(marks + lowest / kWordBits, marks + highest / kWordBits + 1, 0);
+  for (int r = 0; r < count; ++r) {
+    for (int block = runs[r].block, last = lastOf(r); block <= last; ++block) {
+      marks[block / kWordBits] |= uint64_t(1) << (block % kWordBits);
+    }
+  }
   int runFirst = -1;  // the first block of the run being swept
   for (int word = lowest / kWordBits; word <= highest / kWordBits; ++word) {
     const uint64_t bits = marks[word];
@@ -63,13 +91,12 @@ void AdviseBlocks(const DruxDisc& disc, int32_t partStart, const uint16_t* block
       if (runFirst < 0) {
         runFirst = word * kWordBits + bit;
       } else {
-        add(runFirst, word * kWordBits + bit - 1);
+        batch.Add(runFirst, word * kWordBits + bit - 1);
         runFirst = -1;
       }
     }
   }
-  if (runFirst >= 0) add(runFirst, highest);
-  if (ready > 0) disc.WillRead(ranges, ready);
+  if (runFirst >= 0) batch.Add(runFirst, highest);
 }
 
 }  // namespace
@@ -85,7 +112,9 @@ DruxFile::DruxFile()
       m_curBlock(0),
       m_drive(0),
       m_partBlocks(0),
-      m_listed(0) {}
+      m_runCount(0),
+      m_listed(0),
+      m_run(0) {}
 
 DruxFile::DruxFile(const DruxFile& other)
     : File(other),
@@ -96,8 +125,10 @@ DruxFile::DruxFile(const DruxFile& other)
       m_curBlock(other.m_curBlock),
       m_drive(other.m_drive),
       m_partBlocks(other.m_partBlocks),
-      m_blocks(CopyOfList(other.m_blocks.get(), other.m_listed)),
-      m_listed(m_blocks ? other.m_listed : 0) {}
+      m_runs(CopyOfList(other.m_runs.get(), other.m_runCount)),
+      m_runCount(m_runs ? other.m_runCount : 0),
+      m_listed(m_runs ? other.m_listed : 0),
+      m_run(m_runs ? other.m_run : 0) {}
 
 DruxFile& DruxFile::operator=(const DruxFile& other) {
   if (this == &other) return *this;
@@ -109,8 +140,10 @@ DruxFile& DruxFile::operator=(const DruxFile& other) {
   m_curBlock = other.m_curBlock;
   m_drive = other.m_drive;
   m_partBlocks = other.m_partBlocks;
-  m_blocks = CopyOfList(other.m_blocks.get(), other.m_listed);
-  m_listed = m_blocks ? other.m_listed : 0;
+  m_runs = CopyOfList(other.m_runs.get(), other.m_runCount);
+  m_runCount = m_runs ? other.m_runCount : 0;
+  m_listed = m_runs ? other.m_listed : 0;
+  m_run = m_runs ? other.m_run : 0;
   return *this;
 }
 
@@ -119,20 +152,36 @@ DruxFile::~DruxFile() { m_isOpen = false; }
 void DruxFile::ListBlocks() {
   const int blocks =
       int(std::min<int64_t>((int64_t(m_size) + kDruxBlockSize - 1) / kDruxBlockSize, kMaxBlocks));
-  if (blocks <= 0) return;
-  m_blocks.reset(new (std::nothrow) uint16_t[size_t(blocks)]);
-  m_listed = 0;
-  if (!m_blocks || !InDruxPartition(m_firstBlock, m_partBlocks)) return;
-  m_blocks[0] = static_cast<uint16_t>(m_firstBlock);
+  m_runs.reset();
+  m_runCount = m_listed = m_run = 0;
+  if (blocks <= 0 || !InDruxPartition(m_firstBlock, m_partBlocks)) return;
+  DruxListedRun runs[kMaxBlocks + 1];
+  int count = 0;
   DruxChainTable table(m_drive, m_partStart, m_partBlocks);
-  m_listed = 1 + table.Follow(m_blocks[0], m_blocks.get() + 1, blocks - 1);
-  AdviseBlocks(DruxDisc(m_drive), m_partStart, m_blocks.get(), m_listed);
+  const int listed = table.List(uint16_t(m_firstBlock), blocks, runs, &count);
+  runs[count] = DruxListedRun{uint16_t(listed), 0};
+  AdviseRuns(DruxDisc(m_drive), m_partStart, runs, count);
   // A list cut short by an entry that could not be read would end the file there for good; a
   // failed read of the disc may succeed when tried again, so the reader follows the chain.
-  if (table.StoppedUnread()) {
-    m_blocks.reset();
-    m_listed = 0;
+  if (table.StoppedUnread()) return;
+  m_runs = CopyOfList(runs, count);
+  if (!m_runs) return;
+  m_runCount = count;
+  m_listed = listed;
+}
+
+inline int32_t DruxFile::RunOf(int32_t index) {
+  const DruxListedRun* runs = m_runs.get();
+  const int32_t r = m_run;
+  // A reader going on from where it stopped stays in its run or enters the next one.
+  if (runs[r].index <= index) {
+    if (index < runs[r + 1].index) return r;
+    if (r + 1 < m_runCount && index < runs[r + 2].index) return m_run = r + 1;
   }
+  const DruxListedRun* after =
+      std::upper_bound(runs, runs + m_runCount, index,
+                       [](int32_t wanted, const DruxListedRun& run) { return wanted < run.index; });
+  return m_run = int32_t(after - runs) - 1;
 }
 
 // What one request reads, and what follows it.
@@ -144,25 +193,25 @@ struct DruxRun {
   bool broken = false;  // the chain cannot be followed from `last`
 };
 
-inline void DruxFile::PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) const {
-  const int32_t index = m_pos / kDruxBlockSize;
-  const int32_t lastWanted = oneBlock ? index : int32_t((m_pos + missing - 1) / kDruxBlockSize);
-  const int32_t limit = std::min(lastWanted, m_listed - 1);
-  const uint16_t* blocks = m_blocks.get();
-  int32_t at = index;
-  int32_t block = m_curBlock;
-  while (at < limit && blocks[at + 1] == block + 1) {
-    ++at;
-    ++block;
-  }
-  run->blocks = at - index + 1;
-  run->last = uint16_t(block);
-  run->bytes = std::min<int64_t>(missing, int64_t(at + 1) * kDruxBlockSize - m_pos);
-  const int64_t end = m_pos + run->bytes;
+inline void DruxFile::PlanFromList(int64_t missing, bool oneBlock, DruxRun* run) {
+  // Positions lie in 0 .. m_size here: unsigned, they divide by the block size in a shift.
+  const uint32_t pos = uint32_t(m_pos);
+  const uint32_t index = pos / kDruxBlockSize;
+  const int32_t r = RunOf(int32_t(index));
+  const uint32_t runEnd = m_runs[size_t(r) + 1].index;  // the index after the run's last block
+  const uint32_t wantedEnd =
+      oneBlock ? index + 1 : uint32_t((pos + missing - 1) / kDruxBlockSize) + 1;
+  const uint32_t end = std::min(runEnd, wantedEnd);
+  run->blocks = int32_t(end - index);
+  run->last = uint16_t(m_curBlock + run->blocks - 1);
+  run->bytes = std::min<int64_t>(missing, int64_t(end) * kDruxBlockSize - pos);
+  const uint32_t endByte = uint32_t(pos + run->bytes);
   // A read that ends inside a block, or with the file, has nothing to look up.
-  if (end % kDruxBlockSize != 0 || end >= m_size) return;
-  if (at + 1 < m_listed) {
-    run->after = m_blocks[size_t(at) + 1];
+  if (endByte % kDruxBlockSize != 0 || endByte >= uint32_t(m_size)) return;
+  if (end < runEnd) {
+    run->after = uint16_t(run->last + 1);
+  } else if (end < uint32_t(m_listed)) {
+    run->after = m_runs[size_t(r) + 1].block;
   } else {
     // A read that asked for no more than this run has all its bytes; only the next one
     // needs the block the chain cannot give, and fails then.
@@ -170,8 +219,9 @@ inline void DruxFile::PlanFromList(int64_t missing, bool oneBlock, DruxRun* run)
   }
 }
 
-inline void DruxFile::PlanFromChain(DruxChain* chain, int64_t missing, bool oneBlock,
-                                    DruxRun* run) const {
+// Out of line: the plan from the list, the common one, then keeps ReadRun small.
+__attribute__((noinline)) void DruxFile::PlanFromChain(DruxChain* chain, int64_t missing,
+                                                       bool oneBlock, DruxRun* run) const {
   const int32_t inside = m_pos % kDruxBlockSize;
   run->bytes = std::min<int64_t>(kDruxBlockSize - inside, missing);
   run->last = m_curBlock;
@@ -197,10 +247,11 @@ inline void DruxFile::PlanFromChain(DruxChain* chain, int64_t missing, bool oneB
 
 bool DruxFile::FindCurrentBlock(DruxChain* chain) {
   const int32_t index = m_pos / kDruxBlockSize;
-  if (m_blocks && !g_blockAtATime) {
+  if (m_runs && !g_blockAtATime) {
     // The list ends where the chain could not be followed.
     if (index >= m_listed) return false;
-    m_curBlock = m_blocks[size_t(index)];
+    const DruxListedRun& run = m_runs[size_t(RunOf(index))];
+    m_curBlock = uint16_t(run.block + (index - run.index));
     return true;
   }
   if (!chain->InPartition(m_firstBlock)) return false;
@@ -216,13 +267,13 @@ bool DruxFile::FindCurrentBlock(DruxChain* chain) {
 
 int64_t DruxFile::ReadRun(DruxChain* chain, uint8_t* out, int64_t missing, bool oneBlock) {
   DruxRun run;
-  if (m_blocks && !g_blockAtATime) {
+  if (m_runs && !g_blockAtATime) {
     PlanFromList(missing, oneBlock, &run);
   } else {
     PlanFromChain(chain, missing, oneBlock, &run);
   }
   const DruxDisc disc(m_drive);
-  const int32_t inside = m_pos % kDruxBlockSize;
+  const int32_t inside = int32_t(uint32_t(m_pos) % kDruxBlockSize);
   const int64_t at = DruxDisc::BlockByte(m_partStart, m_curBlock, inside);
   if (run.blocks == 1) {
     if (!disc.ReadBytes(at, run.bytes, out, 0)) return 0;
@@ -239,7 +290,7 @@ int64_t DruxFile::ReadRun(DruxChain* chain, uint8_t* out, int64_t missing, bool 
   }
   m_pos += static_cast<int32_t>(run.bytes);
   // At the end of `last` the reader stands in the block after it (0 when the file ends).
-  m_curBlock = m_pos % kDruxBlockSize != 0 ? run.last : run.after;
+  m_curBlock = uint32_t(m_pos) % kDruxBlockSize != 0 ? run.last : run.after;
   return run.bytes;
 }
 
@@ -252,7 +303,7 @@ int64_t DruxFile::ReadBlockByBlock(DruxChain* chain, uint8_t* out, int64_t size)
   return size;
 }
 
-bool DruxFile::ReadAll(DruxChain* chain, uint8_t* out, int64_t size) {
+inline bool DruxFile::ReadAll(DruxChain* chain, uint8_t* out, int64_t size) {
   if (m_curBlock == 0 && !FindCurrentBlock(chain)) return false;
   for (int64_t done = 0; done < size;) {
     const int64_t delivered = ReadRun(chain, out + done, size - done, g_blockAtATime);
@@ -273,7 +324,7 @@ long DruxFile::Read(long count, void* buffer) {
   const int64_t n = std::min<int64_t>(count, int64_t(m_size) - m_pos);
   if (n <= 0) return 0;
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  const bool read = m_blocks && !g_blockAtATime ? ReadAll(nullptr, out, n) : ReadAlongChain(out, n);
+  const bool read = m_runs && !g_blockAtATime ? ReadAll(nullptr, out, n) : ReadAlongChain(out, n);
   // Every way a read stops short is a failure: a damaged chain or a failed request.
   if (!read) m_failed = true;
   return read ? static_cast<long>(n) : 0;

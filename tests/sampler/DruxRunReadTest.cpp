@@ -298,13 +298,39 @@ TEST(DruxRunRead, AChainEntryThatCannotBeReadAtTheOpenIsReadAgainLater) {
 
 TEST(DruxRunRead, OpeningAdvisesTheBlocksOfTheFileInDiscOrder) {
   using KelvoDisc::Chain;
+  // GAPS and MIXED are stored in one run of 600 blocks each, whose chain is then made to skip
+  // every other block: 300 runs apart from one another, more than one piece of advice holds;
+  // in disc order for GAPS, and for MIXED from the first block to the last and down again.
+  constexpr int kGapBlocks = 300;
   KelvoDisc::Disc disc = KelvoTest::OneVolumeDisc(
       "VOL", {Stored("RUN", 5 * kBlock, 1, Chain::Sequential), Stored("SCATTER", 40000, 2, {}),
               Stored("BROKEN", 40000, 3, Chain::OutsidePartition), KelvoDisc::File("NONE", 'S', {}),
-              Stored("CYCLE", 3 * kBlock, 4, Chain::Cycle)});
+              Stored("CYCLE", 3 * kBlock, 4, Chain::Cycle),
+              Stored("GAPS", 2 * kGapBlocks * kBlock, 5, Chain::Sequential),
+              Stored("MIXED", 2 * kGapBlocks * kBlock, 6, Chain::Sequential)});
   disc.partitions[0].volumes[0].files[4].sizeField = 9 * kBlock;
+  disc.partitions[0].volumes[0].files[5].sizeField = kGapBlocks * kBlock;
+  disc.partitions[0].volumes[0].files[6].sizeField = kGapBlocks * kBlock;
   const KelvoDisc::Image image = KelvoDisc::Build(disc);
   const int64_t start = int64_t(image.partitionStarts[0]) * 2048;
+  std::vector<uint8_t> bytes = image.bytes;
+  // Rewrites the chain of the file stored in `run` to go through `order` (indices into `run`);
+  // answers the blocks it goes through.
+  auto rechain = [&](const std::vector<uint16_t>& run, const std::vector<size_t>& order) {
+    std::vector<uint16_t> chain;
+    for (size_t i : order) chain.push_back(run[i]);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+      uint8_t* entry = bytes.data() + start + 1802 + 2 * int64_t(chain[i]);
+      entry[0] = uint8_t(chain[i + 1]);
+      entry[1] = uint8_t(chain[i + 1] >> 8);
+    }
+    return chain;
+  };
+  std::vector<size_t> ascending, mixed = {0};
+  for (size_t i = 0; i < kGapBlocks; ++i) ascending.push_back(2 * i);
+  for (size_t i = kGapBlocks - 1; i > 0; --i) mixed.push_back(2 * i);
+  const std::vector<uint16_t> gaps = rechain(image.PlacementOf(0, 0, 5).blocks, ascending);
+  const std::vector<uint16_t> down = rechain(image.PlacementOf(0, 0, 6).blocks, mixed);
   // The ranges of `blocks`, sorted and merged.
   auto rangesOf = [&](std::vector<uint16_t> blocks) {
     std::sort(blocks.begin(), blocks.end());
@@ -324,29 +350,36 @@ TEST(DruxRunRead, OpeningAdvisesTheBlocksOfTheFileInDiscOrder) {
   struct Case {
     const char* name;
     std::vector<std::pair<long, long>> expected;
+    int calls;  // pieces of advice
   } cases[] = {
-      {"RUN", rangesOf(image.PlacementOf(0, 0, 0).blocks)},
-      {"SCATTER", rangesOf(scatter)},
-      {"BROKEN", rangesOf({image.PlacementOf(0, 0, 2).blocks.front()})},  // up to the bad link
-      {"NONE", {}},
-      {"CYCLE", rangesOf(image.PlacementOf(0, 0, 4).blocks)},  // blocks named again merge
+      {"RUN", rangesOf(image.PlacementOf(0, 0, 0).blocks), 1},
+      {"SCATTER", rangesOf(scatter), 1},
+      {"BROKEN", rangesOf({image.PlacementOf(0, 0, 2).blocks.front()}), 1},  // up to the bad link
+      {"NONE", {}, 0},
+      {"CYCLE", rangesOf(image.PlacementOf(0, 0, 4).blocks), 1},  // blocks named again merge
+      {"GAPS", rangesOf(gaps), 3},                                // 128 + 128 + 44 ranges
+      {"MIXED", rangesOf(down), 3},                               // sorted
   };
   ASSERT_GT(rangesOf(scatter).size(), 1u) << "the scattered file lies in one run";
+  ASSERT_EQ(rangesOf(gaps).size(), size_t(kGapBlocks)) << "the runs of GAPS touch";
+  ASSERT_EQ(rangesOf(down).size(), size_t(kGapBlocks)) << "the runs of MIXED touch";
   KelvoTest::FakeCD fake;
   fake.sectors = [&](int64_t sector, uint8_t* out) {
     if (uint64_t(sector) < image.SectorCount()) {
-      std::memcpy(out, image.bytes.data() + sector * 2048, 2048);
+      std::memcpy(out, bytes.data() + sector * 2048, 2048);
     }
   };
   KelvoTest::ScopedCD swap(&fake);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake.advised.clear();
+    fake.adviceCalls = 0;
     File* file = FString(("/DRUX_D/A/VOL/" + std::string(c.name) + ".S").c_str()).Open("rb");
     ASSERT_NE(file, nullptr);
     std::vector<std::pair<long, long>> advised;
     for (const CDRange& range : fake.advised) advised.push_back({range.offset, range.size});
     EXPECT_EQ(advised, c.expected);
+    EXPECT_EQ(fake.adviceCalls, c.calls);
     file->Close();
   }
 }

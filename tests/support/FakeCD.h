@@ -27,6 +27,7 @@ class FakeCD : public Kelvo::CDInterface {
   int64_t highestByte = -1;  // the highest byte position any read asked for
   int runReads = 0;          // of them through ReadCDRun
   std::vector<Kelvo::CDRange> advised;
+  int adviceCalls = 0;  // WillReadCD calls, each with some of `advised`
 
   int ReadCDSector(int, long sector, void* buffer, int) override {
     return Serve(int64_t(sector) * 2048, 2048, buffer);
@@ -49,6 +50,7 @@ class FakeCD : public Kelvo::CDInterface {
   }
   int WillReadCD(int, const Kelvo::CDRange* ranges, int count) override {
     advised.insert(advised.end(), ranges, ranges + count);
+    ++adviceCalls;
     return 1;
   }
 

@@ -122,7 +122,7 @@ TEST(HostScanOrder, NamesEqualWithoutRegardToCaseGoInByteOrder) {
 
 #endif  // _WIN32
 
-#ifndef _WIN32  // POSIX only: a "\\" cannot be part of a name on Windows
+#ifndef _WIN32  // POSIX only: a backslash cannot be part of a name on Windows
 // A host folder may hold a "\" in its name, which host syntax reads as a separator: the walk
 // reports such a folder but does not go in, so it never lists a\b/ from a/b/ under the wrong
 // name, nor anything of the folder itself.

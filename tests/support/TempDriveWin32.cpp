@@ -140,6 +140,11 @@ bool TempDrive::SetTimes(const std::string& rest, int64_t access, int64_t modifi
   return set;
 }
 
+// Read-only entries too, which the run time's removal keeps.
+void TempDrive::Remove(const std::string& rest) const {
+  RemoveDeep(L"\\\\?\\" + fs::path(Path(rest)).wstring());
+}
+
 // Through the wide services, which also see names longer than the host's path limit.
 bool TempDrive::Exists(const std::string& rest) const {
   std::error_code error;

@@ -91,7 +91,7 @@ bool AttachFolder(char letter, Kelvo::DriveType type, const char* label, std::st
 
 void DetachFolder(char, const std::string& folder) { Empty(folder); }
 
-// Marked sparse where the volume keeps sparse files; the end is then set past the data.
+// Marked sparse, then its end set past the data; false where the volume keeps no sparse files.
 bool TempDrive::SparseFile(const std::string& rest, int64_t size) const {
   WriteFile(rest);
   const HANDLE handle = ::CreateFileA(Path(rest).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,

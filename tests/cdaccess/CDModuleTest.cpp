@@ -1,8 +1,12 @@
-// The CD access module as the library meets it: loaded with dlopen, one instance from
-// "CreateCDInstance", reading the discs of a drive table through its virtual slots only.
-#include <dlfcn.h>
+// The CD access module as the library meets it: loaded by the host's own loader, one instance
+// from "CreateCDInstance", reading the discs of a drive table through its virtual slots only.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include "platform/win32/Win32.h"
+#else
+#include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -15,8 +19,11 @@
 #include "cdaccess/SectorCache.h"
 #include "kelvo/Host.h"
 #include "platform/DiscSlots.h"
+#include "platform/OS.h"
 #include "support/DiscImages.h"
+#ifndef _WIN32
 #include "support/SyscallPatch.h"
+#endif
 
 namespace {
 
@@ -28,19 +35,43 @@ using KelvoTest::PatternBytes;
 constexpr size_t kSector = 2048;
 constexpr int kDrive = 3;  // D
 
+#ifdef _WIN32
+// The module beside the test program, as the build names it for this Windows version; ""
+// for a version that has none.
+std::string ModulePath() {
+  const char* name = Kelvo::OS::CDModuleName();
+  if (name == nullptr) return std::string();
+  char self[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameA(nullptr, self, sizeof self);
+  const std::string path = length > 0 && length < sizeof self ? self : "";
+  return path.substr(0, path.find_last_of('\\') + 1) + name;
+}
+void* OpenModule() { return ::LoadLibraryA(ModulePath().c_str()); }
+void* Symbol(void* module, const char* name) {
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), name));
+}
+void CloseModule(void* module) { ::FreeLibrary(static_cast<HMODULE>(module)); }
+std::string LoadError() { return "error " + std::to_string(::GetLastError()); }
+#else
 std::string ModulePath() {
   char self[PATH_MAX] = {};
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string path = length > 0 ? std::string(self, size_t(length)) : std::string();
   return path.substr(0, path.find_last_of('/') + 1) + "libkelvocd.so";
 }
+void* OpenModule() { return dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* Symbol(void* module, const char* name) { return dlsym(module, name); }
+void CloseModule(void* module) { dlclose(module); }
+std::string LoadError() { return dlerror(); }
+#endif
 
 class CDModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_module, nullptr) << dlerror();
-    auto create = reinterpret_cast<Kelvo::CreateCDInstanceFn>(dlsym(m_module, "CreateCDInstance"));
+    if (ModulePath().empty()) GTEST_SKIP() << "this Windows version has no CD access module";
+    m_module = OpenModule();
+    ASSERT_NE(m_module, nullptr) << LoadError();
+    auto create = reinterpret_cast<Kelvo::CreateCDInstanceFn>(Symbol(m_module, "CreateCDInstance"));
     ASSERT_NE(create, nullptr);
     m_cd.reset(create());
     ASSERT_TRUE(m_cd);
@@ -49,7 +80,7 @@ class CDModule : public ::testing::Test {
   }
   void TearDown() override {
     m_cd.reset();
-    if (m_module) dlclose(m_module);
+    if (m_module) CloseModule(m_module);
   }
 
   unsigned long CachedBlocks(int drive) { return m_cd->GetDriveByIntIndex(drive)->CachedBlocks(); }
@@ -152,8 +183,11 @@ TEST_F(CDModule, ReadsOffTheDiscFail) {
     EXPECT_EQ(m_cd->ReadCDSector(kDrive, sectors, buffer.data(), flag), 0);
     EXPECT_EQ(m_cd->ReadCDSector(kDrive, -1, buffer.data(), flag), 0);
     EXPECT_EQ(m_cd->ReadCDSector(kDrive, LONG_MAX, buffer.data(), flag), 0);
-    // A sector whose byte position would wrap round to the start of the disc.
-    EXPECT_EQ(m_cd->ReadCDSector(kDrive, long(uint64_t(1) << 53), buffer.data(), flag), 0);
+    // A sector whose byte position would wrap round to the start of the disc, where a long can
+    // name one: Windows' long holds 32 bits, and its greatest sector is LONG_MAX above.
+    if (sizeof(long) > 4) {
+      EXPECT_EQ(m_cd->ReadCDSector(kDrive, long(uint64_t(1) << 53), buffer.data(), flag), 0);
+    }
     EXPECT_EQ(m_cd->ReadCDData(kDrive, end, 1, buffer.data(), flag), 0);
     EXPECT_EQ(m_cd->ReadCDData(kDrive, end - 100, 101, buffer.data(), flag), 0);
     EXPECT_EQ(m_cd->ReadCDData(kDrive, -1, 10, buffer.data(), flag), 0);
@@ -200,6 +234,7 @@ TEST_F(CDModule, CacheStaysWithinItsBoundAndIsDropped) {
   EXPECT_EQ(CachedBlocks(kDrive), 1u);
 }
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 // The module makes its calls through the table it was handed, so a patched entry reaches
 // reads inside the module: every form's reads and opens fail while the patch is in place.
 TEST_F(CDModule, FailsWhereThePatchedTableFails) {
@@ -238,6 +273,8 @@ TEST_F(CDModule, FailsWhereThePatchedTableFails) {
     }
   }
 }
+
+#endif  // _WIN32
 
 // The block evicted is the one used least recently. The image is rewritten under the module,
 // so a read answers the old bytes while its block is cached and the new ones once it was not.
@@ -383,12 +420,13 @@ TEST_F(CDModule, FollowsTheHostDriveTable) {
 }
 
 TEST(CDModuleLoad, ExportsCreateCDInstanceOnly) {
-  void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << dlerror();
-  EXPECT_NE(dlsym(module, "CreateCDInstance"), nullptr);
+  if (ModulePath().empty()) GTEST_SKIP() << "this Windows version has no CD access module";
+  void* module = OpenModule();
+  ASSERT_NE(module, nullptr) << LoadError();
+  EXPECT_NE(Symbol(module, "CreateCDInstance"), nullptr);
   // Internal types stay hidden.
-  EXPECT_EQ(dlsym(module, "_ZN5Kelvo8CDAccess11DriveNumberEi"), nullptr);
-  dlclose(module);
+  EXPECT_EQ(Symbol(module, "_ZN5Kelvo8CDAccess11DriveNumberEi"), nullptr);
+  CloseModule(module);
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 
 #include "platform/disc/ImageFormats.h"
 #include "platform/disc/SectorSource.h"
+#ifdef _WIN32
+#include "platform/win32/Syscalls.h"
+#else
 #include "platform/posix/Syscalls.h"
+#endif
 #include "support/DiscImages.h"
 
 namespace {

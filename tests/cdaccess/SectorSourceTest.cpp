@@ -1,10 +1,12 @@
 // Sector sources: plain images and both BIN/CUE forms of one disc read the same bytes, keep
 // every read on the disc, survive interrupted and short reads, and refuse hostile sheets.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,11 @@
 #include "platform/disc/LinearSource.h"
 #include "platform/disc/SectorSource.h"
 #include "support/DiscImages.h"
+#ifdef _WIN32
+#include "platform/win32/Syscalls.h"
+#else
 #include "support/SyscallPatch.h"
+#endif
 #include "support/TempFolder.h"
 
 namespace {
@@ -168,6 +174,7 @@ TEST(SectorSource, RefusesWhatIsNoDisc) {
   std::filesystem::remove_all(folder);
 }
 
+#ifndef _WIN32  // POSIX only: faults and fakes through the POSIX system-call table
 // pread and preadv that hand out at most 100 bytes a call: sources must go on reading, also
 // from the middle of a vector.
 ssize_t ShortPread(int fd, void* buffer, size_t count, off_t offset) {
@@ -441,6 +448,9 @@ TEST(SectorSource, OpticalDriveWithoutDiscIsRefused) {
   EXPECT_TRUE(noMedium.Fired());
 }
 
+#endif  // _WIN32
+
+#ifndef _WIN32  // POSIX only: the kernel's CD-ROM device /dev/sr0
 TEST(SectorSource, RealOpticalDrive) {
   if (access("/dev/sr0", R_OK) != 0) GTEST_SKIP() << "no optical drive (/dev/sr0) on this host";
   auto source = SectorSource::Open(Kelvo::Sys::Calls(), "/dev/sr0", true);
@@ -454,5 +464,6 @@ TEST(SectorSource, RealOpticalDrive) {
   }
   EXPECT_FALSE(source->ReadSectors(source->SectorCount(), 1, sector.data()));
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,11 @@ struct CallbackCall {
     return item == other.item && reason == other.reason;
   }
 };
+
+// How a failed check shows a call: its item and reason.
+inline void PrintTo(const CallbackCall& call, std::ostream* out) {
+  *out << call.item << " (" << call.reason << ")";
+}
 
 // Pass `ToUserData(&script)` as the caller's value and `&CallbackScript::Callback` as the
 // callback. Every call is recorded; the answer for an item and reason comes from `answers`,

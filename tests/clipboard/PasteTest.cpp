@@ -2,8 +2,8 @@
 // destinations, folders made or asked about, cuts that move, aborts, refusals, a selection
 // pasted onto or into itself, names that would leave the target, and sources that went away.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -333,6 +333,7 @@ TEST_F(HostPaste, ItemsThatWouldLeaveTheTargetAreLeftOut) {
   EXPECT_FALSE(tree.Exists("x.wav"));
 }
 
+#ifndef _WIN32  // POSIX only: a backslash cannot be part of a name on Windows
 TEST_F(HostPaste, AHostNameHoldingBackslashesStaysWhereItIs) {
   // A host file name may hold "\\", which host-syntax texts read as a separator: this one
   // would name x.wav beside the source folder and beside the target folder.
@@ -347,6 +348,7 @@ TEST_F(HostPaste, AHostNameHoldingBackslashesStaysWhereItIs) {
   EXPECT_EQ(KelvoTest::FileContents(tree.Path("x.wav")), "mine");
   EXPECT_EQ(KelvoTest::FileContents(tree.Path("src/..\\x.wav")), "sly");
 }
+#endif  // _WIN32
 
 TEST_F(HostPaste, ASourceRemovedAfterTheSelectionIsAFailedItem) {
   FString source = Select(true, 7);
@@ -383,8 +385,10 @@ TEST_F(HostPaste, AReadOnlyDestinationFolderLosesNothing) {
     }
   }
   for (const auto& entry : arrived) EXPECT_EQ(kSource.count(entry.first), 1u) << entry.first;
-  chmod(tree.Path("dst").c_str(), 0755);
-  chmod(tree.Path("dst/Kits").c_str(), 0755);
+  for (const char* folder : {"dst", "dst/Kits"}) {
+    std::filesystem::permissions(tree.Path(folder), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+  }
 }
 
 TEST(HostPasteAcrossDrives, ACutMovesToAnotherDrive) {

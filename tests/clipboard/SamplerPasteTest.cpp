@@ -2,8 +2,10 @@
 // their description from every image form, selections at each level of the disc, volume names
 // that would leave the target, damaged chains and a destination that fills up.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -192,6 +194,11 @@ TEST_F(SamplerPaste, VolumeNamesThatWouldLeaveTheTargetAreLeftOut) {
     const std::string prefix = *folder ? "A/" : "";
     TreeSnapshot expected =
         prefix.empty() ? described.tree : KelvoTest::Below(described.tree, prefix);
+#ifdef _WIN32  // Windows: the host drops a name's closing dots, so "..." names no folder there
+    for (auto entry = expected.begin(); entry != expected.end();) {
+      entry = entry->first.find(".../") != std::string::npos ? expected.erase(entry) : ++entry;
+    }
+#endif
     EXPECT_EQ(Snapshot(host.Path(target)), expected);
     // Nothing beside the target folder.
     EXPECT_EQ(Snapshot(host.Path()).count("KICK.S"), 0u);
@@ -248,6 +255,7 @@ TEST_F(SamplerPaste, AFileWhoseChainBreaksIsNeverHalfWritten) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: a small file system mounted on a folder
 // A small file system of its own that a paste fills up: needs the privilege to mount one.
 TEST_F(SamplerPaste, AFullDestinationKeepsOnlyWholeFiles) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -278,5 +286,6 @@ TEST_F(SamplerPaste, AFullDestinationKeepsOnlyWholeFiles) {
   EXPECT_GT(whole, 0);
   EXPECT_LT(whole, 8) << "the file system was to fill up";
 }
+#endif  // _WIN32
 
 }  // namespace

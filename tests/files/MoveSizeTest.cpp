@@ -1,15 +1,13 @@
 // Move2 within a drive and across two drives, and GetSize of files and trees.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <set>
 #include <string>
 
 #include "kelvo/FString.h"
 #include "support/FileChecks.h"
 #include "support/TempDrive.h"
+#include "support/TempFolder.h"
 
 namespace Kelvo {
 namespace {
@@ -23,11 +21,12 @@ class MoveTest : public ::testing::Test {
   // Both drives start alike, so a row can name either as source or as destination.
   void LayOut() {
     for (const TempDrive* drive : {&first, &second}) {
-      std::filesystem::remove_all(drive->Path("Src"));
-      std::filesystem::remove_all(drive->Path("Out"));
+      // Rows leave a read-only file behind, which a plain remove cannot take on Windows.
+      KelvoTest::RemoveTree(drive->Path("Src"));
+      KelvoTest::RemoveTree(drive->Path("Out"));
       drive->WriteFile("Src/kick.wav", "kick");
       drive->WriteFile("Src/locked.wav", "locked");
-      ::chmod(drive->Path("Src/locked.wav").c_str(), 0444);
+      drive->MakeReadOnly("Src/locked.wav");
       drive->WriteFile("Src/Kits/snare.wav", "snare");
       drive->WriteFile("Out/taken.wav", "taken");
     }
@@ -105,8 +104,7 @@ TEST(SizeTest, FilesAndWholeTrees) {
   drive.WriteFile("Tree/Kits/Deep/Deeper/c.wav", std::string(3, 'c'));
   drive.MakeFolder("Tree/Empty");
   drive.MakeFolder("Empty");
-  drive.WriteFile("Tree/Kits/Deep/sparse.wav");
-  ASSERT_EQ(::truncate(drive.Path("Tree/Kits/Deep/sparse.wav").c_str(), int64_t(5) << 32), 0);
+  ASSERT_TRUE(drive.SparseFile("Tree/Kits/Deep/sparse.wav", int64_t(5) << 32));
   struct Case {
     const char* path;
     int64_t size;

@@ -241,6 +241,7 @@ TEST_F(FileStatusTest, AccessAsksForExistenceReadAndWrite) {
       {drive.Host("locked.wav"), 6, -1},
       {drive.Host("Kits"), 0, 0},
       {drive.Host("Kits\\"), 6, 0},
+      {drive.Host("Kits\\kick.wav\\"), 0, -1},  // a file is no folder
       {drive.Host("missing.wav"), 0, -1},
 #ifndef _WIN32  // POSIX: the file has no execute bit; Windows keeps none to ask for
       {drive.Host("Kits\\kick.wav"), 1, -1},

@@ -77,6 +77,8 @@ TEST_F(WorkingDirTest, ShortBufferFailsWithRangeSoTheCallerCanGrowIt) {
   EXPECT_EQ(OS::GetCwd(buffer, expected.size() + 1), buffer);
   EXPECT_EQ(std::string(buffer), expected);
   EXPECT_EQ(OS::GetCwd(nullptr, 64), nullptr);
+  // Out of Kits again: Windows removes no folder that is the current one.
+  EXPECT_EQ(OS::ChDir(drive.Host().c_str()), 0);
 }
 
 #ifndef _WIN32  // POSIX only: Windows' current folder holds 260 characters at most

@@ -14,7 +14,9 @@
 #include "kelvo/FScan.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
+#ifndef _WIN32
 #include "platform/posix/Listing.h"
+#endif
 #include "support/TempDrive.h"
 
 namespace {
@@ -90,6 +92,7 @@ TEST_F(HostScan, KindsAndPatternsThroughTheScan) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: names that differ in case alone are one name on Windows
 // Names that are equal without regard to case keep one order, byte order, however the folder
 // holds them: the order does not follow the order in which they were made.
 TEST(HostScanOrder, NamesEqualWithoutRegardToCaseGoInByteOrder) {
@@ -117,6 +120,9 @@ TEST(HostScanOrder, NamesEqualWithoutRegardToCaseGoInByteOrder) {
   }
 }
 
+#endif  // _WIN32
+
+#ifndef _WIN32  // POSIX only: a backslash cannot be part of a name on Windows
 // A host folder may hold a "\" in its name, which host syntax reads as a separator: the walk
 // reports such a folder but does not go in, so it never lists a\b/ from a/b/ under the wrong
 // name, nor anything of the folder itself.
@@ -131,6 +137,8 @@ TEST(HostScanNames, AFolderNamedWithABackslashIsNotEntered) {
   while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
   EXPECT_EQ((Names{"a/", "a/b/", "a/b/decoy.wav", "a\\b/", "z\\y.wav"}), names);
 }
+
+#endif  // _WIN32
 
 TEST_F(HostScan, CursorReportsBareNames) {
   EXPECT_EQ((Names{".hidden.wav", "a.wav", "kick.wav", "hat.wav"}), Cursor("", 6, "*.wav"));
@@ -172,7 +180,9 @@ TEST_F(HostScan, NothingToListGivesNullAndAClearedRecord) {
       {"Missing/", 7, "*"}, {"Empty/", 7, "*"},    {"", 7, nullptr},
       {"", 2, "*.mp3"},     {"Kits/", 6, "*.mp3"},
   };
+#ifndef _WIN32  // POSIX only: the count of open listings is the POSIX host layer's
   const size_t listings = Kelvo::Platform::OpenListingCount();
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.kind));
     Kelvo::FStat record;
@@ -186,7 +196,9 @@ TEST_F(HostScan, NothingToListGivesNullAndAClearedRecord) {
     Kelvo::FScan scan(path, &record, c.kind, c.patterns);
     EXPECT_EQ(nullptr, scan.Next());
     EXPECT_EQ(nullptr, scan.Next());
+#ifndef _WIN32
     EXPECT_EQ(listings, Kelvo::Platform::OpenListingCount());  // none left open
+#endif
   }
 }
 
@@ -227,6 +239,7 @@ TEST_F(HostScan, FolderChangedDuringTheWalkIsSkipped) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: the count of open listings is the POSIX host layer's
 // Stopping early releases every cursor of the chain with its listing (LSan sees lost objects):
 // a walk holds one listing per folder it stands in, and none is left once it is gone.
 TEST_F(HostScan, EarlyStopReleasesEveryCursor) {
@@ -259,6 +272,8 @@ TEST_F(HostScan, EarlyStopReleasesEveryCursor) {
   EXPECT_STREQ("Kits/Drums/kick.wav", scan.Next()->name);
   EXPECT_EQ(listings + 3, Kelvo::Platform::OpenListingCount());
 }
+
+#endif  // _WIN32
 
 TEST_F(HostScan, MovedScanCarriesOnAndTheSourceIsOver) {
   Kelvo::FString path = Path();
@@ -334,7 +349,11 @@ TEST_F(HostScan, LongNamesAreRefusedNeverCut) {
     EXPECT_TRUE(local.Exists(name));
   }
   // The shallow levels are there, the long file name whole; the deepest are refused.
+#ifdef _WIN32  // Windows: the host's own path limit (MAX_PATH) stops the walk two levels down
+  ASSERT_GE(names.size(), 3u);
+#else
   ASSERT_GE(names.size(), 8u);
+#endif
   EXPECT_EQ(part + "0/", names[0]);
   EXPECT_EQ(part + "0/" + part + "1/", names[1]);
   EXPECT_EQ(std::string(250, 'n') + ".wav", names.back());

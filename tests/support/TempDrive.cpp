@@ -112,12 +112,6 @@ void TempDrive::WriteFileOfSize(const std::string& rest, int64_t size) const {
   WriteFile(rest, contents);
 }
 
-void TempDrive::Remove(const std::string& rest) const {
-  std::error_code error;
-  fs::remove_all(Path(rest), error);
-  if (error) ADD_FAILURE() << "cannot remove " << Path(rest) << ": " << error.message();
-}
-
 void TempDrive::Rename(const std::string& from, const std::string& to) const {
   std::error_code error;
   fs::rename(Path(from), Path(to), error);

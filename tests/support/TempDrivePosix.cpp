@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "kelvo/Host.h"
 #include "support/DriveLetters.h"
 #include "support/TempDrive.h"
@@ -52,6 +54,12 @@ void TempDrive::MakeReadOnly(const std::string& rest) const {
 bool TempDrive::SetTimes(const std::string& rest, int64_t access, int64_t modification) const {
   const struct timespec times[2] = {{time_t(access), 0}, {time_t(modification), 0}};
   return ::utimensat(AT_FDCWD, Path(rest).c_str(), times, 0) == 0;
+}
+
+void TempDrive::Remove(const std::string& rest) const {
+  std::error_code error;
+  std::filesystem::remove_all(Path(rest), error);
+  if (error) ADD_FAILURE() << "cannot remove " << Path(rest) << ": " << error.message();
 }
 
 bool TempDrive::Exists(const std::string& rest) const {

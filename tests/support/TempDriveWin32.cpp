@@ -12,7 +12,6 @@
 #include "platform/win32/Win32.h"
 #include "support/TempDrive.h"
 #include "support/TempDriveHost.h"
-#include "support/TempFolder.h"
 
 namespace KelvoTest {
 namespace {
@@ -26,10 +25,39 @@ const char* Letters() {
 
 bool IsTestLetter(char letter) { return letter != '\0' && std::strchr(Letters(), letter); }
 
+// Removes `path` (a "\\?\" path) and what it holds, read-only entries too, never following a
+// link. The wide services in that form reach trees deeper than the host's path limit, which
+// the run time's folder iteration cannot.
+void RemoveDeep(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (::DeleteFileW(path.c_str()) || ::RemoveDirectoryW(path.c_str())) return;
+    ADD_FAILURE() << "cannot remove " << fs::path(path).string();
+    return;
+  }
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") RemoveDeep(path + L"\\" + name);
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+  }
+  if (!::RemoveDirectoryW(path.c_str())) {
+    ADD_FAILURE() << "cannot remove " << fs::path(path).string();
+  }
+}
+
 // Removes every entry of the drive's root; the root itself stays, being the drive.
 void Empty(const std::string& root) {
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(root, error)) RemoveTree(entry.path().string());
+  for (const auto& entry : fs::directory_iterator(root, error)) {
+    RemoveDeep(L"\\\\?\\" + entry.path().wstring());
+  }
 }
 
 }  // namespace
@@ -63,7 +91,22 @@ bool AttachFolder(char letter, Kelvo::DriveType type, const char* label, std::st
 
 void DetachFolder(char, const std::string& folder) { Empty(folder); }
 
-bool TempDrive::SparseFile(const std::string&, int64_t) const { return false; }
+// Marked sparse, then its end set past the data; false where the volume keeps no sparse files.
+bool TempDrive::SparseFile(const std::string& rest, int64_t size) const {
+  WriteFile(rest);
+  const HANDLE handle = ::CreateFileA(Path(rest).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD returned = 0;
+  const bool sparse =
+      ::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr) != 0;
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  const bool sized = sparse && ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) != 0 &&
+                     ::SetEndOfFile(handle) != 0;
+  ::CloseHandle(handle);
+  return sized;
+}
 
 // Windows keeps read-only as the file's attribute.
 void TempDrive::MakeReadOnly(const std::string& rest) const {
@@ -97,8 +140,15 @@ bool TempDrive::SetTimes(const std::string& rest, int64_t access, int64_t modifi
   return set;
 }
 
+// Read-only entries too, which the run time's removal keeps.
+void TempDrive::Remove(const std::string& rest) const {
+  RemoveDeep(L"\\\\?\\" + fs::path(Path(rest)).wstring());
+}
+
+// Through the wide services, which also see names longer than the host's path limit.
 bool TempDrive::Exists(const std::string& rest) const {
-  return ::GetFileAttributesA(Path(rest).c_str()) != INVALID_FILE_ATTRIBUTES;
+  std::error_code error;
+  return fs::symlink_status(Path(rest), error).type() != fs::file_type::not_found;
 }
 
 }  // namespace KelvoTest

@@ -145,6 +145,7 @@ TEST_F(RegistryReentry, RemoveMediaWhoseCallbackInsertsADiscAndDispatches) {
   Uninstall(InsertAndDispatchOnRemoveMedia);  // the drive's own removal at the end is no cue
 }
 
+#ifndef _WIN32  // POSIX only: folder mounts and labels of the library's own drive table
 void RescanOnRemoveVolume(int event, const char* longName, const char* shortName, DriveType type) {
   Hear(event, longName, shortName, type);
   if (event == kEventRemoveVolume) Registry().RescanDrives();
@@ -223,6 +224,7 @@ TEST_F(RegistryReentry, NewVolumeWhoseFirstCallbackUnmountsAndRescans) {
   EXPECT_EQ(RecordOf(drive.Letter()), nullptr);
   Uninstall(UnmountAndRescanOnNewVolume);
 }
+#endif  // _WIN32
 
 void CallA(int, const char*, const char*, DriveType);
 void CallB(int, const char*, const char*, DriveType) { g_scene->calls.push_back('b'); }

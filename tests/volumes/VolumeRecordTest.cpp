@@ -1,8 +1,10 @@
 // Volume records as the registry makes them for every kind of drive: names, media type,
 // presence, free space, the base record's answers, copies and refreshes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/statvfs.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -11,7 +13,9 @@
 #include "platform/OS.h"
 #include "support/DiscImages.h"
 #include "support/ImageDrive.h"
+#ifndef _WIN32
 #include "support/SyscallPatch.h"
+#endif
 #include "support/TempDrive.h"
 #include "volumes/VolumeTestSupport.h"
 
@@ -40,6 +44,7 @@ class VolumeRecordTest : public ::testing::Test {
   void SetUp() override { DrainNotices(); }
 };
 
+#ifndef _WIN32  // POSIX only: folder drives of the library's own table, with types and labels
 TEST_F(VolumeRecordTest, FolderDrivesOfEveryTypeAreNamedByTheirLetter) {
   struct Case {
     DriveType type;
@@ -85,12 +90,20 @@ TEST_F(VolumeRecordTest, AFolderDriveWhoseLabelCannotBeReadHasNoLongName) {
   EXPECT_TRUE(record->IsPresent());
 }
 
+#endif  // _WIN32
+
 TEST_F(VolumeRecordTest, DriveAHasNoNames) {
   struct Case {
     const char* what;
     bool cdDrive;
   };
-  for (const Case c : {Case{"folder", false}, Case{"empty CD-ROM drive", true}}) {
+  const Case cases[] = {
+#ifndef _WIN32  // POSIX only: a folder drive of the library's own table
+      {"folder", false},
+#endif
+      {"empty CD-ROM drive", true},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (RecordOf('A') != nullptr) GTEST_SKIP() << "drive A: is in use on this host";
     std::unique_ptr<TempDrive> folder;
@@ -156,6 +169,7 @@ TEST_F(VolumeRecordTest, CDROMDrivesArePresentOnlyWithALabelledDisc) {
   }
 }
 
+#ifndef _WIN32  // POSIX only: faults through the POSIX system-call table
 int FixedStatvfs(const char*, struct statvfs* out) {
   *out = {};
   out->f_bavail = 1234;
@@ -179,6 +193,8 @@ TEST_F(VolumeRecordTest, FreeSpaceIsWhatTheHostLeavesTheCaller) {
   }
 }
 
+#endif  // _WIN32
+
 TEST_F(VolumeRecordTest, TheBaseRecordHasNoPartitionsOrVolumes) {
   TempDrive drive;
   DrainNotices();
@@ -196,6 +212,7 @@ TEST_F(VolumeRecordTest, TheBaseRecordHasNoPartitionsOrVolumes) {
   EXPECT_EQ(record->ShortName(), Letter(drive.Letter()));
 }
 
+#ifndef _WIN32  // POSIX only: folder drives of the library's own table, with types and labels
 TEST_F(VolumeRecordTest, CopiesOwnTheirNames) {
   TempDrive other(DRIVE_RAMDISK, "Other");
   std::unique_ptr<OwnRecord> copy;
@@ -244,6 +261,7 @@ TEST_F(VolumeRecordTest, RefreshingKeepsOrRetargetsTheRecord) {
   EXPECT_EQ(record.LongName(), nullptr);
   EXPECT_EQ(record.MediaType(), DRIVE_REMOTE);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace Kelvo

@@ -34,6 +34,19 @@ FILE* OpenNew(const char* hostPath, const char* mode) {
   return stream;
 }
 
+// The run time's status services want a folder without its closing "\", which then no longer
+// says that a folder is meant. Whether `path` is `hostPath` with that "\" dropped.
+bool NamedAFolder(const char* hostPath, const char* path) {
+  return std::strlen(path) < std::strlen(hostPath);
+}
+
+// A text that named a folder names nothing when a file stands there (ENOTDIR, as on POSIX).
+bool FolderCheckFails(const char* hostPath, const char* path, const struct _stat64& status) {
+  if (!NamedAFolder(hostPath, path) || (status.st_mode & _S_IFDIR) != 0) return false;
+  errno = ENOTDIR;
+  return true;
+}
+
 }  // namespace
 
 FILE* OS::FOpen(const char* hostPath, const char* mode) try {
@@ -74,7 +87,7 @@ int OS::Stat(const char* hostPath, Stat64* out) {
     return -1;
   }
   struct _stat64 status;
-  if (_stat64(path, &status) != 0) return -1;
+  if (_stat64(path, &status) != 0 || FolderCheckFails(hostPath, path, status)) return -1;
   // The run time's mode bits are the ones Stat64 keeps (folder, regular file, owner may write).
   out->mode = uint32_t(status.st_mode) & (kModeFolder | kModeRegular | kModeWrite);
   out->ctime = status.st_ctime;  // the creation time on Windows
@@ -88,6 +101,11 @@ int OS::Access(const char* hostPath, int mode) {
   char path[kMaxHostPath];
   if (!CopyFolderTextForHost(hostPath, path, sizeof path)) {
     errno = hostPath == nullptr ? EINVAL : ENAMETOOLONG;
+    return -1;
+  }
+  struct _stat64 status;
+  if (NamedAFolder(hostPath, path) &&
+      (_stat64(path, &status) != 0 || FolderCheckFails(hostPath, path, status))) {
     return -1;
   }
   // The run time knows 0 (exists), 2 (write), 4 (read) and 6; execute (1) is asked as exists.

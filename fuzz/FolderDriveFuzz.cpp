@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,32 +86,34 @@ class InTheDrive {
 
 // ---- what the library asks of the host ----------------------------------------------------
 
-constexpr size_t kMaxAsked = 100000;
-
-// Made whole once: a list that grew during an input would look like a leak to libFuzzer, which
-// then runs the input again to find it.
-std::vector<std::string>& Asked() {
-  static std::vector<std::string> asked = [] {
-    std::vector<std::string> made;
-    made.reserve(kMaxAsked);
-    return made;
-  }();
-  return asked;
-}
-
+// Each path is checked as it is asked, so that nothing is kept per call: the drive's folder
+// itself, or a path below it.
 void Note(const char* path) {
-  if (path != nullptr && Asked().size() < kMaxAsked) Asked().emplace_back(path);
+  if (path == nullptr) return;
+  const std::string& root = TheSetup().drive;
+  KELVO_FUZZ_CHECK(std::strncmp(path, root.c_str(), root.size()) == 0 &&
+                       (path[root.size()] == '\0' || path[root.size()] == '/'),
+                   "the library asked the host about %s", path);
 }
 
-// A path relative to an open folder, noted as the folder's own path followed by it.
+// A path relative to an open folder, checked as the folder's own path followed by it.
 void NoteAt(int dirfd, const char* path) {
   if (path == nullptr || dirfd == AT_FDCWD || path[0] == '/') return Note(path);
+  char link[40];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
   char folder[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(dirfd);
-  const ssize_t length = readlink(link.c_str(), folder, sizeof folder - 1);
+  const ssize_t length = readlink(link, folder, sizeof folder - 1);
   if (length <= 0) return Note(path);
-  folder[length] = '\0';
-  Note((std::string(folder) + (path[0] != '\0' ? "/" : "") + path).c_str());
+  // Grown once, not per call: storage that grew during an input would look like a leak to
+  // libFuzzer, which then runs the input again to find it.
+  static std::string joined = [] {
+    std::string made;
+    made.reserve(16384);
+    return made;
+  }();
+  joined.assign(folder, size_t(length));
+  if (path[0] != '\0') joined.append("/").append(path);
+  Note(joined.c_str());
 }
 
 int AskOpen(const char* p, int f, mode_t m) {
@@ -172,11 +175,10 @@ int AskRename(int od, const char* o, int nd, const char* n, unsigned f) {
   return Kelvo::Sys::RealCalls().renameat2(od, o, nd, n, f);
 }
 
-// Every path-taking entry of the table records its path while the library runs.
+// Every path-taking entry of the table checks its path while the library runs.
 class Recording {
  public:
   Recording() {
-    Asked().clear();
     Kelvo::Sys::Table& t = Kelvo::Sys::Calls();
     t.open = AskOpen;
     t.fstatat = AskFstatat;
@@ -202,15 +204,6 @@ class Recording {
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
 };
-
-// Also forgets them, within the input that noted them.
-void CheckAskedInside(const std::string& root) {
-  for (const std::string& path : Asked()) {
-    KELVO_FUZZ_CHECK(path == root || path.compare(0, root.size() + 1, root + "/") == 0,
-                     "the library asked the host about %s", path.c_str());
-  }
-  Asked().clear();
-}
 
 // ---- the tree -------------------------------------------------------------------------------
 
@@ -450,7 +443,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  CheckAskedInside(setup.drive);
   CheckOutside(setup);
   return 0;
 }

@@ -22,9 +22,14 @@ void RemoveInside(int dirFd) {
   while (const struct dirent* item = readdir(dir)) {
     const char* name = item->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    struct stat status;
-    if (fstatat(dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(status.st_mode)) {
+    // The listing's own type spares a status call per entry where the host gives one.
+    bool folder = item->d_type == DT_DIR;
+    if (item->d_type == DT_UNKNOWN) {
+      struct stat status;
+      if (fstatat(dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      folder = S_ISDIR(status.st_mode);
+    }
+    if (folder) {
       // Folders left without permissions by a target are opened up first.
       fchmodat(dirfd(dir), name, 0700, 0);
       const int inner = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

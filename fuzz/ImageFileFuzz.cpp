@@ -44,10 +44,13 @@ const std::vector<uint8_t>& Laid(int form) {
   return forms[size_t(form)];
 }
 
-void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
+// The first `size` bytes of `data`, then zeros up to `length` (a hole, which reads as zeros
+// without the harness writing them).
+void WriteAll(const std::string& path, const uint8_t* data, size_t size, size_t length) {
   const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return;  // a name laid already keeps what it is
   if (size > 0 && write(fd, data, size) != ssize_t(size)) std::abort();
+  if (length > size && ftruncate(fd, off_t(length)) != 0) std::abort();
   close(fd);
 }
 
@@ -69,9 +72,7 @@ void Lay(const std::string& path, uint8_t kind, uint32_t bytes) {
     case 4: {
       // Whole built sectors as long as there are, then zeros.
       const std::vector<uint8_t>& laid = Laid(kind % 9 - 1);
-      std::vector<uint8_t> data(bytes, 0);
-      std::copy_n(laid.begin(), std::min<size_t>(bytes, laid.size()), data.begin());
-      WriteAll(path, data.data(), data.size());
+      WriteAll(path, laid.data(), std::min<size_t>(bytes, laid.size()), bytes);
       break;
     }
     case 5:
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = KelvoFuzz::ScratchFolder();
   KelvoFuzz::EmptyFolder(folder);
   const std::string path = folder + "/disc." + extension;
-  WriteAll(path, named.data(), named.size());
+  WriteAll(path, named.data(), named.size(), named.size());
   for (int i = 0; i < 4; ++i) Lay(folder + "/" + kDataFiles[i], kinds[i], bytes[i]);
 
   const Kelvo::Sys::Table& calls = Kelvo::Sys::Calls();

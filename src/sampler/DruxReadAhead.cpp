@@ -17,6 +17,10 @@ namespace {
 // The library runs on one thread: the read-ahead of the paste under way, if any.
 DruxReadAhead* g_active = nullptr;
 
+struct CloseFile {
+  void operator()(DruxFile* file) const { file->Close(); }
+};
+
 }  // namespace
 
 DruxReadAhead::DruxReadAhead(int32_t count, PathOf pathOf, int64_t window)
@@ -69,8 +73,9 @@ void DruxReadAhead::Plan() {
   for (FString path; m_next < m_count && m_planned - m_read < m_window;) {
     const int32_t k = m_next++;
     if (!m_pathOf(k, &path) || !path.IsDruxPath()) continue;
-    DruxFile* file = OpenListedDruxFile(path, false);
-    if (file == nullptr) continue;
+    // Closed however the planning ends: a list that cannot grow throws out of it.
+    const std::unique_ptr<DruxFile, CloseFile> file(OpenListedDruxFile(path, false));
+    if (!file) continue;
     m_bytes[size_t(k)] = file->m_size;
     m_planned += file->m_size;
     const DruxListedRun* runs = file->m_runs.get();
@@ -79,7 +84,6 @@ void DruxReadAhead::Plan() {
       planned.push_back(
           Planned{PartitionKey(file->m_drive, file->m_partStart), runs[r].block, last});
     }
-    file->Close();
   }
   // Partition by partition, in the order they lie on the disc.
   std::stable_sort(planned.begin(), planned.end(),

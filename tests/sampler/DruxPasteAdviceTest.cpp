@@ -70,7 +70,7 @@ KelvoDisc::Disc Disc() {
 
 class PasteAdvice : public ::testing::Test {
  protected:
-  PasteAdvice() : m_image(KelvoDisc::Build(Disc())), m_swap(&m_fake) {
+  PasteAdvice() : m_disc(Disc()), m_image(KelvoDisc::Build(m_disc)), m_swap(&m_fake) {
     m_fake.sectors = [this](int64_t sector, uint8_t* out) {
       if (uint64_t(sector) < m_image.SectorCount()) {
         std::memcpy(out, m_image.bytes.data() + sector * 2048, 2048);
@@ -128,6 +128,7 @@ class PasteAdvice : public ::testing::Test {
     m_fake.adviceCalls = 0;
   }
 
+  KelvoDisc::Disc m_disc;
   KelvoDisc::Image m_image;
   KelvoTest::FakeCD m_fake;
   KelvoTest::ScopedCD m_swap;
@@ -179,7 +180,7 @@ TEST_F(PasteAdvice, APasteAdvisesTheBlocksOfAllItsFilesOnceInDiscOrder) {
         continue;
       }
       const std::vector<uint8_t>& data =
-          Disc().partitions[size_t(file.partition)].volumes[0].files[size_t(file.entry)].data;
+          m_disc.partitions[size_t(file.partition)].volumes[0].files[size_t(file.entry)].data;
       EXPECT_EQ(Contents(host.Path(item)), std::string(data.begin(), data.end()));
     }
   }

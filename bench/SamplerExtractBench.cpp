@@ -1,13 +1,17 @@
-// Cold extraction of a whole built disc of more than 500 MiB: every file opened through
-// FString::Open and read to its end with a 64 KiB buffer, in directory order, against cat(1) of
-// the image; each round of either side starts from the medium (see ColdCache.h). Most files are
+// Cold extraction of a whole built disc of more than 500 MiB, as users do it: one Copy of the
+// disc's root and one Paste into a host folder, against cat(1) of the image; beside it, for
+// information, every file opened through FString::Open and read to its end with a 64 KiB
+// buffer. Each round of every side starts from the medium (see ColdCache.h). Most files are
 // scattered over their partition, every third one is stored in one run.
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -26,6 +30,8 @@ constexpr uint32_t kSizes[] = {
     KelvoDisc::kMaxFileSize, 9000000, 5000000, 3000000, 1500000, 800000, 300000, 100000};
 constexpr size_t kBuffer = 64 * 1024;
 constexpr int kRounds = 11;
+
+namespace fs = std::filesystem;
 
 std::string Name(char prefix, int number) {
   char text[16];
@@ -76,15 +82,36 @@ uint64_t ExtractAll(const std::string& root, const Extract& extract, std::vector
   return total;
 }
 
-char FreeLetter() {
+// One Copy of the disc's root and one Paste into the host folder `out`; whether every file
+// arrived whole, of its size.
+bool PasteAll(const std::string& root, const std::string& out, const std::string& outFolder,
+              const Extract& extract) {
+  Kelvo::FString source(root.c_str());
+  if (!source.Copy(7, "*", nullptr, 0) || !source.Paste(Kelvo::FString(out.c_str()), nullptr, 0)) {
+    return false;
+  }
+  uint64_t bytes = 0;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(outFolder, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file(error)) bytes += it->file_size(error);
+  }
+  return !error && bytes == extract.bytes;
+}
+
+// A free drive letter from `from` down, or 0.
+char FreeLetter(char from) {
   const uint32_t used = Kelvo::OS::GetLogicalDrives();
-  for (char letter = 'Z'; letter >= 'K'; --letter) {
+  for (char letter = from; letter >= 'K'; --letter) {
     if ((used & (1u << (letter - 'A'))) == 0) return letter;
   }
   return '\0';
 }
 
+// Everything written so far goes to the disc first, so that no side pays for another's
+// writeback; then the image leaves every cache.
 bool StartFromMedium(const std::string& image, char letter) {
+  sync();
   Kelvo::CDDrive* drive =
       Kelvo::CDIL.m_cd != nullptr ? Kelvo::CDIL.m_cd->GetDriveByIntIndex(letter - 'A') : nullptr;
   if (drive == nullptr) return false;
@@ -92,49 +119,73 @@ bool StartFromMedium(const std::string& image, char letter) {
   return KelvoBench::DropFromPageCache(image.c_str());
 }
 
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main() {
   Extract extract;
-  std::string image;
+  const char* base = std::getenv("TMPDIR");
+  std::string folder =
+      std::string(base != nullptr && *base ? base : "/tmp") + "/kelvo-cold-extract-XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr) return 1;
+  const std::string image = folder + "/disc.img";
+  const std::string outFolder = folder + "/out";
+  bool ok = true;
   {
     const KelvoDisc::Image built = KelvoDisc::Build(Describe(&extract));
-    const char* base = std::getenv("TMPDIR");
-    const std::string folder = base != nullptr && *base ? base : "/tmp";
     struct statvfs room;
-    // Room for the image and as much again for everything else on the machine.
+    // Room for the image, the files pasted and as much again for everything else.
     if (statvfs(folder.c_str(), &room) != 0 ||
-        uint64_t(room.f_bavail) * room.f_frsize < 2 * built.bytes.size()) {
+        uint64_t(room.f_bavail) * room.f_frsize < 4 * built.bytes.size()) {
       std::fprintf(stderr, "SamplerExtractBench: not enough room in %s for a %zu MiB image\n",
                    folder.c_str(), built.bytes.size() >> 20);
-      return 1;
+      ok = false;
+    } else {
+      KelvoDisc::WritePlainImage(built.bytes, image);
+      std::printf("SamplerExtractBench: %zu files, %.0f MiB of contents on a %.0f MiB disc\n",
+                  extract.paths.size(), extract.bytes / 1048576.0, built.bytes.size() / 1048576.0);
     }
-    image = folder + "/kelvo-extract-bench-" + std::to_string(getpid()) + ".img";
-    KelvoDisc::WritePlainImage(built.bytes, image);
-    std::printf("SamplerExtractBench: %zu files, %.0f MiB of contents on a %.0f MiB disc\n",
-                extract.paths.size(), extract.bytes / 1048576.0, built.bytes.size() / 1048576.0);
   }
 
-  const char letter = FreeLetter();
-  bool ok = letter != '\0' && Kelvo::Host::AddCDDrive(letter) &&
-            Kelvo::Host::InsertDisc(letter, image.c_str());
+  const char letter = ok ? FreeLetter('Z') : '\0';
+  ok = letter != '\0' && Kelvo::Host::AddCDDrive(letter) &&
+       Kelvo::Host::InsertDisc(letter, image.c_str());
+  const char host = ok ? FreeLetter(char(letter - 1)) : '\0';
+  ok = ok && host != '\0' && Kelvo::Host::MountFolder(host, folder.c_str());
   Kelvo::Host::DispatchDeviceChanges();
   const std::string root = std::string("/DRUX_") + letter + "/";
+  const std::string out = std::string(1, host) + ":\\out\\";
   const std::string cat = "cat '" + image + "' > /dev/null";
+  auto clean = [&] {
+    std::error_code ignored;
+    fs::remove_all(outFolder, ignored);
+  };
   std::vector<uint8_t> buffer(kBuffer);
-  if (!ok || ExtractAll(root, extract, &buffer) != extract.bytes) {
+  if (ok && (ExtractAll(root, extract, &buffer) != extract.bytes ||
+             !PasteAll(root, out, outFolder, extract))) {
     std::fprintf(stderr, "SamplerExtractBench: the disc could not be read whole\n");
     ok = false;
   }
   if (ok) {
-    std::vector<double> kelvo, reference, ratio;
+    std::vector<double> paste, read, reference, ratio, readRatio;
     for (int i = 0; i < kRounds && ok; ++i) {
-      double k = 0, r = 0;
-      // The first side alternates, as in KelvoBench::PairedMedians.
-      for (int side = 0; side < 2 && ok; ++side) {
-        ok = StartFromMedium(image, letter);
-        if (!ok) break;
-        if ((side == 0) == (i % 2 == 0)) {
+      double p = 0, k = 0, r = 0;
+      // The order of the sides turns from round to round, as in KelvoBench::PairedMedians.
+      for (int turn = 0; turn < 3 && ok; ++turn) {
+        clean();
+        if (!StartFromMedium(image, letter)) {
+          std::fprintf(stderr, "SamplerExtractBench: cannot drop the image from the page cache\n");
+          ok = false;
+          break;
+        }
+        const int side = (turn + i) % 3;
+        if (side == 0) {
+          p = KelvoBench::SecondsOf([&] { ok = PasteAll(root, out, outFolder, extract); });
+        } else if (side == 1) {
           k = KelvoBench::SecondsOf([&] { ExtractAll(root, extract, &buffer); });
         } else {
           r = KelvoBench::SecondsOf([&] {
@@ -142,28 +193,33 @@ int main() {
           });
         }
       }
-      kelvo.push_back(k);
+      paste.push_back(p);
+      read.push_back(k);
       reference.push_back(r);
-      ratio.push_back(k / r);
+      ratio.push_back(p / r);
+      readRatio.push_back(k / r);
     }
-    if (!ok) {
-      std::fprintf(stderr, "SamplerExtractBench: cannot drop the image from the page cache\n");
+    if (ok) {
+      std::printf("%-44s %-28s ratio %6.3f   (for information)\n", "SamplerExtractBench",
+                  "cold: open+read all / cat", Median(readRatio));
+      ok = KelvoBench::Report("SamplerExtractBench", "cold: Copy+Paste / cat", Median(ratio), true,
+                              2.0);
+      std::printf(
+          "  Copy+Paste %.3f s, open+read %.3f s, cat %.3f s (medians of %d rounds from the "
+          "medium)\n",
+          Median(paste), Median(read), Median(reference), kRounds);
     } else {
-      auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-      };
-      ok = KelvoBench::Report("SamplerExtractBench", "cold: open+read all / cat", median(ratio),
-                              true, 2.0);
-      std::printf("  kelvo %.3f s, cat %.3f s (medians of %d paired rounds from the medium)\n",
-                  median(kelvo), median(reference), kRounds);
+      std::fprintf(stderr, "SamplerExtractBench: a round did not complete\n");
     }
   }
+  clean();
   if (letter != '\0') {
     Kelvo::Host::EjectDisc(letter);
     Kelvo::Host::Unmount(letter);
-    Kelvo::Host::DispatchDeviceChanges();
   }
-  unlink(image.c_str());
+  if (host != '\0') Kelvo::Host::Unmount(host);
+  Kelvo::Host::DispatchDeviceChanges();
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
   return ok ? 0 : 1;
 }

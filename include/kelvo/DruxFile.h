@@ -49,7 +49,8 @@ class KELVO_API DruxFile : public File {
   bool Close() override;
 
  private:
-  friend File* OpenDruxFile(const class FString& path);
+  friend DruxFile* OpenListedDruxFile(const class FString& path, bool advise);
+  friend class DruxReadAhead;                              // takes the listed blocks
   friend uint16_t DruxCurrentBlock(const DruxFile& file);  // for tests
 
   int32_t m_partStart;
@@ -70,10 +71,10 @@ class KELVO_API DruxFile : public File {
   int32_t m_listed;
   int32_t m_run;  // the run the last read from the list ended in: where the next one looks first
 
-  // Follows the chain from the first block for the whole file into m_runs and tells the disc
-  // which ranges those blocks occupy, so that a cold medium is read ahead in disc order rather
-  // than along the chain. Without the memory for the list, nothing is listed.
-  void ListBlocks();
+  // Follows the chain from the first block for the whole file into m_runs and, with `advise`,
+  // tells the disc which ranges those blocks occupy, so that a cold medium is read ahead in
+  // disc order rather than along the chain. Without the memory for the list, nothing is listed.
+  void ListBlocks(bool advise);
   // Finds the block of m_pos into m_curBlock: from the list, or else along `chain` (null when
   // reading from the list).
   bool FindCurrentBlock(DruxChain* chain);

@@ -9,6 +9,7 @@
 #include "kelvo/FSCopyInfo.h"
 #include "kelvo/FStat.h"
 #include "kelvo/FString.h"
+#include "sampler/DruxReadAhead.h"
 
 namespace Kelvo {
 
@@ -41,6 +42,20 @@ int FCutCopyParams::Paste(const FString& target) {
     if (!copied) return kAnswerAbort;
   }
 
+  // Off a sampler disc, the medium is read ahead across the coming files in disc order.
+  std::unique_ptr<DruxReadAhead> ahead;
+  if (m_source.IsDruxPath()) {
+    ahead.reset(new (std::nothrow) DruxReadAhead(m_count, [&](int32_t index, FString* path) {
+      PastePlaces sourced;
+      if (IsFolderItem(m_items[index]) ||
+          !FormPastePlaces(m_items[index], target, m_source, &sourced)) {
+        return false;
+      }
+      *path = sourced.source;
+      return true;
+    }));
+  }
+
   PastePlaces places;
   for (int32_t i = 0; i < m_count; ++i) {
     const char* item = m_items[i];
@@ -63,6 +78,7 @@ int FCutCopyParams::Paste(const FString& target) {
     if (SameFile(places.destination, places.source)) continue;
     const bool exists = places.destination.Exists();
     if (exists && decision == kAnswerKeep) continue;
+    if (ahead) ahead->Before(i);
     const bool done = CopyFile(places, exists);
     if (copied) copied[i] = done;
     if (!done && Reported(item) == kAnswerAbort) return kAnswerAbort;

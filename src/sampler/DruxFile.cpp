@@ -6,9 +6,11 @@
 #include <new>
 
 #include "kelvo/FSDrux.h"
+#include "sampler/DruxBlockSet.h"
 #include "sampler/DruxChain.h"
 #include "sampler/DruxChainTable.h"
 #include "sampler/DruxDisc.h"
+#include "sampler/DruxReadAhead.h"
 #include "sampler/DruxReadMode.h"
 
 namespace Kelvo {
@@ -29,21 +31,28 @@ std::unique_ptr<DruxListedRun[]> CopyOfList(const DruxListedRun* runs, int32_t c
   return copy;
 }
 
-// Hands the ranges to the module in batches, in the order given.
+// Runs of blocks at least this long are left to the kernel's own read-ahead, which follows a
+// file read along them; advice there would only delay the first read.
+constexpr int64_t kLongRun = 128 * 1024;
+
+// Hands the ranges of short runs to the module in batches, in the order given.
 class AdviceBatch {
  public:
   AdviceBatch(const DruxDisc& disc, int32_t partStart) : m_disc(disc), m_partStart(partStart) {}
   ~AdviceBatch() {
     if (m_ready > 0) m_disc.WillRead(m_ranges, m_ready);
   }
-  // Blocks first .. last.
-  void Add(int first, int last) {
+  // Blocks first .. last; false, adding nothing, for a long run.
+  bool Add(int first, int last) {
+    const int64_t size = int64_t(last - first + 1) * kDruxBlockSize;
+    if (size >= kLongRun) return false;
     m_ranges[m_ready].offset = long(DruxDisc::BlockByte(m_partStart, first));
-    m_ranges[m_ready].size = long(int64_t(last - first + 1) * kDruxBlockSize);
+    m_ranges[m_ready].size = long(size);
     if (++m_ready == kAdviceRanges) {
       m_disc.WillRead(m_ranges, m_ready);
       m_ready = 0;
     }
+    return true;
   }
 
  private:
@@ -54,49 +63,27 @@ class AdviceBatch {
 };
 
 // Tells the module which ranges the runs occupy, in disc order, neighbours merged. Runs that
-// already come in disc order, apart from one another, are the ranges; others are marked in a
-// bitmap of block numbers, whose sweep gives them sorted, merged and each once (a chain that
-// cycles names some twice).
-void AdviseRuns(const DruxDisc& disc, int32_t partStart, const DruxListedRun* runs, int count) {
+// already come in disc order, apart from one another, are the ranges; others go through a set
+// of block numbers, whose sweep gives them sorted, merged and each once (a chain that cycles
+// names some twice). While a read-ahead is active, only the blocks it has not advised are.
+void AdviseRuns(int drive, int32_t partStart, const DruxListedRun* runs, int count) {
   if (count <= 0) return;
   auto lastOf = [&](int r) { return runs[r].block + (runs[r + 1].index - runs[r].index) - 1; };
+  const DruxDisc disc(drive);
   AdviceBatch batch(disc, partStart);
-  bool ascending = true;
+  DruxBlockSet* advised = DruxReadAhead::AdvisedBlocks(drive, partStart);
+  bool ascending = advised == nullptr;
   for (int r = 1; r < count && ascending; ++r) ascending = runs[r].block > lastOf(r - 1) + 1;
   if (ascending) {
     for (int r = 0; r < count; ++r) batch.Add(runs[r].block, lastOf(r));
     return;
   }
-  constexpr int kWordBits = 64;
-  uint64_t marks[65536 / kWordBits];
-  int lowest = runs[0].block, highest = lastOf(0);
-  for (int r = 1; r < count; ++r) {
-    lowest = std::min<int>(lowest, runs[r].block);
-    highest = std::max(highest, lastOf(r));
-  }
-  std::fill(marks + lowest / kWordBits, marks + highest / kWordBits + 1, 0);
-  for (int r = 0; r < count; ++r) {
-    for (int block = runs[r].block, last = lastOf(r); block <= last; ++block) {
-      marks[block / kWordBits] |= uint64_t(1) << (block % kWordBits);
-    }
-  }
-  int runFirst = -1;  // the first block of the run being swept
-  for (int word = lowest / kWordBits; word <= highest / kWordBits; ++word) {
-    const uint64_t bits = marks[word];
-    for (int bit = 0; bit < kWordBits;) {
-      // Before a run: the next marked block; inside one: the next unmarked, which ends it.
-      const uint64_t rest = (runFirst < 0 ? bits : ~bits) >> bit;
-      if (rest == 0) break;
-      bit += __builtin_ctzll(rest);
-      if (runFirst < 0) {
-        runFirst = word * kWordBits + bit;
-      } else {
-        batch.Add(runFirst, word * kWordBits + bit - 1);
-        runFirst = -1;
-      }
-    }
-  }
-  if (runFirst >= 0) batch.Add(runFirst, highest);
+  DruxBlockSet wanted;
+  for (int r = 0; r < count; ++r) wanted.Add(runs[r].block, lastOf(r));
+  if (advised != nullptr) wanted.Remove(*advised);
+  wanted.ForEachRun([&](int first, int last) {
+    if (batch.Add(first, last) && advised != nullptr) advised->Add(first, last);
+  });
 }
 
 }  // namespace
@@ -149,7 +136,7 @@ DruxFile& DruxFile::operator=(const DruxFile& other) {
 
 DruxFile::~DruxFile() { m_isOpen = false; }
 
-void DruxFile::ListBlocks() {
+void DruxFile::ListBlocks(bool advise) {
   const int blocks =
       int(std::min<int64_t>((int64_t(m_size) + kDruxBlockSize - 1) / kDruxBlockSize, kMaxBlocks));
   m_runs.reset();
@@ -160,7 +147,7 @@ void DruxFile::ListBlocks() {
   DruxChainTable table(m_drive, m_partStart, m_partBlocks);
   const int listed = table.List(uint16_t(m_firstBlock), blocks, runs, &count);
   runs[count] = DruxListedRun{uint16_t(listed), 0};
-  AdviseRuns(DruxDisc(m_drive), m_partStart, runs, count);
+  if (advise) AdviseRuns(m_drive, m_partStart, runs, count);
   // A list cut short by an entry that could not be read would end the file there for good; a
   // failed read of the disc may succeed when tried again, so the reader follows the chain.
   if (table.StoppedUnread()) return;

@@ -33,7 +33,7 @@ int FindFile(const uint8_t* directory, const char* name, const DruxTypeFilter& f
 
 }  // namespace
 
-File* OpenDruxFile(const FString& path) {
+DruxFile* OpenListedDruxFile(const FString& path, bool advise) {
   int drive = 0;
   if (!DruxDriveNumber(path, &drive)) return nullptr;
   const int partition = DruxPartitionNumber(path);
@@ -70,8 +70,10 @@ File* OpenDruxFile(const FString& path) {
   file->m_size = static_cast<int32_t>(DruxLayout::LoadU24(found + DruxLayout::kEntSize));
   file->m_drive = drive;
   file->m_partBlocks = partBlocks;
-  file->ListBlocks();
+  file->ListBlocks(advise);
   return file;
 }
+
+File* OpenDruxFile(const FString& path) { return OpenListedDruxFile(path, true); }
 
 }  // namespace Kelvo

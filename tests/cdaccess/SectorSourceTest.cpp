@@ -311,14 +311,16 @@ bool DropPages(const std::string& path) {
   return dropped && !Kelvo::DiscFile::Open(Kelvo::Sys::Calls(), path.c_str()).Cached(0);
 }
 
-TEST(SectorSource, ReadAheadAdviceCoversShortRangesOfAColdImageOnly) {
-  constexpr uint64_t kSectorsOnDisc = 200;
+TEST(SectorSource, ReadAheadAdviceCoversTheRangesOfAColdImageInPiecesTheKernelReadsWhole) {
+  constexpr uint64_t kSectorsOnDisc = 400;
+  constexpr off_t kPiece = 128 * 1024;  // the kernel reads no more than its window per piece
   const std::vector<uint8_t> disc = PatternBytes(kSectorsOnDisc * kSector, 9);
   const uint64_t end = disc.size();
   const std::vector<Kelvo::DiscRange> ranges = {
       {0, 8192},
       {3 * kSector + 100, 100},    // inside one sector
-      {10 * kSector, 128 * 1024},  // as long as the kernel's own read-ahead: left to it
+      {10 * kSector, 128 * 1024},  // one whole piece
+      {80 * kSector, 300 * 1024},  // three pieces
       {end - 1000, 8192},          // cut at the end of the disc
       {end + 10, 10},              // past the end
   };
@@ -341,11 +343,25 @@ TEST(SectorSource, ReadAheadAdviceCoversShortRangesOfAColdImageOnly) {
     g_advised.clear();
     source->WillRead(ranges);
     const off_t s = off_t(c.sector);
+    // The file bytes of each range, in pieces of at most kPiece.
     std::vector<std::pair<off_t, off_t>> expected;
+    auto inPieces = [&](off_t at, off_t size) {
+      for (off_t done = 0; done < size; done += kPiece) {
+        expected.push_back({at + done, std::min(kPiece, size - done)});
+      }
+    };
     if (c.form == DiscForm::Plain) {
-      expected = {{0, 8192}, {3 * 2048 + 100, 100}, {off_t(end) - 1000, 1000}};
+      inPieces(0, 8192);
+      inPieces(3 * 2048 + 100, 100);
+      inPieces(10 * 2048, 128 * 1024);
+      inPieces(80 * 2048, 300 * 1024);
+      inPieces(off_t(end) - 1000, 1000);
     } else {  // whole sectors of the .bin
-      expected = {{0, 4 * s}, {3 * s, s}, {off_t(kSectorsOnDisc - 1) * s, s}};
+      inPieces(0, 4 * s);
+      inPieces(3 * s, s);
+      inPieces(10 * s, 64 * s);
+      inPieces(80 * s, 150 * s);
+      inPieces(off_t(kSectorsOnDisc - 1) * s, s);
     }
     EXPECT_EQ(g_advised, expected);
 

@@ -307,7 +307,8 @@ TEST(DruxRunRead, OpeningAdvisesTheBlocksOfTheFileInDiscOrder) {
               Stored("BROKEN", 40000, 3, Chain::OutsidePartition), KelvoDisc::File("NONE", 'S', {}),
               Stored("CYCLE", 3 * kBlock, 4, Chain::Cycle),
               Stored("GAPS", 2 * kGapBlocks * kBlock, 5, Chain::Sequential),
-              Stored("MIXED", 2 * kGapBlocks * kBlock, 6, Chain::Sequential)});
+              Stored("MIXED", 2 * kGapBlocks * kBlock, 6, Chain::Sequential),
+              Stored("LONG", 16 * kBlock, 7, Chain::Sequential)});
   disc.partitions[0].volumes[0].files[4].sizeField = 9 * kBlock;
   disc.partitions[0].volumes[0].files[5].sizeField = kGapBlocks * kBlock;
   disc.partitions[0].volumes[0].files[6].sizeField = kGapBlocks * kBlock;
@@ -359,10 +360,12 @@ TEST(DruxRunRead, OpeningAdvisesTheBlocksOfTheFileInDiscOrder) {
       {"CYCLE", rangesOf(image.PlacementOf(0, 0, 4).blocks), 1},  // blocks named again merge
       {"GAPS", rangesOf(gaps), 3},                                // 128 + 128 + 44 ranges
       {"MIXED", rangesOf(down), 3},                               // sorted
+      {"LONG", {}, 0},  // a run of 128 KiB: the kernel reads ahead along it by itself
   };
   ASSERT_GT(rangesOf(scatter).size(), 1u) << "the scattered file lies in one run";
   ASSERT_EQ(rangesOf(gaps).size(), size_t(kGapBlocks)) << "the runs of GAPS touch";
   ASSERT_EQ(rangesOf(down).size(), size_t(kGapBlocks)) << "the runs of MIXED touch";
+  ASSERT_EQ(rangesOf(image.PlacementOf(0, 0, 7).blocks).size(), 1u) << "LONG is not one run";
   KelvoTest::FakeCD fake;
   fake.sectors = [&](int64_t sector, uint8_t* out) {
     if (uint64_t(sector) < image.SectorCount()) {

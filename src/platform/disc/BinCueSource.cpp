@@ -157,7 +157,7 @@ bool BinCueSource::ReadBytes(uint64_t offset, size_t size, void* out) {
 // Advises the sectors that hold the ranges, segment by segment.
 void BinCueSource::WillRead(const std::vector<DiscRange>& ranges) {
   std::vector<FileRange> wanted;
-  for (const DiscRange& range : ShortRanges(ranges)) {
+  for (const DiscRange& range : OnDisc(ranges)) {
     uint64_t lba = range.offset / kUserSectorSize;
     const uint64_t end = (range.offset + range.size - 1) / kUserSectorSize + 1;
     while (lba < end) {

@@ -76,7 +76,7 @@ void LinearSource::WillRead(const std::vector<DiscRange>& ranges) {
   // A drive would spend seconds reading ahead whole files that a caller may only look into.
   if (m_isDrive) return;
   std::vector<FileRange> wanted;
-  for (const DiscRange& range : ShortRanges(ranges)) {
+  for (const DiscRange& range : OnDisc(ranges)) {
     wanted.push_back(FileRange{&m_file, range.offset, range.size});
   }
   WillNeedUnlessCached(wanted);

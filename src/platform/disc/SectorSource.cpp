@@ -26,13 +26,11 @@ bool SectorSource::Covers(uint64_t offset, uint64_t size) const {
   return size <= total && offset <= total - size;
 }
 
-std::vector<DiscRange> SectorSource::ShortRanges(const std::vector<DiscRange>& ranges) const {
-  // The kernel's usual read-ahead window.
-  constexpr uint64_t kReadAheadWindow = 128 * 1024;
+std::vector<DiscRange> SectorSource::OnDisc(const std::vector<DiscRange>& ranges) const {
   const uint64_t total = ByteSize();
   std::vector<DiscRange> wanted;
   for (const DiscRange& range : ranges) {
-    if (range.offset >= total || range.size >= kReadAheadWindow) continue;
+    if (range.offset >= total || range.size == 0) continue;
     wanted.push_back(DiscRange{range.offset, std::min(range.size, total - range.offset)});
   }
   return wanted;

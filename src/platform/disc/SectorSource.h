@@ -69,10 +69,8 @@ class SectorSource {
  protected:
   // Whether bytes [offset, offset + size) lie on the disc, without overflow.
   bool Covers(uint64_t offset, uint64_t size) const;
-  // The ranges worth advising the kernel of, cut at the end of the disc: those shorter than its
-  // own read-ahead window, since it reads ahead along a longer run by itself, and advice there
-  // only delays the first read.
-  std::vector<DiscRange> ShortRanges(const std::vector<DiscRange>& ranges) const;
+  // The ranges cut at the end of the disc; those that lie past it left out.
+  std::vector<DiscRange> OnDisc(const std::vector<DiscRange>& ranges) const;
 };
 
 }  // namespace Kelvo

@@ -133,7 +133,7 @@ bool TrackedSource::ReadBytes(uint64_t offset, size_t size, void* out) {
 // Advises the file bytes of the data sectors that hold the ranges, run by run.
 void TrackedSource::WillRead(const std::vector<DiscRange>& ranges) {
   std::vector<FileRange> wanted;
-  for (const DiscRange& range : ShortRanges(ranges)) {
+  for (const DiscRange& range : OnDisc(ranges)) {
     uint64_t lba = range.offset / kUserSectorSize;
     const uint64_t end = (range.offset + range.size - 1) / kUserSectorSize + 1;
     while (lba < end) {

@@ -1,0 +1,114 @@
+// The window of advice that runs ahead of a reader through a list of sampler files.
+#include "sampler/DruxReadAhead.h"
+
+#include <algorithm>
+#include <new>
+
+#include "cdaccess/CDInterface.h"
+#include "kelvo/DruxFile.h"
+#include "sampler/DruxChainTable.h"
+#include "sampler/DruxDisc.h"
+#include "sampler/OpenDruxFile.h"
+
+namespace Kelvo {
+
+namespace {
+
+// The library runs on one thread: the read-ahead of the paste under way, if any.
+DruxReadAhead* g_active = nullptr;
+
+struct CloseFile {
+  void operator()(DruxFile* file) const { file->Close(); }
+};
+
+}  // namespace
+
+DruxReadAhead::DruxReadAhead(int32_t count, PathOf pathOf, int64_t window)
+    : m_count(std::max(count, 0)),
+      m_pathOf(std::move(pathOf)),
+      m_window(std::max<int64_t>(window, 1)),
+      m_outer(g_active) {
+  g_active = this;
+}
+
+DruxReadAhead::~DruxReadAhead() { g_active = m_outer; }
+
+DruxBlockSet* DruxReadAhead::AdvisedBlocks(int drive, int32_t partStart) {
+  return g_active ? g_active->AdvisedIn(PartitionKey(drive, partStart)) : nullptr;
+}
+
+DruxBlockSet* DruxReadAhead::AdvisedIn(PartitionKey key) {
+  try {
+    std::unique_ptr<DruxBlockSet>& set = m_advised[key];
+    if (!set) set.reset(new (std::nothrow) DruxBlockSet());
+    return set.get();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void DruxReadAhead::Before(int32_t index) {
+  if (index < 0 || index >= m_count) return;
+  try {
+    if (m_bytes.empty()) m_bytes.assign(size_t(m_count), 0);
+    while (m_passed < index) m_read += m_bytes[size_t(m_passed++)];
+    // Files left out before `index` were never planned: the window starts again there.
+    m_next = std::max(m_next, index);
+    if (m_next >= m_count) return;
+    // While this file is planned, the window is renewed once less than half of it is left.
+    if (m_next > index && m_planned - m_read >= m_window / 2) return;
+    Plan();
+  } catch (const std::bad_alloc&) {
+    // Without the memory the files are read without this advice.
+  }
+}
+
+void DruxReadAhead::Plan() {
+  struct Planned {
+    PartitionKey key;
+    int first;
+    int last;
+  };
+  std::vector<Planned> planned;
+  for (FString path; m_next < m_count && m_planned - m_read < m_window;) {
+    const int32_t k = m_next++;
+    if (!m_pathOf(k, &path) || !path.IsDruxPath()) continue;
+    // Closed however the planning ends: a list that cannot grow throws out of it.
+    const std::unique_ptr<DruxFile, CloseFile> file(OpenListedDruxFile(path, false));
+    if (!file) continue;
+    m_bytes[size_t(k)] = file->m_size;
+    m_planned += file->m_size;
+    const DruxListedRun* runs = file->m_runs.get();
+    for (int32_t r = 0; runs != nullptr && r < file->m_runCount; ++r) {
+      const int last = runs[r].block + (runs[r + 1].index - runs[r].index) - 1;
+      planned.push_back(
+          Planned{PartitionKey(file->m_drive, file->m_partStart), runs[r].block, last});
+    }
+  }
+  // Partition by partition, in the order they lie on the disc.
+  std::stable_sort(planned.begin(), planned.end(),
+                   [](const Planned& a, const Planned& b) { return a.key < b.key; });
+  std::unique_ptr<DruxBlockSet> wanted(new DruxBlockSet());
+  std::vector<CDRange> ranges;
+  for (size_t i = 0; i < planned.size();) {
+    const PartitionKey key = planned[i].key;
+    wanted->Clear();
+    for (; i < planned.size() && planned[i].key == key; ++i) {
+      wanted->Add(planned[i].first, planned[i].last);
+    }
+    DruxBlockSet* advised = AdvisedIn(key);
+    if (advised == nullptr) continue;
+    wanted->Remove(*advised);
+    advised->Merge(*wanted);
+    ranges.clear();
+    wanted->ForEachRun([&](int first, int last) {
+      const int64_t at = DruxDisc::BlockByte(key.second, first);
+      const int64_t size = int64_t(last - first + 1) * kDruxBlockSize;
+      // Narrowed to the module's positions only where they fit them.
+      if (DruxDisc::FitsInterface(at, size)) ranges.push_back(CDRange{long(at), long(size)});
+    });
+    if (!ranges.empty()) DruxDisc(key.first).WillRead(ranges.data(), int(ranges.size()));
+  }
+}
+
+}  // namespace Kelvo

@@ -48,13 +48,14 @@ class DruxDisc {
   static int64_t BlockByte(int64_t partStart, int64_t block, int64_t inside = 0) {
     return (partStart + int64_t(kDruxSectorsPerBlock) * block) * kDruxSectorSize + inside;
   }
-
- private:
-  // Every byte the module is asked for must lie below 2^31: it takes signed 32-bit positions.
-  static constexpr int64_t kInterfaceLimit = int64_t(1) << 31;
+  // Whether the module can be asked for the bytes: it takes signed 32-bit positions, so every
+  // one must lie below 2^31.
   static bool FitsInterface(int64_t offset, int64_t size) {
     return offset >= 0 && size >= 0 && offset <= kInterfaceLimit - size;
   }
+
+ private:
+  static constexpr int64_t kInterfaceLimit = int64_t(1) << 31;
 
   int m_drive;
 };

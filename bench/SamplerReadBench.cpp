@@ -8,11 +8,14 @@
 // copy into a buffer is faster or slower by several percent with its alignment alone.
 // Beside BIN/CUE, the ceiling of its one-copy design: a standalone preadv loop that scatters the
 // payloads of the same sectors into the same buffer, as the library lays its vectors out.
+// `SamplerReadBench profile KIB TIMES` only reads the one-run sample from the plain image TIMES
+// times through the library with a buffer of KIB KiB, for counting instructions under callgrind.
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -215,7 +218,12 @@ bool Compare(const char* what, size_t bufferSize, double target, const std::stri
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool profile = argc == 4 && std::strcmp(argv[1], "profile") == 0;
+  if (argc != 1 && !profile) {
+    std::fprintf(stderr, "usage: SamplerReadBench [profile KIB TIMES]\n");
+    return 2;
+  }
   const std::vector<uint8_t> runBytes = Contents(0);
   const std::vector<uint8_t> scatterBytes = Contents(77);
   const KelvoDisc::Image image = BuildDisc(runBytes, scatterBytes);
@@ -238,7 +246,13 @@ int main() {
   bool ok = ready;
   const std::string drive = std::string("/DRUX_") + letter + "/A/VOL/";
   const uint64_t runStart = image.FileByteOffset(run, 0);
-  if (ready && InsertInto(letter, folder + "/disc.img")) {
+  if (profile) {
+    Buffer buffer(size_t(std::atol(argv[2])) * 1024);
+    const long times = std::atol(argv[3]);
+    ok = ready && buffer.size() > 0 && InsertInto(letter, folder + "/disc.img");
+    for (long i = 0; ok && i < times; ++i)
+      ok = ReadThroughKelvo(drive + "RUN.S", &buffer) == kFileSize;
+  } else if (ready && InsertInto(letter, folder + "/disc.img")) {
     for (size_t size : kBuffers) {
       ok = Compare("one run, plain image", size, 0.95, drive + "RUN.S", runBytes,
                    [&](Buffer* b) { return PreadLoop(plainFd, runStart, kFileSize, b); }) &&
@@ -253,7 +267,9 @@ int main() {
     ok = false;
   }
   Kelvo::Host::EjectDisc(letter);
-  if (ready && InsertInto(letter, folder + "/disc.cue")) {
+  if (profile) {
+    // Only the plain image is read.
+  } else if (ready && InsertInto(letter, folder + "/disc.cue")) {
     const uint64_t rawStart = runStart / KelvoDisc::kSectorSize * kRawSector + kRawData;
     for (size_t size : kBuffers) {
       // The target holds from 64 KiB on.

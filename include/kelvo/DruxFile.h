@@ -70,6 +70,14 @@ class KELVO_API DruxFile : public File {
   int32_t m_runCount;
   int32_t m_listed;
   int32_t m_run;  // the run the last read from the list ended in: where the next one looks first
+  // The part of the list's run that holds m_pos, for reads that end inside it: file positions
+  // m_windowStart up to m_windowEnd (not included, nor past m_size) lie at disc byte
+  // m_windowBase + position, in block m_windowBlock + position / 8192. Empty (both ends 0)
+  // while there is none.
+  int32_t m_windowStart;
+  int32_t m_windowEnd;
+  int32_t m_windowBlock;
+  int64_t m_windowBase;
 
   // Follows the chain from the first block for the whole file into m_runs and, with `advise`,
   // tells the disc which ranges those blocks occupy, so that a cold medium is read ahead in
@@ -96,6 +104,14 @@ class KELVO_API DruxFile : public File {
   bool ReadAll(DruxChain* chain, uint8_t* out, int64_t size);
   // ReadAll along the chain table, for a file without its list or reading block by block.
   bool ReadAlongChain(uint8_t* out, int64_t size);
+  // Read for every call that does not end inside the window.
+  long ReadPlanned(long count, uint8_t* out);
+  // Read once the window's one request for `count` bytes from m_pos has failed.
+  long ReadAfterFailedRequest(long count, uint8_t* out);
+  // Aims the window at the run of the list that holds m_pos (none past the list).
+  void AimWindow();
+  // The block of `position`, which lies in the window.
+  uint16_t WindowBlockOf(int32_t position) const;
 };
 
 }  // namespace Kelvo

@@ -56,22 +56,34 @@ int CDAccess::ReadCDSector(int drive, long sector, void* buffer, int flag) {
   });
 }
 
+int CDAccess::ReadContents(int drive, uint64_t offset, size_t size, void* buffer) {
+  const DiscFile* plain = nullptr;
+  const int read = Guarded([&] {
+    DiscDrive* target = ReadyDrive(drive);
+    if (!target) return false;
+    plain = target->PlainFileFor(offset, size);
+    return plain != nullptr || target->ReadData(offset, size, buffer, false);
+  });
+  // A plain image's file is read last, outside the guard (nothing there throws), so that the
+  // read hands its answer on: one frame fewer to return through after the system call, which
+  // costs more than its instructions.
+  return plain ? plain->ReadExactly(offset, size, buffer) : read;
+}
+
 int CDAccess::ReadCDData(int drive, long offset, long size, void* buffer, int flag) {
   if (!buffer || offset < 0 || size < 1 || size > kMaxDataBytes) return 0;
+  // Flag 0 marks file contents on their way to the caller: read them straight through, so
+  // that a long sequential read does not push the directory blocks out of the cache.
+  if (flag == 0) return ReadContents(drive, uint64_t(offset), size_t(size), buffer);
   return Guarded([&] {
     DiscDrive* target = ReadyDrive(drive);
-    // Flag 0 marks file contents on their way to the caller: read them straight through, so
-    // that a long sequential read does not push the directory blocks out of the cache.
-    return target && target->ReadData(uint64_t(offset), size_t(size), buffer, flag != 0);
+    return target && target->ReadData(uint64_t(offset), size_t(size), buffer, true);
   });
 }
 
 int CDAccess::ReadCDRun(int drive, long offset, long size, void* buffer) {
   if (!buffer || offset < 0 || size < 1) return 0;
-  return Guarded([&] {
-    DiscDrive* target = ReadyDrive(drive);
-    return target && target->ReadData(uint64_t(offset), size_t(size), buffer, false);
-  });
+  return ReadContents(drive, uint64_t(offset), size_t(size), buffer);
 }
 
 int CDAccess::WillReadCD(int drive, const CDRange* ranges, int count) {

@@ -36,6 +36,8 @@ class CDAccess : public CDInterface {
   DiscDrive* MakeDrive(int number);
   // The drive, synced with its slot, when it holds a readable disc; else null.
   DiscDrive* ReadyDrive(int drive);
+  // File contents, past the drive's cache: ReadCDRun, and ReadCDData with flag 0.
+  int ReadContents(int drive, uint64_t offset, size_t size, void* buffer);
 
   const DiscSlots* m_slots = nullptr;
   const Sys::Table* m_calls = nullptr;

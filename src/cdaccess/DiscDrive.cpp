@@ -9,6 +9,8 @@ namespace Kelvo {
 void DiscDrive::ClearCache() { m_cache.Clear(); }
 
 bool DiscDrive::Reopen(const DiscSlots& slots, const Sys::Table& calls, unsigned generation) {
+  m_plain = nullptr;
+  m_plainBytes = 0;
   m_source.reset();
   m_cache.Clear();
   m_seen = true;
@@ -18,7 +20,10 @@ bool DiscDrive::Reopen(const DiscSlots& slots, const Sys::Table& calls, unsigned
   if (!slots.Describe(m_number, &slot) || !slot.isCDDrive || !slot.hasDisc) return false;
   slot.source[sizeof slot.source - 1] = '\0';  // the table's text is not trusted to end
   m_source = SectorSource::Open(calls, slot.source, slot.isDevice);
-  return m_source != nullptr;
+  if (!m_source) return false;
+  m_plain = m_source->PlainFile();
+  m_plainBytes = m_source->ByteSize();
+  return true;
 }
 
 bool DiscDrive::ReadCached(uint64_t offset, size_t size, void* out) {

@@ -9,6 +9,7 @@
 #include "cdaccess/CDInterface.h"
 #include "cdaccess/SectorCache.h"
 #include "platform/DiscSlots.h"
+#include "platform/disc/DiscFile.h"
 #include "platform/disc/SectorSource.h"
 
 namespace Kelvo {
@@ -37,6 +38,12 @@ class DiscDrive : public CDDrive {
     // The source keeps its reads on the disc.
     return cached ? ReadCached(offset, size, out) : m_source->ReadBytes(offset, size, out);
   }
+  // The file of a plain image in the drive, from which the `size` bytes at `offset` may be
+  // read straight through (with DiscFile::ReadAt at the same offset): null when there is no
+  // such file or the bytes do not all lie on the disc, and ReadData is then to be asked.
+  const DiscFile* PlainFileFor(uint64_t offset, size_t size) const {
+    return m_plain && size <= m_plainBytes && offset <= m_plainBytes - size ? m_plain : nullptr;
+  }
   // Read-ahead advice for the ranges, as SectorSource::WillRead takes it.
   void WillRead(const std::vector<DiscRange>& ranges);
   // The table of contents as an MMC READ TOC format 0 response.
@@ -53,6 +60,10 @@ class DiscDrive : public CDDrive {
   bool m_seen = false;
   unsigned m_generation = 0;
   std::unique_ptr<SectorSource> m_source;
+  // The source's plain file (PlainFile) and the disc's size in bytes, or null: set and dropped
+  // with the source.
+  const DiscFile* m_plain = nullptr;
+  uint64_t m_plainBytes = 0;
   SectorCache m_cache;
 };
 

@@ -101,7 +101,11 @@ DruxFile::DruxFile()
       m_partBlocks(0),
       m_runCount(0),
       m_listed(0),
-      m_run(0) {}
+      m_run(0),
+      m_windowStart(0),
+      m_windowEnd(0),
+      m_windowBlock(0),
+      m_windowBase(0) {}
 
 DruxFile::DruxFile(const DruxFile& other)
     : File(other),
@@ -115,7 +119,11 @@ DruxFile::DruxFile(const DruxFile& other)
       m_runs(CopyOfList(other.m_runs.get(), other.m_runCount)),
       m_runCount(m_runs ? other.m_runCount : 0),
       m_listed(m_runs ? other.m_listed : 0),
-      m_run(m_runs ? other.m_run : 0) {}
+      m_run(m_runs ? other.m_run : 0),
+      m_windowStart(m_runs ? other.m_windowStart : 0),
+      m_windowEnd(m_runs ? other.m_windowEnd : 0),
+      m_windowBlock(m_runs ? other.m_windowBlock : 0),
+      m_windowBase(m_runs ? other.m_windowBase : 0) {}
 
 DruxFile& DruxFile::operator=(const DruxFile& other) {
   if (this == &other) return *this;
@@ -131,6 +139,10 @@ DruxFile& DruxFile::operator=(const DruxFile& other) {
   m_runCount = m_runs ? other.m_runCount : 0;
   m_listed = m_runs ? other.m_listed : 0;
   m_run = m_runs ? other.m_run : 0;
+  m_windowStart = m_runs ? other.m_windowStart : 0;
+  m_windowEnd = m_runs ? other.m_windowEnd : 0;
+  m_windowBlock = m_runs ? other.m_windowBlock : 0;
+  m_windowBase = m_runs ? other.m_windowBase : 0;
   return *this;
 }
 
@@ -306,15 +318,72 @@ __attribute__((noinline)) bool DruxFile::ReadAlongChain(uint8_t* out, int64_t si
   return ReadAll(&chain, out, size);
 }
 
-long DruxFile::Read(long count, void* buffer) {
-  if (!m_isOpen || buffer == nullptr || count <= 0) return 0;
+inline uint16_t DruxFile::WindowBlockOf(int32_t position) const {
+  return uint16_t(m_windowBlock + int32_t(uint32_t(position) / kDruxBlockSize));
+}
+
+void DruxFile::AimWindow() {
+  m_windowStart = m_windowEnd = 0;
+  const int32_t index = int32_t(uint32_t(m_pos) / kDruxBlockSize);
+  if (!m_runs || index >= m_listed) return;
+  const int32_t r = RunOf(index);
+  const DruxListedRun& run = m_runs[size_t(r)];
+  const int64_t start = int64_t(run.index) * kDruxBlockSize;
+  const int64_t end =
+      std::min<int64_t>(int64_t(m_runs[size_t(r) + 1].index) * kDruxBlockSize, m_size);
+  const int64_t base = DruxDisc::BlockByte(m_partStart, run.block) - start;
+  // The list holds blocks inside the partition only; what the module cannot be asked for is
+  // left to the planned reads, which refuse it.
+  if (!DruxDisc::FitsInterface(base + start, end - start)) return;
+  m_windowStart = int32_t(start);
+  m_windowEnd = int32_t(end);
+  m_windowBlock = int32_t(run.block) - int32_t(run.index);
+  m_windowBase = base;
+}
+
+// Out of line: it runs once per run of blocks a reader enters, and on failures.
+__attribute__((noinline)) long DruxFile::ReadPlanned(long count, uint8_t* out) {
+  if (!m_isOpen || out == nullptr || count <= 0) return 0;
   const int64_t n = std::min<int64_t>(count, int64_t(m_size) - m_pos);
   if (n <= 0) return 0;
-  uint8_t* out = static_cast<uint8_t*>(buffer);
-  const bool read = m_runs && !g_blockAtATime ? ReadAll(nullptr, out, n) : ReadAlongChain(out, n);
+  const bool fromList = m_runs && !g_blockAtATime;
+  const bool read = fromList ? ReadAll(nullptr, out, n) : ReadAlongChain(out, n);
   // Every way a read stops short is a failure: a damaged chain or a failed request.
-  if (!read) m_failed = true;
-  return read ? static_cast<long>(n) : 0;
+  if (!read) {
+    m_failed = true;
+    return 0;
+  }
+  if (fromList) AimWindow();
+  return static_cast<long>(n);
+}
+
+// Out of line: the window's one request failed. As after any failed request for a run, the
+// read then fails where reading block by block would.
+__attribute__((noinline)) long DruxFile::ReadAfterFailedRequest(long count, uint8_t* out) {
+  m_curBlock = WindowBlockOf(m_pos);
+  const bool oneBlock = uint32_t(m_pos) % kDruxBlockSize + uint64_t(count) <= kDruxBlockSize;
+  if (oneBlock || ReadBlockByBlock(nullptr, out, count) == 0) {
+    m_failed = true;
+    return 0;
+  }
+  return count;
+}
+
+long DruxFile::Read(long count, void* buffer) {
+  // A read that ends inside the window is one request with nothing to plan: the window lies in
+  // one run of the list, whose every block was found inside the partition, and its bytes within
+  // the module's positions. Ending before the window's end, it needs no block after the run.
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (!m_isOpen || out == nullptr || count <= 0 || m_pos < m_windowStart ||
+      count >= m_windowEnd - m_pos || g_blockAtATime) {
+    return ReadPlanned(count, out);
+  }
+  if (!DruxDisc(m_drive).ReadRun(m_windowBase + m_pos, count, out)) {
+    return ReadAfterFailedRequest(count, out);
+  }
+  m_pos += int32_t(count);
+  m_curBlock = WindowBlockOf(m_pos);
+  return count;
 }
 
 long DruxFile::Write(long, void*) { return 0; }

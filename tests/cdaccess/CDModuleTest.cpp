@@ -356,24 +356,42 @@ TEST_F(CDModule, RunsOfAnyLengthReadTheSameBytesInEveryFormPastTheCache) {
   }
 }
 
-TEST_F(CDModule, RunsReadTheDiscNowInTheDrive) {
-  const std::vector<uint8_t> first = PatternBytes(64 * kSector, 11);
-  const std::vector<uint8_t> second = PatternBytes(64 * kSector, 12);
-  DiscImageFile firstFile(first, DiscForm::Plain);
-  DiscImageFile secondFile(second, DiscForm::CueRaw);
+TEST_F(CDModule, FileContentsAreReadFromTheDiscNowInTheDrive) {
+  // Discs one after another in the drive, plain images among them (read straight from their
+  // file while the drive's generation holds) and a smaller one last: every read of contents,
+  // whole runs and flag-0 data alike, takes the bytes of the disc now in the drive and fails
+  // past its end or while the drive is empty.
+  struct Disc {
+    size_t sectors;
+    uint32_t seed;
+    DiscForm form;
+  } discs[] = {{64, 11, DiscForm::Plain},
+               {64, 12, DiscForm::Plain},
+               {64, 13, DiscForm::CueRaw},
+               {64, 14, DiscForm::Plain},
+               {20, 15, DiscForm::Plain}};
   std::vector<uint8_t> got(40000);
-  m_slots.Insert(kDrive, firstFile.Path());
-  // Block 0 of the first disc goes into the cache.
-  ASSERT_NE(m_cd->ReadCDData(kDrive, 0, 16, got.data(), 1), 0);
-  ASSERT_NE(m_cd->ReadCDRun(kDrive, 0, long(got.size()), got.data()), 0);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), first.begin()));
-  m_slots.Eject(kDrive);
-  EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, long(got.size()), got.data()), 0);
-  m_slots.Insert(kDrive, secondFile.Path());
-  ASSERT_NE(m_cd->ReadCDRun(kDrive, 0, long(got.size()), got.data()), 0);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), second.begin()));
-  ASSERT_NE(m_cd->ReadCDData(kDrive, 0, 16, got.data(), 1), 0);
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 16, second.begin()));
+  for (const Disc& d : discs) {
+    SCOPED_TRACE(std::to_string(d.seed) + " " + KelvoTest::DiscFormName(d.form));
+    const std::vector<uint8_t> bytes = PatternBytes(d.sectors * kSector, d.seed);
+    DiscImageFile file(bytes, d.form);
+    m_slots.Insert(kDrive, file.Path());
+    // Block 0 of the disc goes into the cache; contents are read past it.
+    ASSERT_NE(m_cd->ReadCDData(kDrive, 0, 16, got.data(), 1), 0);
+    ASSERT_NE(m_cd->ReadCDRun(kDrive, 0, long(got.size()), got.data()), 0);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
+    ASSERT_NE(m_cd->ReadCDData(kDrive, 5000, 8192, got.data(), 0), 0);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 8192, bytes.begin() + 5000));
+    const long size = long(bytes.size());
+    EXPECT_EQ(m_cd->ReadCDRun(kDrive, size - 100, 101, got.data()), 0);
+    EXPECT_EQ(m_cd->ReadCDData(kDrive, size - 100, 101, got.data(), 0), 0);
+    EXPECT_EQ(m_cd->ReadCDRun(kDrive, size, 1, got.data()), 0);
+    ASSERT_NE(m_cd->ReadCDRun(kDrive, size - 100, 100, got.data()), 0);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, bytes.end() - 100));
+    m_slots.Eject(kDrive);
+    EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, 16, got.data()), 0);
+    EXPECT_EQ(m_cd->ReadCDData(kDrive, 0, 16, got.data(), 0), 0);
+  }
 }
 
 TEST_F(CDModule, ReadAheadAdviceNeedsADisc) {

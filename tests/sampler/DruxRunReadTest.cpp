@@ -12,6 +12,7 @@
 
 #include "kelvo/DruxFile.h"
 #include "kelvo/FString.h"
+#include "kelvo/Host.h"
 #include "sampler/DruxReadMode.h"
 #include "support/FakeCD.h"
 #include "support/ImageDrive.h"
@@ -48,6 +49,7 @@ class TwoReaders {
     const long deliveredB = std::max(gotB, m_blocks->Tell() - fromB);
     ASSERT_EQ(deliveredA, deliveredB);
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + deliveredA, b.begin()));
+    m_delivered.assign(a.begin(), a.begin() + deliveredA);
     // Nothing is written past what the caller asked for.
     EXPECT_TRUE(std::all_of(a.begin() + count, a.end(), [](uint8_t v) { return v == kGuard; }));
     Compare();
@@ -58,6 +60,10 @@ class TwoReaders {
     EXPECT_EQ(m_runs->Seek(offset, origin), m_blocks->Seek(offset, origin));
     Compare();
   }
+
+  // The bytes the last Read delivered.
+  const std::vector<uint8_t>& Delivered() const { return m_delivered; }
+  long Tell() const { return m_runs->Tell(); }
 
   // A copy of each reader reads on as its source would.
   void CopyAndRead(long count) {
@@ -81,6 +87,7 @@ class TwoReaders {
   std::unique_ptr<DruxFile> m_runs;
   std::unique_ptr<DruxFile> m_blocks;
   std::string m_path;
+  std::vector<uint8_t> m_delivered;
 };
 
 // The calls made on every file of size `size`.
@@ -296,6 +303,132 @@ TEST(DruxRunRead, AChainEntryThatCannotBeReadAtTheOpenIsReadAgainLater) {
   opened->Close();
 }
 
+// Rewrites the chain of the file whose blocks in chain order are `run` (in the image `bytes` of
+// a disc whose partition A starts at byte `partByte`) to go through `order` (indices into
+// `run`); answers the blocks it goes through.
+std::vector<uint16_t> Rechain(std::vector<uint8_t>& bytes, int64_t partByte,
+                              const std::vector<uint16_t>& run, const std::vector<size_t>& order) {
+  std::vector<uint16_t> chain;
+  for (size_t i : order) chain.push_back(run[i]);
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    uint8_t* entry = bytes.data() + partByte + 1802 + 2 * int64_t(chain[i]);
+    entry[0] = uint8_t(chain[i + 1]);
+    entry[1] = uint8_t(chain[i + 1] >> 8);
+  }
+  return chain;
+}
+
+// Calls on a file of 11 blocks less 100 bytes whose runs are blocks 0, 1-3, 4-7, 8-9 and 10.
+const NamedScript kRunEdgeScripts[] = {
+    {"reads that end on the last byte of each run",
+     [](TwoReaders& pair, long) {
+       for (long blocks : {1, 3, 4, 2, 1, 1}) pair.Read(blocks * kBlock);
+     }},
+    {"reads that end a byte before a run's end, then cross it",
+     [](TwoReaders& pair, long) {
+       pair.Read(kBlock - 1);
+       pair.Read(2);
+       pair.Read(3 * kBlock - 2);
+       pair.Read(4 * kBlock - 1);
+       pair.Read(1);
+       pair.Read(kBlock + 1);
+       pair.Read(2 * kBlock);
+     }},
+    {"seeks into the middle of runs, and back into the one just read",
+     [](TwoReaders& pair, long) {
+       pair.Seek(5 * kBlock + 100, 0);
+       pair.Read(1000);
+       pair.Read(kBlock);
+       pair.Read(3 * kBlock);
+       pair.Seek(2 * kBlock + 5, 0);
+       pair.Read(2 * kBlock - 5);
+       pair.Seek(-10, 1);
+       pair.Read(10);
+       pair.Seek(-kBlock - 1, 1);
+       pair.Read(kBlock);
+       pair.Seek(9 * kBlock + 1, 0);
+       pair.Read(kBlock - 1);
+       pair.Read(kBlock);
+       pair.Seek(4 * kBlock, 0);
+       pair.Read(4 * kBlock - 1);
+     }},
+    {"small reads through every run",
+     [](TwoReaders& pair, long size) {
+       for (long read = 0; read <= size; read += 5000) pair.Read(5000);
+     }},
+};
+
+TEST(DruxRunRead, ReadsAtTheEdgesOfRunsAndAfterSeeksIntoThemReadAsBlockByBlock) {
+  // Stored in one run of 11 blocks, then chained through them out of disc order, so that its
+  // runs are 1, 3, 4, 2 and 1 blocks long.
+  KelvoDisc::File file = Stored("F", 11 * kBlock - 100, 21, KelvoDisc::Chain::Sequential);
+  const KelvoDisc::Image image = KelvoDisc::Build(KelvoTest::OneVolumeDisc("VOL", {file}));
+  const int64_t partByte = int64_t(image.partitionStarts[0]) * 2048;
+  std::vector<uint8_t> bytes = image.bytes;
+  const std::vector<uint16_t> chain = Rechain(bytes, partByte, image.PlacementOf(0, 0, 0).blocks,
+                                              {0, 6, 7, 8, 2, 3, 4, 5, 9, 10, 1});
+  std::vector<uint8_t> expected(file.data.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    expected[i] = bytes[size_t(partByte + int64_t(chain[i / kBlock]) * kBlock) + i % kBlock];
+  }
+  for (KelvoTest::DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    ImageDrive drive(bytes, form);
+    for (const NamedScript& script : kRunEdgeScripts) {
+      SCOPED_TRACE(script.name);
+      TwoReaders pair(drive.Path("A/VOL/F.S"));
+      ASSERT_TRUE(pair.Opened());
+      script.run(pair, long(expected.size()));
+    }
+    CompareEverywhere(drive.Path(), {{"A/VOL/F.S", long(expected.size())}});
+    EXPECT_EQ(KelvoTest::ReadAll(KelvoTest::OpenOnDisc(drive.Path("A/VOL/F.S")), 16384), expected);
+  }
+}
+
+TEST(DruxRunRead, AReaderGoesOnWithTheDiscNowInTheDrive) {
+  // Three discs laid out alike, with other bytes in the file, one after another in the drive
+  // while the file stays open; in between the drive is empty and reads fail.
+  struct Disc {
+    uint32_t seed;
+    KelvoTest::DiscForm form;
+  } discs[] = {{31, KelvoTest::DiscForm::Plain},
+               {32, KelvoTest::DiscForm::CueRaw},
+               {33, KelvoTest::DiscForm::Plain}};
+  constexpr long kSize = 40 * kBlock - 7;
+  std::vector<std::vector<uint8_t>> contents;
+  std::vector<std::unique_ptr<KelvoTest::DiscImageFile>> images;
+  for (const Disc& disc : discs) {
+    contents.push_back(PatternBytes(size_t(kSize), disc.seed));
+    KelvoDisc::File file("F", 'S', contents.back());
+    file.chain = KelvoDisc::Chain::Sequential;
+    images.push_back(KelvoTest::WriteDisc(KelvoTest::OneVolumeDisc("VOL", {file}), disc.form));
+  }
+  ImageDrive drive;
+  ASSERT_NE(drive.Letter(), '\0');
+  ASSERT_TRUE(Kelvo::Host::InsertDisc(drive.Letter(), images[0]->Path().c_str()));
+  Kelvo::Host::DispatchDeviceChanges();
+  TwoReaders pair(drive.Path("A/VOL/F.S"));
+  ASSERT_TRUE(pair.Opened());
+  for (size_t d = 0; d < images.size(); ++d) {
+    SCOPED_TRACE(d);
+    if (d > 0) {
+      ASSERT_TRUE(Kelvo::Host::EjectDisc(drive.Letter()));
+      pair.Read(2 * kBlock);
+      EXPECT_TRUE(pair.Delivered().empty());
+      ASSERT_TRUE(Kelvo::Host::InsertDisc(drive.Letter(), images[d]->Path().c_str()));
+    }
+    for (long piece : {2 * kBlock, 2 * kBlock, kBlock / 2}) {
+      const long from = pair.Tell();
+      pair.Read(piece);
+      ASSERT_EQ(pair.Delivered().size(), size_t(piece));
+      EXPECT_TRUE(
+          std::equal(pair.Delivered().begin(), pair.Delivered().end(), contents[d].begin() + from));
+    }
+  }
+  ASSERT_TRUE(Kelvo::Host::EjectDisc(drive.Letter()));
+  Kelvo::Host::DispatchDeviceChanges();
+}
+
 TEST(DruxRunRead, OpeningAdvisesTheBlocksOfTheFileInDiscOrder) {
   using KelvoDisc::Chain;
   // GAPS and MIXED are stored in one run of 600 blocks each, whose chain is then made to skip
@@ -315,23 +448,13 @@ TEST(DruxRunRead, OpeningAdvisesTheBlocksOfTheFileInDiscOrder) {
   const KelvoDisc::Image image = KelvoDisc::Build(disc);
   const int64_t start = int64_t(image.partitionStarts[0]) * 2048;
   std::vector<uint8_t> bytes = image.bytes;
-  // Rewrites the chain of the file stored in `run` to go through `order` (indices into `run`);
-  // answers the blocks it goes through.
-  auto rechain = [&](const std::vector<uint16_t>& run, const std::vector<size_t>& order) {
-    std::vector<uint16_t> chain;
-    for (size_t i : order) chain.push_back(run[i]);
-    for (size_t i = 0; i + 1 < chain.size(); ++i) {
-      uint8_t* entry = bytes.data() + start + 1802 + 2 * int64_t(chain[i]);
-      entry[0] = uint8_t(chain[i + 1]);
-      entry[1] = uint8_t(chain[i + 1] >> 8);
-    }
-    return chain;
-  };
   std::vector<size_t> ascending, mixed = {0};
   for (size_t i = 0; i < kGapBlocks; ++i) ascending.push_back(2 * i);
   for (size_t i = kGapBlocks - 1; i > 0; --i) mixed.push_back(2 * i);
-  const std::vector<uint16_t> gaps = rechain(image.PlacementOf(0, 0, 5).blocks, ascending);
-  const std::vector<uint16_t> down = rechain(image.PlacementOf(0, 0, 6).blocks, mixed);
+  const std::vector<uint16_t> gaps =
+      Rechain(bytes, start, image.PlacementOf(0, 0, 5).blocks, ascending);
+  const std::vector<uint16_t> down =
+      Rechain(bytes, start, image.PlacementOf(0, 0, 6).blocks, mixed);
   // The ranges of `blocks`, sorted and merged.
   auto rangesOf = [&](std::vector<uint16_t> blocks) {
     std::sort(blocks.begin(), blocks.end());

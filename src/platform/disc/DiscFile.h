@@ -42,7 +42,13 @@ class DiscFile {
   bool IsBlockDevice() const;
   // Reads exactly `size` bytes at `offset`, retrying on EINTR and continuing after short
   // reads; false on an error or when the file ends first.
-  bool ReadAt(uint64_t offset, size_t size, void* out) const;
+  bool ReadAt(uint64_t offset, size_t size, void* out) const {
+    return ReadExactly(offset, size, out) != 0;
+  }
+  // ReadAt answering 1 or 0, as the CD access module's reads do: a read of the module that
+  // ends in it hands the answer on as its own, with no frame of its own left to return
+  // through after the system call. Throws nothing.
+  int ReadExactly(uint64_t offset, size_t size, void* out) const noexcept;
   // Reads the bytes from `offset` on into `vectors` in order, each filled whole, in one call
   // where the kernel allows; retries on EINTR and continues after short reads. `vectors` is
   // consumed (its entries are advanced). False on an error or when the file ends first.

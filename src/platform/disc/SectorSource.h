@@ -17,6 +17,7 @@ namespace Kelvo {
 namespace Sys {
 struct Table;
 }  // namespace Sys
+class DiscFile;
 
 constexpr size_t kUserSectorSize = 2048;
 
@@ -57,6 +58,10 @@ class SectorSource {
   virtual void WillRead(const std::vector<DiscRange>& ranges) = 0;
 
   uint64_t ByteSize() const { return SectorCount() * kUserSectorSize; }
+  // The file whose byte n is byte n of the disc's user data, when the source is one (a plain
+  // image), so that a reader may read it directly within ByteSize(); else null. Lives as long
+  // as the source.
+  virtual const DiscFile* PlainFile() const { return nullptr; }
 
   // Opens `path` as an optical drive when `isDevice`, else as an image in the format its
   // probe finds (ImageFormats.h): BIN/CUE, CloneCD, cdrdao, Alcohol, Nero, raw-sector ISO,

@@ -55,20 +55,39 @@ bool DiscFile::IsBlockDevice() const {
   return m_fd >= 0 && m_calls->fstat(m_fd, &info) == 0 && S_ISBLK(info.st_mode);
 }
 
-bool DiscFile::ReadAt(uint64_t offset, size_t size, void* out) const {
-  if (m_fd < 0) return false;
-  char* to = static_cast<char*>(out);
-  while (size > 0) {
+namespace {
+
+constexpr uint64_t kLastOffset = uint64_t(std::numeric_limits<off_t>::max());
+
+// Goes on after a first pread of `size` bytes at `offset` answered `got` short of them:
+// retries on EINTR and continues after short reads. Out of line, so that the one pread that
+// usually does it all needs no loop around it.
+__attribute__((noinline)) bool ReadOn(const Sys::Table& calls, int fd, uint64_t offset, size_t size,
+                                      char* to, ssize_t got) {
+  for (;;) {
+    if (got < 0 && errno != EINTR) return false;
+    if (got == 0) return false;
+    if (got > 0) {
+      to += got;
+      size -= size_t(got);
+      offset += uint64_t(got);
+      if (size == 0) return true;
+    }
     // off_t is signed: a position beyond its range cannot be on the file.
-    if (offset > uint64_t(std::numeric_limits<off_t>::max())) return false;
-    ssize_t got = m_calls->pread(m_fd, to, size, off_t(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    to += got;
-    size -= size_t(got);
-    offset += uint64_t(got);
+    if (offset > kLastOffset) return false;
+    got = calls.pread(fd, to, size, off_t(offset));
   }
-  return true;
+}
+
+}  // namespace
+
+int DiscFile::ReadExactly(uint64_t offset, size_t size, void* out) const noexcept {
+  if (m_fd < 0) return 0;
+  if (size == 0) return 1;
+  if (offset > kLastOffset) return 0;
+  const ssize_t got = m_calls->pread(int(m_fd), out, size, off_t(offset));
+  if (got >= 0 && size_t(got) == size) return 1;
+  return ReadOn(*m_calls, int(m_fd), offset, size, static_cast<char*>(out), got) ? 1 : 0;
 }
 
 bool DiscFile::ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count) const {

@@ -59,23 +59,23 @@ bool DiscFile::IsBlockDevice() const {
   return m_fd >= 0 && m_calls->GetFileType(AsHandle(m_fd)) == FILE_TYPE_DISK;
 }
 
-bool DiscFile::ReadAt(uint64_t offset, size_t size, void* out) const {
-  if (m_fd < 0) return false;
+int DiscFile::ReadExactly(uint64_t offset, size_t size, void* out) const noexcept {
+  if (m_fd < 0) return 0;
   char* to = static_cast<char*>(out);
   while (size > 0) {
     // The position of a read is a signed 64-bit value on Windows.
-    if (offset > uint64_t(INT64_MAX)) return false;
+    if (offset > uint64_t(INT64_MAX)) return 0;
     OVERLAPPED position{};
     position.Offset = DWORD(offset & 0xFFFFFFFFu);
     position.OffsetHigh = DWORD(offset >> 32);
     const DWORD want = size > 0x40000000u ? 0x40000000u : DWORD(size);
     DWORD got = 0;
-    if (!m_calls->ReadFile(AsHandle(m_fd), to, want, &got, &position) || got == 0) return false;
+    if (!m_calls->ReadFile(AsHandle(m_fd), to, want, &got, &position) || got == 0) return 0;
     to += got;
     size -= got;
     offset += got;
   }
-  return true;
+  return 1;
 }
 
 bool DiscFile::ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count) const {

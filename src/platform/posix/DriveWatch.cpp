@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/HostDrives.h"
 #include "platform/OS.h"
 #include "platform/posix/DriveTable.h"
 #include "platform/posix/NoticeQueue.h"
@@ -17,12 +18,6 @@
 namespace Kelvo {
 namespace Platform {
 namespace {
-
-constexpr uint16_t kFlagMedia = 0x0001;  // the change concerns a medium, not a whole drive
-
-void Announce(unsigned event, int drive, uint16_t flags) {
-  NoticeQueue::Instance().Post(event, OS::kDbtDevtypVolume, 1u << drive, flags);
-}
 
 // The drive number of the optical drive `device`, or -1.
 int DriveOfDevice(const DriveTable& table, const std::string& device) {

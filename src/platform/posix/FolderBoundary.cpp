@@ -165,6 +165,19 @@ bool Undecided(int error) {
          error == EINVAL || error == E2BIG;
 }
 
+// Whether the kernel meets no link on the way to `path` (its last component's own kept with
+// `keepLast`) before it ends or reaches a component that does not exist. The walk would then
+// name the path as it stands: one lookup instead of one per component, which a deep tree makes
+// the walk's main cost. Texts with ".." are left to the walk, which climbs them by name.
+bool NoLinkOnTheWay(const std::string& path, const std::vector<std::string>& parts, bool keepLast) {
+  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) return false;
+  const int fd =
+      Openat2(AT_FDCWD, path.c_str(), O_PATH | (keepLast ? O_NOFOLLOW : 0), 0, RESOLVE_NO_SYMLINKS);
+  if (fd < 0) return errno == ENOENT;
+  Sys::Calls().close(fd);
+  return true;
+}
+
 }  // namespace
 
 int OpenConfined(const std::string& root, const std::string& path, int flags, mode_t mode) {
@@ -204,6 +217,13 @@ bool ResolveInsideFolder(const std::string& root, const std::string& path, LastL
   }
   const bool namedAsFolder = path.back() == '/';
   std::string reached;
+  if (NoLinkOnTheWay(path, parts, last == LastLink::kKeep && !namedAsFolder)) {
+    reached = root;
+    for (const std::string& part : parts) reached = Joined(reached, part);
+    if (namedAsFolder && reached != "/") reached += '/';
+    *out = std::move(reached);
+    return true;
+  }
   // The host follows a last link named with a "/" whatever the call: it must lead inside too.
   if (last == LastLink::kFollow || namedAsFolder) {
     if (!Walk(root).Run(parts, true, &reached)) return false;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/ChangeRules.h"
@@ -58,6 +59,27 @@ bool LinkTarget(const std::string& path, std::string* target) {
   }
 }
 
+int Openat2(int folder, const char* path, int flags, mode_t mode, uint64_t resolve) {
+  struct open_how how {};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  // openat2 refuses a mode where nothing is made (O_TMPFILE holds O_DIRECTORY's bit).
+  const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  how.mode = makes ? mode : 0;
+  how.resolve = resolve;
+  return RetryInterrupted([&] { return Sys::Calls().openat2(folder, path, &how, sizeof how); });
+}
+
+// Whether the kernel meets no link on the way to `path` (its last component's own kept with
+// `keepLast`) before it ends or reaches a component that does not exist: one lookup instead of
+// the walk's one per component, which a deep tree makes the walk's main cost.
+bool NoLinkOnTheWay(const std::string& path, bool keepLast) {
+  const int fd =
+      Openat2(AT_FDCWD, path.c_str(), O_PATH | (keepLast ? O_NOFOLLOW : 0), 0, RESOLVE_NO_SYMLINKS);
+  if (fd < 0) return errno == ENOENT;
+  Sys::Calls().close(fd);
+  return true;
+}
+
 class Walk {
  public:
   explicit Walk(const std::string& root)
@@ -67,7 +89,12 @@ class Walk {
   // Answers the place reached in `out`.
   bool Run(const std::vector<std::string>& parts, bool followLast, std::string* out) {
     m_pending.assign(parts.begin(), parts.end());
+    bool mayJump = false;
     while (!m_pending.empty()) {
+      if (mayJump && !ClimbPending()) {
+        mayJump = false;
+        if (JumpToTheEnd(followLast)) break;
+      }
       const std::string part = m_pending.front();
       m_pending.pop_front();
       if (part == "..") {
@@ -90,13 +117,14 @@ class Walk {
         m_at = next;
         for (const std::string& rest : m_pending) {
           if (rest == "..") return false;
-          m_at = Joined(m_at, rest);
+          m_at.append("/").append(rest);
         }
         m_pending.clear();
         break;
       }
       if (S_ISLNK(status.st_mode) && (!last || followLast)) {
         if (!Follow(next)) return false;
+        mayJump = true;  // what follows a link seldom holds another
         continue;
       }
       if (!last && !S_ISDIR(status.st_mode)) return Fail(ENOTDIR);
@@ -107,6 +135,24 @@ class Walk {
   }
 
  private:
+  bool ClimbPending() const {
+    return std::find(m_pending.begin(), m_pending.end(), "..") != m_pending.end();
+  }
+
+  // Where no link lies on the rest of the way, one lookup settles it: the place reached is the
+  // rest named below where the walk stands.
+  bool JumpToTheEnd(bool followLast) {
+    std::string end = m_at;
+    for (const std::string& part : m_pending) {
+      if (end.back() != '/') end += '/';
+      end += part;
+    }
+    if (!NoLinkOnTheWay(end, !followLast)) return false;
+    m_at = std::move(end);
+    m_pending.clear();
+    return true;
+  }
+
   // Puts the target of the link at `link` in front of what is still to walk.
   bool Follow(const std::string& link) {
     if (++m_links > kMaxLinks) return Fail(ELOOP);
@@ -148,16 +194,6 @@ class Walk {
   int m_links = 0;
 };
 
-int Openat2(int folder, const char* path, int flags, mode_t mode, uint64_t resolve) {
-  struct open_how how {};
-  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-  // openat2 refuses a mode where nothing is made (O_TMPFILE holds O_DIRECTORY's bit).
-  const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-  how.mode = makes ? mode : 0;
-  how.resolve = resolve;
-  return RetryInterrupted([&] { return Sys::Calls().openat2(folder, path, &how, sizeof how); });
-}
-
 // Failures after which only the walk knows the answer: see kAskTheWalk. EINVAL and E2BIG say
 // the kernel does not know the flags or the structure.
 bool Undecided(int error) {
@@ -165,16 +201,23 @@ bool Undecided(int error) {
          error == EINVAL || error == E2BIG;
 }
 
-// Whether the kernel meets no link on the way to `path` (its last component's own kept with
-// `keepLast`) before it ends or reaches a component that does not exist. The walk would then
-// name the path as it stands: one lookup instead of one per component, which a deep tree makes
-// the walk's main cost. Texts with ".." are left to the walk, which climbs them by name.
-bool NoLinkOnTheWay(const std::string& path, const std::vector<std::string>& parts, bool keepLast) {
-  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) return false;
-  const int fd =
-      Openat2(AT_FDCWD, path.c_str(), O_PATH | (keepLast ? O_NOFOLLOW : 0), 0, RESOLVE_NO_SYMLINKS);
-  if (fd < 0) return errno == ENOENT;
-  Sys::Calls().close(fd);
+// Whether `path` is `root` followed by plain names only (none empty, "." or ".."), so that,
+// where it meets no link, the walk names it as it stands.
+bool NamesItself(const std::string& root, const std::string& path) {
+  if (path.compare(0, root.size(), root) != 0) return false;
+  size_t at = root.size();
+  if (root != "/") {
+    if (at == path.size()) return true;
+    if (path[at] != '/') return false;
+    ++at;
+  }
+  while (at < path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view name(path.data() + at, end - at);
+    if (name.empty() || name == "." || name == "..") return false;
+    at = end + 1;
+  }
   return true;
 }
 
@@ -210,20 +253,17 @@ int OpenConfined(const std::string& root, const std::string& path, int flags, mo
 
 bool ResolveInsideFolder(const std::string& root, const std::string& path, LastLink last,
                          std::string* out) {
+  const bool namedAsFolder = !path.empty() && path.back() == '/';
+  if (NamesItself(root, path) && NoLinkOnTheWay(path, last == LastLink::kKeep && !namedAsFolder)) {
+    *out = path;
+    return true;
+  }
   std::vector<std::string> parts = Components(path.substr(root == "/" ? 0 : root.size()));
   if (parts.empty()) {
     *out = path;
     return true;
   }
-  const bool namedAsFolder = path.back() == '/';
   std::string reached;
-  if (NoLinkOnTheWay(path, parts, last == LastLink::kKeep && !namedAsFolder)) {
-    reached = root;
-    for (const std::string& part : parts) reached = Joined(reached, part);
-    if (namedAsFolder && reached != "/") reached += '/';
-    *out = std::move(reached);
-    return true;
-  }
   // The host follows a last link named with a "/" whatever the call: it must lead inside too.
   if (last == LastLink::kFollow || namedAsFolder) {
     if (!Walk(root).Run(parts, true, &reached)) return false;

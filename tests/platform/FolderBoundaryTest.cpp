@@ -320,11 +320,34 @@ TEST_F(FolderBoundary, PlacesWithoutLinksNeedNoWalk) {
     EXPECT_EQ(Contents(stream), "kick");
     EXPECT_TRUE(OS::CopyFileA(Host("sub\\deep\\er\\kick.wav").c_str(),
                               Host("sub\\deep\\copy.wav").c_str(), true));
-    EXPECT_TRUE(OS::CreateDirectoryA(Host("sub\\deep\\made").c_str()));
+    EXPECT_TRUE(OS::CreateDirectoryA(Host("sub\\deep\\made\\").c_str()));
     EXPECT_TRUE(OS::RemoveDirectoryA(Host("sub\\deep\\made").c_str()));
     EXPECT_TRUE(OS::DeleteFileA(Host("sub\\deep\\copy.wav").c_str()));
+    EXPECT_NE(OS::GetFileAttributesA(Host("sub\\deep\\er\\kick.wav").c_str()),
+              OS::kInvalidFileAttributes);
+    FStat record;
+    const long listing = OS::FindFirst64(Host("sub\\deep\\er\\*").c_str(), &record);
+    EXPECT_NE(listing, -1);
+    if (listing != -1) OS::FindClose(listing);
   }
   EXPECT_EQ(g_walkSteps, 0);
+}
+
+// Past a link, the rest of the path is settled at once where it holds no other link: the walk's
+// steps do not grow with the folders below the link.
+TEST_F(FolderBoundary, PastALinkTheWalkTakesNoStepPerFolder) {
+  if (!KernelHasOpenat2()) GTEST_SKIP() << "this kernel has no openat2";
+  drive.WriteFile("sub/deep/er/still/kick.wav", "kick");
+  SyscallPatch<&Sys::Table::fstatat> status(&CountWalkStatus);
+  SyscallPatch<&Sys::Table::readlink> link(&CountWalkLink);
+  std::vector<int> steps;
+  for (const char* path : {"dir-in\\deep", "dir-in\\deep\\er\\still\\kick.wav"}) {
+    g_walkSteps = 0;
+    EXPECT_NE(OS::GetFileAttributesA(Host(path).c_str()), OS::kInvalidFileAttributes) << path;
+    steps.push_back(g_walkSteps);
+  }
+  EXPECT_GT(steps[0], 0);  // the link itself is the walk's to follow
+  EXPECT_EQ(steps[1], steps[0]);
 }
 
 TEST_P(FolderBoundaryEachWay, FoldersListChangeToAndAnswerSpaceOnlyInside) {

@@ -3,18 +3,50 @@
 // walk could not read makes the copy incomplete.
 #include "files/FolderCopy.h"
 
+#include <cstring>
+
 #include "files/TreeEntry.h"
 #include "kelvo/FScan.h"
 
 namespace Kelvo {
 namespace {
 
-bool CopyEntry(const FString& from, const FString& to, bool folder, FSCopyInfo* info) {
+// Copies one entry; `*made` is set when it is a folder this call made.
+bool CopyEntry(const FString& from, const FString& to, bool folder, FSCopyInfo* info, bool* made) {
+  *made = false;
   if (!folder) return from.Copy2(to, info);
-  if (to.Create(true)) return true;
+  if (to.Create(true)) return *made = true;
   FStat status;
   return to.Stat(&status) != nullptr && status.IsDir();
 }
+
+// The destination folder the copy made last, until the walk has looked inside its source.
+class MadeFolder {
+ public:
+  void Made(const FString& path, const char* name, const FScan& scan) {
+    m_path = path;
+    const size_t length = strnlen(name, sizeof m_name - 1);
+    std::memcpy(m_name, name, length);
+    m_name[length] = '\0';
+    m_failures = scan.FailureCount();
+    m_pending = true;
+  }
+  // The walk's step after the folder was made has descended into its source: when that folder
+  // turned out unreadable, the empty copy goes.
+  void TakeAwayIfUnread(const FScan& scan) {
+    if (!m_pending) return;
+    m_pending = false;
+    for (int i = m_failures; i < scan.FailureCount(); ++i) {
+      if (std::strcmp(m_name, scan.FailedFolder(i)) == 0) m_path.Delete(false);
+    }
+  }
+
+ private:
+  FString m_path;
+  char m_name[kFStatNameSize] = {};  // relative, as the walk names it
+  int m_failures = 0;
+  bool m_pending = false;
+};
 
 }  // namespace
 
@@ -22,7 +54,11 @@ bool CopyFolderTree(const FString& source, const FString& destination, FSCopyInf
   bool whole = true;
   FStat record;
   FScan scan(source, &record, 7, "*");
+  // The folder made last, and how many unread folders the walk had told of by then: a folder
+  // the walk then cannot read is taken away again, rather than left to pass for an empty one.
+  MadeFolder made;
   while (const FStat* entry = scan.Next()) {
+    made.TakeAwayIfUnread(scan);
     FString from, to;
     // A name the host text cannot carry, or one that would lead out of either folder, is a
     // failed entry: it cannot be copied as what it is.
@@ -38,8 +74,11 @@ bool CopyFolderTree(const FString& source, const FString& destination, FSCopyInf
       if (decision == kCopyStop) return whole && !scan.Failed();
       if (decision != kCopyEntry) continue;
     }
-    if (!CopyEntry(from, to, entry->IsDir(), info)) whole = false;
+    bool madeOne = false;
+    if (!CopyEntry(from, to, entry->IsDir(), info, &madeOne)) whole = false;
+    if (madeOne) made.Made(to, entry->name, scan);
   }
+  made.TakeAwayIfUnread(scan);
   return whole && !scan.Failed();
 }
 

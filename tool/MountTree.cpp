@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "OwnedText.h"
+#include "SamplerPlace.h"
 
 namespace KelvoTool {
 
@@ -83,6 +84,15 @@ bool IsHostName(const std::string& name) {
 void MountTree::Build(const Kelvo::FString& root, bool ignorePartitions,
                       std::vector<std::string>* leftOut) {
   m_nodes.clear();
+  // A drive without a sampler disc (one taken out under the mount) shows an empty root: no
+  // disc is there to be unreadable.
+  Kelvo::VInfo* disc = SamplerDisc(root);
+  if (disc == nullptr || !disc->IsDrux() || !disc->IsPresent()) {
+    MountNode& node = m_nodes["/"];
+    node.folder = true;
+    node.libraryPath = TakeText(root.GetPath(true, true));
+    return;
+  }
   if (ignorePartitions && root.GetDirCount() == 0) {
     AddVolumesOfAllPartitions(root, leftOut);
   } else {

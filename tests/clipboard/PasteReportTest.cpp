@@ -135,15 +135,9 @@ TEST_F(PasteReport, AnAbortAtAFailureStopsThePaste) {
 
 // A disc whose KIT 2 directory lies past the medium and whose image ends before partition B.
 KelvoDisc::Disc DamagedDisc() {
-  KelvoDisc::Disc disc;
-  KelvoDisc::Partition a;
-  a.volumes.push_back(KelvoDisc::Volume("KIT 1", {KelvoDisc::File("KICK", 'S', {1, 2})}, 0));
-  a.volumes.push_back(KelvoDisc::Volume("KIT 2", {KelvoDisc::File("HAT", 'S', {3})}, 1));
-  a.volumes[1].directoryBlockField = 60000;
-  KelvoDisc::Partition b;
-  b.volumes.push_back(KelvoDisc::Volume("PIANO", {KelvoDisc::File("C3", 'S', {4})}, 0));
-  disc.partitions = {a, b};
-  disc.truncateTo = uint64_t(KelvoDisc::Build(disc).partitionStarts[1]) * 2048;
+  KelvoDisc::Disc disc = KelvoTest::TwoPartitionDisc();
+  disc.partitions[0].volumes[1].directoryBlockField = 60000;
+  disc.truncateTo = KelvoTest::PartitionStartByte(disc, 1);
   return disc;
 }
 

@@ -3,6 +3,7 @@
 // empty folder; the walk goes on with what it can read, and an intact disc fails nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,21 +24,9 @@ using Failures = std::vector<std::pair<std::string, std::string>>;
 const char kHeader[] = "cannot read the partition header";
 const char kDirectory[] = "cannot read the volume's directory";
 
-// A: KIT 1 (KICK), KIT 2 (HAT); B: PIANO (C3).
-KelvoDisc::Disc TwoPartitions() {
-  KelvoDisc::Disc disc;
-  KelvoDisc::Partition a;
-  a.volumes.push_back(KelvoDisc::Volume("KIT 1", {KelvoDisc::File("KICK", 'S', {1, 2})}, 0));
-  a.volumes.push_back(KelvoDisc::Volume("KIT 2", {KelvoDisc::File("HAT", 'S', {3})}, 1));
-  KelvoDisc::Partition b;
-  b.volumes.push_back(KelvoDisc::Volume("PIANO", {KelvoDisc::File("C3", 'S', {4})}, 0));
-  disc.partitions = {a, b};
-  return disc;
-}
+using KelvoTest::TwoPartitionDisc;
 
-uint64_t StartOfB(const KelvoDisc::Disc& disc) {
-  return uint64_t(KelvoDisc::Build(disc).partitionStarts[1]) * 2048;
-}
+uint64_t StartOfB(const KelvoDisc::Disc& disc) { return KelvoTest::PartitionStartByte(disc, 1); }
 
 struct Walked {
   std::vector<std::string> names;
@@ -61,11 +50,11 @@ Walked Walk(const std::string& path, int kind, bool flattened = false) {
 }
 
 TEST(DruxWalkFailure, UnreadablePlacesAreNamedAndTheWalkGoesOn) {
-  KelvoDisc::Disc cutBeforeB = TwoPartitions();
+  KelvoDisc::Disc cutBeforeB = TwoPartitionDisc();
   cutBeforeB.truncateTo = StartOfB(cutBeforeB);
-  KelvoDisc::Disc cutInsideB = TwoPartitions();
+  KelvoDisc::Disc cutInsideB = TwoPartitionDisc();
   cutInsideB.truncateTo = StartOfB(cutInsideB) + 2048;  // B's header only
-  KelvoDisc::Disc kit2Past = TwoPartitions();
+  KelvoDisc::Disc kit2Past = TwoPartitionDisc();
   kit2Past.partitions[0].volumes[1].directoryBlockField = 60000;
 
   struct Case {
@@ -77,7 +66,7 @@ TEST(DruxWalkFailure, UnreadablePlacesAreNamedAndTheWalkGoesOn) {
     std::vector<std::string> names;
     Failures failures;
   };
-  const KelvoDisc::Disc intact = TwoPartitions();
+  const KelvoDisc::Disc intact = TwoPartitionDisc();
   const Case cases[] = {
       {"intact",
        intact,
@@ -150,7 +139,7 @@ TEST(DruxWalkFailure, UnreadablePlacesAreNamedAndTheWalkGoesOn) {
 }
 
 TEST(DruxWalkFailure, FindFirstAloneAnswersAsBefore) {
-  KelvoDisc::Disc disc = TwoPartitions();
+  KelvoDisc::Disc disc = TwoPartitionDisc();
   disc.partitions[0].volumes[1].directoryBlockField = 60000;
   ImageDrive drive(disc);
   FStat record;
@@ -159,7 +148,7 @@ TEST(DruxWalkFailure, FindFirstAloneAnswersAsBefore) {
 }
 
 TEST(DruxWalkFailure, AMovedScanKeepsItsFailures) {
-  KelvoDisc::Disc disc = TwoPartitions();
+  KelvoDisc::Disc disc = TwoPartitionDisc();
   disc.truncateTo = StartOfB(disc);
   ImageDrive drive(disc);
   const FString root(drive.Path().c_str());
@@ -175,7 +164,7 @@ TEST(DruxWalkFailure, AMovedScanKeepsItsFailures) {
 }
 
 TEST(DruxWalkFailure, TheVolumeRecordSaysWhenItsPartitionRunIsCutShort) {
-  KelvoDisc::Disc cut = TwoPartitions();
+  KelvoDisc::Disc cut = TwoPartitionDisc();
   cut.truncateTo = StartOfB(cut);
   const struct {
     const char* what;
@@ -183,7 +172,7 @@ TEST(DruxWalkFailure, TheVolumeRecordSaysWhenItsPartitionRunIsCutShort) {
     int partitions;
     bool cutShort;
   } cases[] = {
-      {"intact", TwoPartitions(), 2, false},
+      {"intact", TwoPartitionDisc(), 2, false},
       {"cut before B", cut, 1, true},
   };
   for (const auto& c : cases) {

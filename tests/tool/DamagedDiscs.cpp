@@ -49,9 +49,7 @@ std::vector<std::string> With(std::vector<std::string> lines, std::vector<std::s
   return lines;
 }
 
-uint64_t StartOfB(const KelvoDisc::Disc& disc) {
-  return uint64_t(KelvoDisc::Build(disc).partitionStarts[1]) * 2048;
-}
+uint64_t StartOfB(const KelvoDisc::Disc& disc) { return PartitionStartByte(disc, 1); }
 
 }  // namespace
 

@@ -51,7 +51,9 @@ const char* WalkFailureText(WalkFailure why) {
     case WalkFailure::kNoMemory:
       return "out of memory";
     case WalkFailure::kUnwalkable:
-      return "its name cannot be followed";
+      return "its name or path cannot be followed";
+    case WalkFailure::kPathTooLong:
+      return "it holds an entry whose path is too long to name";
   }
   return "cannot read";
 }
@@ -81,7 +83,10 @@ void WalkFailures::Add(const char* folderText, const char* below, WalkFailure wh
     m_capacity = capacity;
   }
   Item item{RelativeName(m_top, m_hostSyntax, folderText, below), ReasonText(why, error)};
-  if (item.folder == nullptr || item.reason == nullptr) {
+  const bool repeated = item.folder != nullptr && item.reason != nullptr && m_count > 0 &&
+                        std::strcmp(m_items[m_count - 1].folder, item.folder) == 0 &&
+                        std::strcmp(m_items[m_count - 1].reason, item.reason) == 0;
+  if (item.folder == nullptr || item.reason == nullptr || repeated) {
     std::free(item.folder);
     std::free(item.reason);
     return;

@@ -12,6 +12,7 @@ enum class WalkFailure {
   kHostListing,      // a host folder could not be listed (with the host's error)
   kNoMemory,         // no memory was left to list it
   kUnwalkable,       // its name or path cannot be followed by the walk
+  kPathTooLong,      // it holds an entry whose relative path does not fit the walk's record
 };
 
 // Never throws; without memory for the details the walk still counts as failed.
@@ -29,6 +30,7 @@ class WalkFailures {
 
   // The folder `folderText` as a cursor holds it, followed by `below` (a relative folder name
   // with its "/", or null), could not be read; `error` is the host's errno for kHostListing.
+  // The same folder and reason right after each other are noted once.
   void Add(const char* folderText, const char* below, WalkFailure why, int error = 0);
 
   bool Failed() const { return m_failed; }

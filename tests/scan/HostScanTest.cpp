@@ -142,7 +142,7 @@ TEST(HostScanNames, AFolderNamedWithABackslashIsNotEntered) {
   // Not entered, and not passed over in silence either.
   ASSERT_EQ(scan.FailureCount(), 1);
   EXPECT_STREQ(scan.FailedFolder(0), "a\\b/");
-  EXPECT_STREQ(scan.FailureReason(0), "its name cannot be followed");
+  EXPECT_STREQ(scan.FailureReason(0), "its name or path cannot be followed");
 }
 
 #endif  // _WIN32
@@ -408,6 +408,18 @@ TEST_F(HostScan, LongNamesAreRefusedNeverCut) {
   EXPECT_EQ(part + "0/" + part + "1/", names[1]);
   EXPECT_EQ(std::string(250, 'n') + ".wav", names.back());
   EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), deep + "f.wav"));
+  // Each folder holding a refused entry, or too deep to be walked, is told of once.
+  EXPECT_TRUE(scan.Failed());
+  ASSERT_GE(scan.FailureCount(), 1);
+  for (int i = 0; i < scan.FailureCount(); ++i) {
+    const std::string reason = scan.FailureReason(i);
+    EXPECT_TRUE(reason == "it holds an entry whose path is too long to name" ||
+                reason == "its name or path cannot be followed")
+        << reason;
+    if (i > 0) {
+      EXPECT_STRNE(scan.FailedFolder(i), scan.FailedFolder(i - 1));
+    }
+  }
 
   // A folder whose rendering does not fit the listing's buffer is not listed at all.
   const std::string wide(200, 'w');

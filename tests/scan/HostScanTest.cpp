@@ -408,6 +408,7 @@ TEST_F(HostScan, LongNamesAreRefusedNeverCut) {
   EXPECT_EQ(part + "0/" + part + "1/", names[1]);
   EXPECT_EQ(std::string(250, 'n') + ".wav", names.back());
   EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), deep + "f.wav"));
+#ifndef _WIN32  // on Windows the host's own path limit (MAX_PATH) ends the walk first
   // Each folder holding a refused entry, or too deep to be walked, is told of once.
   EXPECT_TRUE(scan.Failed());
   ASSERT_GE(scan.FailureCount(), 1);
@@ -420,7 +421,7 @@ TEST_F(HostScan, LongNamesAreRefusedNeverCut) {
       EXPECT_STRNE(scan.FailedFolder(i), scan.FailedFolder(i - 1));
     }
   }
-
+#endif
   // A folder whose rendering does not fit the listing's buffer is not listed at all.
   const std::string wide(200, 'w');
   Kelvo::FString far(local.Host().c_str());

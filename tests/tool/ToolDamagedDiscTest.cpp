@@ -84,5 +84,21 @@ TEST_F(ToolDamagedDisc, APartitionPastAnUnreadableHeaderIsNotCalledMissing) {
   EXPECT_EQ(root.status, 1);
 }
 
+TEST_F(ToolDamagedDisc, AnUnreadableVolumeNamedItselfFailsWithOneLine) {
+  const std::vector<DamagedDisc> discs = DamagedDiscs();
+  const auto pointer = std::find_if(discs.begin(), discs.end(), [](const DamagedDisc& d) {
+    return std::string(d.what) == "volume table entry past the medium";
+  });
+  ASSERT_NE(pointer, discs.end());
+  const auto image = WriteDisc(pointer->disc);
+  const std::string volume = image->Path() + "/A/KIT 2";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"ls", volume}, {"du", volume}, {"extract", volume, "out"}}) {
+    SCOPED_TRACE(args[0]);
+    ExpectOneErrorLine(Run(args), "cannot read the volume's directory", volume);
+  }
+  EXPECT_FALSE(Exists("out"));
+}
+
 }  // namespace
 }  // namespace KelvoTest

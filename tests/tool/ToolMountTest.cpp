@@ -370,6 +370,16 @@ TEST_F(ToolMount, FoldersTheDiscCannotBeReadForFailTheirListingWithEio) {
       EXPECT_FALSE(Exists("out" + std::to_string(i) + "/" + unread.first));
     }
     EXPECT_TRUE(Exists("out" + std::to_string(i) + "/A/KIT 1"));
+    // So does measuring it: a sum without those folders is no size of the tree.
+    const ToolResult measured = Run({"du", mnt});
+    EXPECT_EQ(measured.status, 1);
+    EXPECT_EQ(measured.out, "");
+    std::vector<std::string> unlisted;
+    for (const auto& unread : damaged.unread) {
+      unlisted.push_back("kelvo: cannot list the folder: Input/output error: " + mnt + "/" +
+                         unread.first);
+    }
+    EXPECT_EQ(Lines(measured.err), unlisted);
     EXPECT_EQ(Run({"umount", mnt}).status, 0);
   }
 }

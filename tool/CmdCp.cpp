@@ -15,7 +15,7 @@
 #include "PathArgs.h"
 #include "Progress.h"
 #include "SamplerPlace.h"
-#include "WalkFailures.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 

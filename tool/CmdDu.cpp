@@ -12,7 +12,7 @@
 #include "Interrupt.h"
 #include "PathArgs.h"
 #include "SamplerPlace.h"
-#include "WalkFailures.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 

@@ -13,7 +13,7 @@
 #include "PathArgs.h"
 #include "SamplerPlace.h"
 #include "Table.h"
-#include "WalkFailures.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 

@@ -1,5 +1,5 @@
 // Error lines for the folders a scan could not read.
-#include "WalkFailures.h"
+#include "UnreadFolders.h"
 
 #include "PathArgs.h"
 

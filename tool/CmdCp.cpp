@@ -15,6 +15,7 @@
 #include "PathArgs.h"
 #include "Progress.h"
 #include "SamplerPlace.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 
@@ -97,6 +98,8 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
     if (run->stopped) {
       session.Fail("interrupted", source.text);
     } else if (!whole) {
+      // The folders the copy's walk could not read are named one by one.
+      ReportUnreadFoldersOf(session, source.text, source.path);
       session.Fail("cannot copy every entry of", source.text);
     }
     return;

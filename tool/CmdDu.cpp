@@ -12,6 +12,7 @@
 #include "Interrupt.h"
 #include "PathArgs.h"
 #include "SamplerPlace.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 
@@ -35,6 +36,7 @@ int64_t SamplerTreeSize(Session& session, const std::string& text, const Kelvo::
       total += size;
     }
   }
+  ReportUnreadFolders(session, text, scan);
   return total;
 }
 
@@ -53,6 +55,8 @@ int Run(Session& session, const CommandArgs& args) {
   } else {
     if (!RequireExisting(session, text, path)) return session.Status();
     size = path.GetSize();
+    // A folder the walk could not read leaves the sum short: each one is named.
+    if (size < 0) ReportUnreadFoldersOf(session, text, path);
   }
   if (!session.Failed()) {
     std::fprintf(session.Out(), "%lld\t%s\n", static_cast<long long>(size),

@@ -19,6 +19,7 @@
 #include "PathArgs.h"
 #include "Progress.h"
 #include "SamplerPlace.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 
@@ -32,7 +33,8 @@ struct Item {
   bool leftOut = false;  // the paste leaves it out: it would land outside DEST
   bool exists = false;   // something is at its destination already
   bool failed = false;
-  int64_t size = 0;  // a file's bytes
+  bool unread = false;  // a folder the gathering could not read: named with its reason
+  int64_t size = 0;     // a file's bytes
 };
 
 struct Gathering {
@@ -66,7 +68,9 @@ struct PasteRun {
 int OnPaste(const char* item, unsigned long userData, int reason) {
   PasteRun* run = reinterpret_cast<PasteRun*>(userData);
   if (reason == FCutCopyParams::kReasonFailed) {
-    (*run->items)[size_t(run->next - 1)].failed = true;
+    // Unread folders that are no item are told after the last one: they are named apart.
+    Item* last = run->next > 0 ? &(*run->items)[size_t(run->next - 1)] : nullptr;
+    if (last != nullptr && item != nullptr && last->name == item) last->failed = true;
     run->pending = 0;
     return FCutCopyParams::kAnswerProceed;
   }
@@ -93,6 +97,9 @@ std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& ta
     Item item;
     item.name = selection.GetItem(i);
     item.folder = !item.name.empty() && item.name.back() == '/';
+    for (int u = 0; u < selection.GetUnreadCount() && !item.unread; ++u) {
+      item.unread = item.name == selection.GetUnreadFolder(u);
+    }
     Kelvo::FString destination;
     item.leftOut = !selection.GetDestination(i, target, &destination);
     if (!item.leftOut) item.exists = destination.Exists();
@@ -111,7 +118,7 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
   int files = 0;
   int64_t bytes = 0;
   for (const Item& item : items) {
-    if (item.leftOut || (item.folder && item.exists)) continue;
+    if (item.leftOut || item.unread || (item.folder && item.exists)) continue;
     const std::string where = JoinForDisplay(destinationText, item.name);
     if (item.exists && !replace) {
       std::fprintf(session.Out(), "%s (exists, kept)\n", Printable(where).c_str());
@@ -197,8 +204,18 @@ int Run(Session& session, const CommandArgs& args) {
   // Gathering only lists; Ctrl-C takes effect at the paste's first item.
   folder.Copy(kind, chosen.c_str(), Gather, reinterpret_cast<unsigned long>(&gathering));
   FCutCopyParams* selection = folder.GetCutCopy();
+  // Each folder whose contents could not be gathered, with the library's reason.
+  const auto reportUnread = [&]() {
+    for (int u = 0; selection != nullptr && u < selection->GetUnreadCount(); ++u) {
+      session.Fail(selection->GetUnreadReason(u),
+                   UnreadPlace(sourceText, selection->GetUnreadFolder(u)));
+    }
+  };
   if (selection == nullptr || selection->GetCount() == 0) {
-    session.Fail("nothing to extract", sourceText);
+    if (selection == nullptr || selection->GetUnreadCount() == 0) {
+      session.Fail("nothing to extract", sourceText);
+    }
+    reportUnread();
     return session.Status();
   }
 
@@ -208,6 +225,7 @@ int Run(Session& session, const CommandArgs& args) {
   };
   if (args.Has('n')) {
     DryRun(session, items, destinationText, replace);
+    reportUnread();
   } else {
     if (!target.Exists() && !target.Create(false)) {
       session.Fail("cannot make the folder", destinationText);
@@ -227,6 +245,7 @@ int Run(Session& session, const CommandArgs& args) {
     int64_t bytes = 0;
     for (int i = 0; i < run.next; ++i) {
       const Item& item = items[size_t(i)];
+      if (item.unread) continue;
       if (item.failed) {
         session.Fail(item.folder ? "cannot make the folder for" : "cannot extract", sourceOf(item));
       } else if (!item.folder && !item.leftOut) {
@@ -238,6 +257,7 @@ int Run(Session& session, const CommandArgs& args) {
         }
       }
     }
+    reportUnread();
     if (!whole) session.Fail("interrupted", sourceText);
     if (!session.options.quiet) {
       std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
@@ -268,8 +288,9 @@ extern const CommandInfo kExtractCommand = {
     "Copies SRC into the host folder DEST, which is made when missing: a whole disc\n"
     "(an image, or /DRUX_D/) as DEST/A/VOLUME/NAME.S, a partition as DEST/VOLUME/...,\n"
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
-    "Items whose names would land outside DEST are left out and named on the error\n"
-    "stream, and the exit status is then 1.\n"
+    "Items whose names would land outside DEST are left out, and partitions, volumes\n"
+    "and folders that cannot be read are not made: each is named on the error stream\n"
+    "with the reason, and the exit status is then 1.\n"
     "  -p PATTERNS  only the files matching one of the \";\"-separated patterns, such\n"
     "               as \"*.S\" for the samples (default \"*\")\n"
     "  -n           print what would be written, and write nothing\n"

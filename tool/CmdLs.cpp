@@ -1,6 +1,5 @@
 // kelvo ls: listings through FScan, of host folders and of sampler discs, partitions and
 // volumes, with the kind and pattern list asked for.
-#include <kelvo/FSDrux.h>
 #include <kelvo/FScan.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
@@ -14,6 +13,7 @@
 #include "PathArgs.h"
 #include "SamplerPlace.h"
 #include "Table.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 
@@ -37,13 +37,12 @@ class Listing {
   }
 
   // One sampler entry at `path` on the disc; folders are partitions (one folder deep) or
-  // volumes (two deep), whose directory must be readable.
+  // volumes (two deep).
   void Sampler(const Kelvo::FStat& record, const Kelvo::FString& path, const std::string& name) {
     if (!path.isFile()) {
-      const bool volume = path.GetDirCount() == 2;
-      if (volume) CheckVolume(path, JoinForDisplay(m_text, name));
       if (!m_long) return Line(name);
-      m_table.Add({AttributeLetters(record.attrib), "-", volume ? "volume" : "partition", name});
+      m_table.Add({AttributeLetters(record.attrib), "-",
+                   path.GetDirCount() == 2 ? "volume" : "partition", name});
       return;
     }
     if (!m_long) return Line(name);
@@ -55,19 +54,6 @@ class Listing {
                  : ext == "P" ? "program"
                               : "file",
                  name});
-  }
-
-  // A volume whose directory cannot be read would list as empty; say so, naming it `where`.
-  void CheckVolume(const Kelvo::FString& path, const std::string& where) {
-    Kelvo::VInfo* disc = SamplerDisc(path);
-    std::string volume = path.GetDirectory(1);
-    volume.resize(Kelvo::kDruxNameLength + 1, '\0');
-    std::vector<Kelvo::FSDruxEntry> entries(Kelvo::kDruxDirEntries);
-    const int partition = path.GetDirectory(0)[0] - 'A';
-    if (disc != nullptr &&
-        disc->GetVolEntries(partition, &volume[0], entries.data(), int(entries.size())) < 0) {
-      m_session.Fail("cannot read the volume's directory", where);
-    }
   }
 
   void Finish() { m_table.Print(m_session.Out()); }
@@ -103,6 +89,7 @@ void ListFolder(Session& session, const std::string& text, const Kelvo::FString&
       listing->Host(*entry, name);
     }
   }
+  ReportUnreadFolders(session, text, scan);
 }
 
 void ListOne(Session& session, const std::string& text, int kind, const char* patterns,
@@ -117,7 +104,6 @@ void ListOne(Session& session, const std::string& text, int kind, const char* pa
       Kelvo::FStat record;
       listing.Sampler(record, path, text);
     } else {
-      if (place.level == SamplerPlace::kVolume) listing.CheckVolume(path, text);
       ListFolder(session, text, path, kind, patterns, &listing);
     }
   } else {

@@ -82,6 +82,18 @@ class KELVO_API FCutCopyParams {
   void SetOptions(uint32_t options) { m_options = options; }
   bool IsCopy() const { return m_isCopy; }
 
+  // The folders the gathering walk (Cut, Copy) could not read, whole or from some point on,
+  // in walk order: each one's path relative to the source ("" for the source itself, "B/",
+  // "A/KIT 1/") and why, for people to read. What they hold is missing from the selection. A
+  // paste makes no empty folder for such an item: it tells of each one as a failed item
+  // (kReasonFailed, with kReportFailures), at its place or, for a folder that is no item, after
+  // the last item. Null outside 0 .. GetUnreadCount() - 1; the texts belong to the selection.
+  int GetUnreadCount() const { return m_unreadCount; }
+  const char* GetUnreadFolder(int index) const;
+  const char* GetUnreadReason(int index) const;
+  // Notes such a folder (copies of both texts); false when no memory is left for them.
+  bool AddUnread(const char* folder, const char* reason);
+
  private:
   friend class FString;  // Cut marks its selection as a cut
 
@@ -93,7 +105,13 @@ class KELVO_API FCutCopyParams {
     m_items = nullptr;
     m_count = 0;
     m_capacity = 0;
+    for (int32_t i = 0; i < 2 * m_unreadCount; ++i) std::free(m_unread[i]);
+    std::free(m_unread);
+    m_unread = nullptr;
+    m_unreadCount = 0;
   }
+  // Whether `item` is a folder the gathering could not read.
+  bool IsUnread(const char* item) const;
   // The callback's answer for `item` and `reason`; kAnswerProceed without a callback.
   int Ask(const char* item, int reason) const;
   // A failed item told to the callback when kReportFailures asks for it; kAnswerProceed
@@ -108,6 +126,8 @@ class KELVO_API FCutCopyParams {
   int32_t m_capacity = 0;
   uint32_t m_options = 0;
   bool m_isCopy = true;
+  char** m_unread = nullptr;  // folder and reason of each unread folder, in turn
+  int32_t m_unreadCount = 0;
 };
 
 }  // namespace Kelvo

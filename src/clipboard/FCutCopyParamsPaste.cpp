@@ -1,6 +1,7 @@
 // The paste: every item of a selection copied or made in a target folder under the callback's
 // control, then, after a cut, the sources it moved removed.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -65,6 +66,11 @@ int FCutCopyParams::Paste(const FString& target) {
     if (!FormPastePlaces(item, target, m_source, &places)) continue;
 
     if (IsFolderItem(item)) {
+      // An empty folder would pass for what the disc holds there.
+      if (IsUnread(item)) {
+        if (Reported(item) == kAnswerAbort) return kAnswerAbort;
+        continue;
+      }
       if (places.destination.Exists()) continue;
       if (m_options & kAskFolder) {
         const int answer = Ask(item, kReasonMakeFolder);
@@ -82,6 +88,14 @@ int FCutCopyParams::Paste(const FString& target) {
     const bool done = CopyFile(places, exists);
     if (copied) copied[i] = done;
     if (!done && Reported(item) == kAnswerAbort) return kAnswerAbort;
+  }
+
+  // Unread folders that are no item: the source itself, or a partition a listing broke off at.
+  for (int32_t u = 0; u < m_unreadCount; ++u) {
+    const char* folder = m_unread[2 * u];
+    bool isItem = false;
+    for (int32_t i = 0; i < m_count && !isItem; ++i) isItem = std::strcmp(m_items[i], folder) == 0;
+    if (!isItem && Reported(folder) == kAnswerAbort) return kAnswerAbort;
   }
 
   // Backwards, so that a folder's contents go before the folder. A file goes only when this

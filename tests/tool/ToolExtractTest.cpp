@@ -93,7 +93,10 @@ TEST_F(ToolExtract, AFileWhoseBlocksAreMissingIsNamedAndNeverHalfWritten) {
   const auto image = WriteDisc(disc);
   const ToolResult result = Run({"extract", image->Path(), "out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "kelvo: cannot extract: " + image->Path() + "/A/V/LAST.S\n");
+  // The cut took the end mark after partition A too: what may follow it is named as unread.
+  EXPECT_EQ(result.err,
+            "kelvo: cannot extract: " + image->Path() +
+                "/A/V/LAST.S\nkelvo: cannot read the partition header: " + image->Path() + "/B/\n");
   EXPECT_EQ(result.out, "extracted 1 file (5000 bytes) into out\n");
   const std::vector<uint8_t> first = PatternBytes(5000, 1);
   EXPECT_EQ(Tree("out"), (TreeSnapshot{{"A/", ""},

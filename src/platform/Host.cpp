@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
+#include "disc/SectorSource.h"
 #include "platform/DiscSlots.h"
 #include "platform/DriveLetter.h"
 #include "platform/HostDrives.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
-#include "platform/disc/SectorSource.h"
 
 namespace Kelvo {
 namespace Platform {

@@ -2,7 +2,7 @@
 // malformed or escaping sheet is refused.
 #include <gtest/gtest.h>
 
-#include "platform/disc/CueSheet.h"
+#include "disc/CueSheet.h"
 
 namespace {
 

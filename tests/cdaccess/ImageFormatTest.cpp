@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/disc/ImageFormats.h"
-#include "platform/disc/SectorSource.h"
+#include "disc/ImageFormats.h"
+#include "disc/SectorSource.h"
 #ifdef _WIN32
 #include "platform/win32/Syscalls.h"
 #else

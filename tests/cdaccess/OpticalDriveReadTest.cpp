@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/disc/OpticalDriveRead.h"
-#include "platform/disc/SectorSource.h"
+#include "disc/SectorSource.h"
+#include "platform/OpticalDriveRead.h"
 #include "support/DiscImages.h"
 #include "support/FakeOpticalDrive.h"
 #include "support/SyscallPatch.h"

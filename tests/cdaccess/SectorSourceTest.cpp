@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/disc/BinCueSource.h"
-#include "platform/disc/DiscFile.h"
-#include "platform/disc/LinearSource.h"
-#include "platform/disc/SectorSource.h"
+#include "disc/BinCueSource.h"
+#include "disc/LinearSource.h"
+#include "disc/SectorSource.h"
+#include "platform/DiscFile.h"
 #include "support/DiscImages.h"
 #ifdef _WIN32
 #include "platform/win32/Syscalls.h"

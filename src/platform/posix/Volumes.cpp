@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
+#include "disc/SectorSource.h"
+#include "disc/VolumeId.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
-#include "platform/disc/SectorSource.h"
-#include "platform/disc/VolumeId.h"
 #include "platform/posix/DriveTable.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/HostPath.h"

@@ -5,10 +5,10 @@
 #include <new>
 #include <string>
 
+#include "disc/SectorSource.h"
+#include "disc/VolumeId.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
-#include "platform/disc/SectorSource.h"
-#include "platform/disc/VolumeId.h"
 #include "platform/win32/DiscDrives.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/Syscalls.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "disc/DataFileName.h"
+#include "disc/ReadAhead.h"
 
 namespace Kelvo {
 

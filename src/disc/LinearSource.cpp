@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "disc/ReadAhead.h"
 #include "platform/OpticalDriveToc.h"
 
 namespace Kelvo {

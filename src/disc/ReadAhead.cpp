@@ -1,7 +1,7 @@
 // Read-ahead advice for the ranges a read is about to take, skipped when they are cached.
-#include <algorithm>
+#include "disc/ReadAhead.h"
 
-#include "platform/DiscFile.h"
+#include <algorithm>
 
 namespace Kelvo {
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/DiscSectors.h"
 #include "platform/Status.h"
 
 namespace Kelvo {
@@ -18,21 +19,6 @@ namespace Sys {
 struct Table;
 }  // namespace Sys
 class DiscFile;
-
-constexpr size_t kUserSectorSize = 2048;
-
-struct TocTrack {
-  uint8_t number;      // 1..99
-  uint8_t adrControl;  // ADR in the high nibble, control in the low one (0x14: data track)
-  uint32_t startLba;
-};
-
-struct Toc {
-  uint8_t firstTrack;
-  uint8_t lastTrack;
-  uint32_t leadOutLba;
-  TocTrack tracks[99];
-};
 
 // A range of user-data bytes on a disc.
 struct DiscRange {

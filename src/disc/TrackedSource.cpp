@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "disc/ReadAhead.h"
+
 namespace Kelvo {
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/IoVector.h"
 
@@ -66,16 +65,5 @@ class DiscFile {
   const Sys::Table* m_calls = nullptr;
   intptr_t m_fd = -1;
 };
-
-// A range of bytes of one disc file.
-struct FileRange {
-  const DiscFile* file;
-  uint64_t offset;
-  uint64_t size;
-};
-
-// Read-ahead advice for `ranges`, skipped when the first and the last of them are in the page
-// cache already: the reads will then not wait for the medium, and the advice would only cost.
-void WillNeedUnlessCached(const std::vector<FileRange>& ranges);
 
 }  // namespace Kelvo

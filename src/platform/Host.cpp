@@ -3,10 +3,10 @@
 #include "kelvo/Host.h"
 
 #include <cerrno>
-#include <memory>
 #include <new>
+#include <string>
 
-#include "disc/SectorSource.h"
+#include "platform/DiscReader.h"
 #include "platform/DiscSlots.h"
 #include "platform/DriveLetter.h"
 #include "platform/HostDrives.h"
@@ -27,16 +27,28 @@ Status DriveOf(char letter, int* drive) {
                       static_cast<unsigned char>(letter));
 }
 
+namespace {
+
+Status NoFormats(const Sys::Table&, const char*) {
+  return Status::Fail(StatusCode::kBadInput, 0, "no disc-image format is known");
+}
+
+bool NoLabel(const Sys::Table&, const char*, bool, std::string*) {
+  errno = EIO;
+  return false;
+}
+
+constexpr DiscReader kNoReader = {NoFormats, NoLabel};
+const DiscReader* g_discReader = &kNoReader;
+
+}  // namespace
+
+void UseDiscReader(const DiscReader& reader) { g_discReader = &reader; }
+
+const DiscReader& Discs() { return *g_discReader; }
+
 Status CheckDiscImage(const char* source) {
-  Status status;
-  const std::unique_ptr<SectorSource> disc =
-      SectorSource::Open(*OS::SystemCallTable(), source, false, &status);
-  if (disc == nullptr) return status;
-  // A file without one whole sector is no disc, whatever the reader makes of it.
-  if (disc->SectorCount() == 0) {
-    return Status::Fail(StatusCode::kCorrupt, 0, "the disc holds no whole sector");
-  }
-  return Status();
+  return Discs().checkImage(*OS::SystemCallTable(), source);
 }
 
 }  // namespace Platform

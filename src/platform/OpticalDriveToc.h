@@ -1,8 +1,8 @@
 // The table of contents of an optical drive's disc, from the Linux CD-ROM interface.
 #pragma once
 
-#include "disc/SectorSource.h"
 #include "platform/DiscFile.h"
+#include "platform/DiscSectors.h"
 
 namespace Kelvo {
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "disc/SectorSource.h"
+#include "platform/DiscSectors.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {

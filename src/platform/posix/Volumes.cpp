@@ -7,8 +7,7 @@
 #include <new>
 #include <string>
 
-#include "disc/SectorSource.h"
-#include "disc/VolumeId.h"
+#include "platform/DiscReader.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/posix/DriveTable.h"
@@ -33,8 +32,7 @@ bool DiscLabel(int drive, std::string* label) {
     errno = ENODEV;  // no disc in the drive
     return false;
   }
-  const auto source = SectorSource::Open(Sys::Calls(), described.source, described.isDevice);
-  if (source == nullptr || !ReadVolumeId(*source, label)) {
+  if (!Discs().readLabel(Sys::Calls(), described.source, described.isDevice, label)) {
     errno = EIO;
     return false;
   }

@@ -5,8 +5,7 @@
 #include <new>
 #include <string>
 
-#include "disc/SectorSource.h"
-#include "disc/VolumeId.h"
+#include "platform/DiscReader.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/win32/DiscDrives.h"
@@ -32,8 +31,7 @@ bool ImageLabel(int drive, std::string* label) {
     errno = ENODEV;  // no disc in the drive
     return false;
   }
-  const auto source = SectorSource::Open(Sys::Calls(), image.c_str(), false);
-  if (source == nullptr || !ReadVolumeId(*source, label)) {
+  if (!Platform::Discs().readLabel(Sys::Calls(), image.c_str(), false, label)) {
     errno = EIO;
     return false;
   }

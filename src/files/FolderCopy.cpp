@@ -4,8 +4,8 @@
 // folder it cannot list.
 #include "files/FolderCopy.h"
 
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "files/HostText.h"
 #include "files/TreeEntry.h"
@@ -46,23 +46,25 @@ class ChildlessFolders {
 
   // False when the folder reported last turns out to hold entries the walk did not show.
   bool Next(const FStat& entry, const FString& path) {
-    const bool inside =
-        !m_last.empty() && std::strncmp(entry.name, m_last.c_str(), m_last.size()) == 0;
-    const bool whole = m_last.empty() || inside || ListsAsEmpty(m_lastPath);
+    const size_t lastLength = std::strlen(m_last);
+    const bool inside = lastLength > 0 && std::strncmp(entry.name, m_last, lastLength) == 0;
+    const bool whole = lastLength == 0 || inside || ListsAsEmpty(m_lastPath);
     m_any = true;
-    m_last = entry.IsDir() ? entry.name : "";
+    // The record's name always fits: it comes from a record of the same size.
+    std::snprintf(m_last, sizeof m_last, "%s", entry.IsDir() ? entry.name : "");
     m_lastPath = path;
     return whole;
   }
   // At the end of the walk: the last folder, or the top one when the walk showed nothing.
   bool End() const {
     if (!m_any) return ListsAsEmpty(m_top);
-    return m_last.empty() || ListsAsEmpty(m_lastPath);
+    return m_last[0] == '\0' || ListsAsEmpty(m_lastPath);
   }
 
  private:
   const FString& m_top;
-  std::string m_last;  // the folder reported last, relative with its "/"; empty for a file
+  // The folder reported last, relative with its "/"; empty for a file.
+  char m_last[kFStatNameSize] = {};
   FString m_lastPath;
   bool m_any = false;
 };

@@ -68,15 +68,10 @@ bool Answer(const Status& status) {
 
 Status NoMemory() { return Status::Fail(StatusCode::kNoMemory, ENOMEM, "out of memory"); }
 
-// Runs one Host call and keeps its Status for LastError; what its standard containers throw
-// when memory runs out is caught here (see Status.h).
+// Runs one Host call through the host layer's guard and keeps its Status for LastError.
 template <typename Call>
 bool Run(Call call) {
-  try {
-    return Answer(call());
-  } catch (const std::bad_alloc&) {
-    return Answer(NoMemory());
-  }
+  return Answer(GuardMemory(NoMemory(), call));
 }
 
 }  // namespace
@@ -102,31 +97,30 @@ bool Host::EjectDisc(char letter) {
   return Run([&] { return Platform::EjectDiscFrom(letter); });
 }
 
-int Host::DispatchDeviceChanges() try {
-  if (Platform::DispatchingNotices()) {
-    Answer(Status::Fail(StatusCode::kBadInput, 0,
-                        "device changes are being dispatched already; the notices wait"));
-    return 0;
-  }
-  const int delivered = Platform::DispatchNotices();
-  Answer(Status());
+int Host::DispatchDeviceChanges() {
+  int delivered = 0;
+  Run([&] {
+    if (Platform::DispatchingNotices()) {
+      return Status::Fail(StatusCode::kBadInput, 0,
+                          "device changes are being dispatched already; the notices wait");
+    }
+    delivered = Platform::DispatchNotices();
+    return Status();
+  });
   return delivered;
-} catch (const std::bad_alloc&) {
-  Answer(NoMemory());
-  return 0;
 }
 
 int Host::NotifyFd() {
   int fd = -1;
-  Answer(Platform::NoticeFd(&fd));
+  Run([&] { return Platform::NoticeFd(&fd); });
   return fd;
 }
 
-void Host::PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask) try {
-  Platform::PostNotice(event, deviceType, unitMask, 0);
-  Answer(Status());
-} catch (const std::bad_alloc&) {
-  Answer(NoMemory());
+void Host::PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask) {
+  Run([&] {
+    Platform::PostNotice(event, deviceType, unitMask, 0);
+    return Status();
+  });
 }
 
 const char* Host::LastError() { return LastStatus().Text(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/DiscReader.h"
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/win32/DiscDrives.h"
@@ -40,18 +41,18 @@ bool ImageLabel(int drive, std::string* label) {
 
 }  // namespace
 
-uint32_t OS::GetLogicalDrives() {
+uint32_t HostService::GetLogicalDrives() {
   return uint32_t(::GetLogicalDrives()) | DiscDrives::Instance().VirtualMask();
 }
 
-DriveType OS::GetDriveTypeA(const char* root) {
+DriveType HostService::GetDriveTypeA(const char* root) {
   if (root == nullptr) return DRIVE_NO_ROOT_DIR;
   if (VirtualDriveOf(root) >= 0) return DRIVE_CDROM;
   // The system's codes are the ones DriveType keeps.
   return static_cast<DriveType>(::GetDriveTypeA(root));
 }
 
-bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) try {
+bool HostService::GetVolumeInformationA(const char* root, char* name, size_t nameSize) {
   if (root == nullptr) {
     errno = EINVAL;
     return false;
@@ -77,11 +78,9 @@ bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) tr
   std::memcpy(name, label.data(), label.size());
   name[label.size()] = '\0';
   return true;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(false);
 }
 
-bool OS::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) {
+bool HostService::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) {
   if (freeToCaller == nullptr || root == nullptr) {
     errno = EINVAL;
     return false;

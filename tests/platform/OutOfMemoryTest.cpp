@@ -378,6 +378,8 @@ TEST(OutOfMemoryTest, PublicCallsFailWithoutThrowingAndLeaveNothingHalfDone) {
   files.WriteFile("src/kick.wav", std::string(3000, 'k'));
   files.WriteFile("src/Kits/hat.wav", "RIFF");
   files.WriteFile("src/Kits/Deep/snare.aif", "FORM");
+  // A name longer than a short text holds in place, so that a text made of it needs memory.
+  files.WriteFile("src/Percussion Kits Folder/conga.wav", "RIFF");
   files.WriteFile("b.aif", "FORM");
   const TreeSnapshot source = KelvoTest::Snapshot(files.Path("src"));
 
@@ -410,7 +412,7 @@ TEST(OutOfMemoryTest, PublicCallsFailWithoutThrowingAndLeaveNothingHalfDone) {
     const char* what;
     Steps steps;
   };
-  Case cases[4];
+  Case cases[5];
   // Nothing may be half-written; a failed chain may have made some of the parents, never the
   // folder itself.
   cases[0] = {"Create(true) of a folder chain", {}};
@@ -432,6 +434,16 @@ TEST(OutOfMemoryTest, PublicCallsFailWithoutThrowingAndLeaveNothingHalfDone) {
   cases[2].steps.state = [&] { return Unlike(out, disc, false); };
   cases[2].steps.answerCoversAll = false;
   cases[2].steps.done = [&] { EXPECT_EQ(Unlike(out, disc, true), ""); };
+  cases[4] = {"Paste of a host folder's tree", {}};
+  FString hostSelection(from.c_str());
+  cases[4].steps.setUp = [&] {
+    clearOut();
+    ASSERT_TRUE(hostSelection.Copy(7, "*", nullptr, 0));
+  };
+  cases[4].steps.call = [&] { return hostSelection.Paste(FString(into.c_str()), nullptr, 0); };
+  cases[4].steps.state = [&] { return Unlike(out, source, false); };
+  cases[4].steps.answerCoversAll = false;
+  cases[4].steps.done = [&] { EXPECT_EQ(Unlike(out, source, true), ""); };
   cases[3] = {"a whole-tree scan", {}};
   cases[3].steps.setUp = clearOut;
   cases[3].steps.call = [&] {
@@ -439,7 +451,7 @@ TEST(OutOfMemoryTest, PublicCallsFailWithoutThrowingAndLeaveNothingHalfDone) {
     FScan scan(tree, nullptr, 7, "*");
     int seen = 0;
     while (scan.Next() != nullptr) ++seen;
-    return seen == 8;  // src/ with its five entries, b.aif and out/
+    return seen == 10;  // src/ with its seven entries, b.aif and out/
   };
   // The whole walk was seen whenever the scan says so.
   cases[3].steps.missing = [] { return std::string(); };

@@ -32,7 +32,7 @@ FCutCopyParams& FCutCopyParams::operator=(const FCutCopyParams& other) {
   char** items = nullptr;
   if (other.m_capacity > 0) {
     items = static_cast<char**>(CheckedMalloc(sizeof(char*) * size_t(other.m_capacity)));
-    for (int32_t i = 0; i < other.m_count; ++i) items[i] = DupText(other.m_items[i]);
+    for (int32_t i = 0; i < other.m_count; ++i) items[i] = CopyTextOrAbort(other.m_items[i]);
   }
   char** unread = nullptr;
   if (other.m_unreadCount > 0) {

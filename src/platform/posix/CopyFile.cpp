@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/posix/ChangeRules.h"
 #include "platform/posix/HostPath.h"
@@ -127,7 +128,7 @@ bool CopyResolvedFile(const std::string& source, const std::string& destination,
 
 }  // namespace Platform
 
-bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists) {
+bool HostService::CopyFileA(const char* source, const char* destination, bool failIfExists) {
   const Platform::Descriptor in(
       Platform::OpenHostPath(source, Platform::kSourceFlags, 0, Platform::LastLink::kKeep));
   struct stat status;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/win32/ErrorCodes.h"
@@ -58,17 +59,17 @@ std::string FullPath(const char* path) {
 
 }  // namespace
 
-bool OS::CreateDirectoryA(const char* hostPath) {
+bool HostService::CreateDirectoryA(const char* hostPath) {
   if (hostPath == nullptr) return Refuse(EINVAL);
   return Done(::CreateDirectoryA(hostPath, nullptr));
 }
 
-bool OS::RemoveDirectoryA(const char* hostPath) {
+bool HostService::RemoveDirectoryA(const char* hostPath) {
   if (hostPath == nullptr) return Refuse(EINVAL);
   return Done(::RemoveDirectoryA(hostPath));
 }
 
-bool OS::DeleteFileA(const char* hostPath) {
+bool HostService::DeleteFileA(const char* hostPath) {
   if (hostPath == nullptr) return Refuse(EINVAL);
   const DWORD attributes = ::GetFileAttributesA(hostPath);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -77,7 +78,7 @@ bool OS::DeleteFileA(const char* hostPath) {
   return Done(::DeleteFileA(hostPath));
 }
 
-bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists) try {
+bool HostService::CopyFileA(const char* source, const char* destination, bool failIfExists) {
   if (source == nullptr || destination == nullptr) return Refuse(EINVAL);
   const DWORD from = ::GetFileAttributesA(source);
   if (from == INVALID_FILE_ATTRIBUTES) return Done(FALSE);
@@ -99,17 +100,15 @@ bool OS::CopyFileA(const char* source, const char* destination, bool failIfExist
     return false;
   }
   return true;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(false);
 }
 
-bool OS::MoveFileA(const char* source, const char* destination) {
+bool HostService::MoveFileA(const char* source, const char* destination) {
   if (source == nullptr || destination == nullptr) return Refuse(EINVAL);
   // Never replaces; across volumes a file is copied and removed, a folder fails.
   return Done(::MoveFileA(source, destination));
 }
 
-uint32_t OS::GetFileAttributesA(const char* hostPath) {
+uint32_t HostService::GetFileAttributesA(const char* hostPath) {
   if (hostPath == nullptr) {
     errno = EINVAL;
     return kInvalidFileAttributes;
@@ -124,7 +123,7 @@ uint32_t OS::GetFileAttributesA(const char* hostPath) {
   return AttribOfMode(mode);
 }
 
-bool OS::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
+bool HostService::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
   if (hostPath == nullptr) return Refuse(EINVAL);
   const DWORD current = ::GetFileAttributesA(hostPath);
   if (current == INVALID_FILE_ATTRIBUTES) return Done(FALSE);
@@ -135,7 +134,7 @@ bool OS::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
   return Done(::SetFileAttributesA(hostPath, wanted));
 }
 
-bool OS::IsSameOrInside(const char* folderPath, const char* hostPath) try {
+bool HostService::IsSameOrInside(const char* folderPath, const char* hostPath) {
   if (folderPath == nullptr || hostPath == nullptr) return false;
   Identity folder;
   if (!IdentityOf(folderPath, &folder)) return false;
@@ -150,8 +149,6 @@ bool OS::IsSameOrInside(const char* folderPath, const char* hostPath) try {
     path.erase(path[slash - 1] == ':' ? slash + 1 : slash);
   }
   return false;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(false);
 }
 
 }  // namespace Kelvo

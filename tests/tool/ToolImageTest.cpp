@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -321,6 +322,36 @@ TEST_F(ToolImage, AStoppedCopyGoesOnWhereItStoodReadingOnlyWhatIsNotGood) {
   for (int file = kKick; file <= kC3; ++file) {
     for (uint32_t s : FileSectors(m_image, m_disc, file)) {
       EXPECT_EQ(m_medium->ReadsOf(s), m_medium->Fails(s) ? 2u : 0u) << "sector " << s;
+    }
+  }
+}
+
+// A copy begun by kelvo is carried on by GNU ddrescue from the same map, and ddrescue's map
+// is taken up again by kelvo, which then reads no file sector the two have between them.
+TEST_F(ToolImage, TheMapIsCarriedOnByDdrescueAndBack) {
+  if (std::system("command -v ddrescue >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "GNU ddrescue is not installed";
+  }
+  const uint32_t bad = FileSectors(m_image, m_disc, kSnare)[2];
+  m_medium->FailSector(bad, -1);
+  const std::vector<std::string> args = {"-q",       "image", m_medium->Device(),
+                                         "copy.img", "--map", "copy.map"};
+  EXPECT_EQ(Run(args).status, 1);
+  const std::string ours = CheckedStates();
+  ASSERT_GT(std::count(ours.begin(), ours.end(), '?'), 0);
+  // ddrescue reads what kelvo left untried (-n: no scraping of the bad sector).
+  const std::string ddrescue = "ddrescue -q -n -b 2048 " + m_medium->Device() + " " +
+                               Path("copy.img") + " " + Path("copy.map") + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(ddrescue.c_str()), 0);
+  const std::string theirs = CheckedStates();
+  for (uint32_t s = 0; s < m_medium->Sectors(); ++s) {
+    EXPECT_EQ(theirs[s], s == bad ? '-' : '+') << "sector " << s;
+  }
+  m_medium->ResetCounts();
+  EXPECT_EQ(Run(args).status, 1);
+  for (int file = kKick; file <= kC3; ++file) {
+    for (uint32_t s : FileSectors(m_image, m_disc, file)) {
+      EXPECT_EQ(m_medium->ReadsOf(s), s == bad ? 2u : 0u) << "sector " << s;
     }
   }
 }

@@ -17,6 +17,7 @@ const CommandInfo* const kCommands[] = {
     &kDuCommand,
     &kExtractCommand,
     &kMkdiscCommand,
+    &kImageCommand,
 #ifndef _WIN32
     // FUSE serves the mounts, and watch waits on the notice descriptor; Windows has neither,
     // and there these commands are not offered.

@@ -18,6 +18,7 @@ struct CommandInfo {
   const char* flags;    // option letters without a value
   const char* values;   // option letters that take a value
   int (*run)(Session& session, const CommandArgs& args);
+  const char* longNames = "";  // long spellings of the letters: "name=l name=l ..."
 };
 
 extern const CommandInfo kDrivesCommand;
@@ -31,6 +32,7 @@ extern const CommandInfo kMkdirCommand;
 extern const CommandInfo kDuCommand;
 extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
+extern const CommandInfo kImageCommand;
 #ifndef _WIN32
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;

@@ -24,6 +24,10 @@ class DriveSetup {
   // first free letter from D: on. '\0', with `error` set, when it cannot be put anywhere.
   char InsertAnywhere(const std::string& image, std::string* error);
 
+  // Makes the first free letter from D: on a CD-ROM drive reading the block device `device`
+  // (an optical drive or any other); '\0', with `error` set, when that cannot be done.
+  char AddOpticalDrive(const std::string& device, std::string* error);
+
   // The host path that a path value on a folder drive of this run names; false for any other.
   bool HostPathOf(const Kelvo::FString& path, std::string* hostPath) const;
   // The image this run put into drive `letter`, or null.

@@ -37,7 +37,8 @@ FCutCopyParams& FCutCopyParams::operator=(const FCutCopyParams& other) {
   char** unread = nullptr;
   if (other.m_unreadCount > 0) {
     unread = static_cast<char**>(CheckedMalloc(sizeof(char*) * 2 * size_t(other.m_unreadCount)));
-    for (int32_t i = 0; i < 2 * other.m_unreadCount; ++i) unread[i] = CopyTextOrAbort(other.m_unread[i]);
+    for (int32_t i = 0; i < 2 * other.m_unreadCount; ++i)
+      unread[i] = CopyTextOrAbort(other.m_unread[i]);
   }
   ReleaseItems();
   m_unread = unread;

@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Format.h"
 #include "Interrupt.h"
+#include "Json.h"
 #include "PathArgs.h"
 #include "SamplerPlace.h"
 #include "Table.h"
@@ -19,17 +20,27 @@ namespace KelvoTool {
 
 namespace {
 
-// One PATH's listing, printed as the entries come (names only) or as a table at the end (-l).
+// One PATH's listing, printed as the entries come (names only) or as a table at the end (-l),
+// or gathered into `json` (every fact of the long form) when that is given.
 class Listing {
  public:
-  Listing(Session& session, const std::string& text, bool longForm)
+  Listing(Session& session, const std::string& text, bool longForm, Json* json)
       : m_session(session),
         m_text(text),
-        m_long(longForm),
+        m_long(longForm || json != nullptr),
+        m_json(json),
         m_table({Table::kLeft, Table::kRight, Table::kLeft, Table::kLeft}) {}
 
   // One host entry: its record and the name to show.
   void Host(const Kelvo::FStat& record, const std::string& name) {
+    if (m_json != nullptr) {
+      m_json->push_back({{"name", name},
+                         {"type", record.IsDir() ? "folder" : "file"},
+                         {"size", record.IsDir() ? Json() : Json(record.size)},
+                         {"attributes", AttributeLetters(record.attrib)},
+                         {"modified", LocalTimeWithSeconds(record.time_write)}});
+      return;
+    }
     if (!m_long) return Line(name);
     m_table.Add({AttributeLetters(record.attrib),
                  record.IsDir() ? "-" : std::to_string(record.size), LocalTime(record.time_write),
@@ -41,19 +52,31 @@ class Listing {
   void Sampler(const Kelvo::FStat& record, const Kelvo::FString& path, const std::string& name) {
     if (!path.isFile()) {
       if (!m_long) return Line(name);
-      m_table.Add({AttributeLetters(record.attrib), "-",
-                   path.GetDirCount() == 2 ? "volume" : "partition", name});
+      const char* type = path.GetDirCount() == 2 ? "volume" : "partition";
+      if (m_json != nullptr) {
+        m_json->push_back({{"name", name},
+                           {"type", type},
+                           {"size", nullptr},
+                           {"attributes", AttributeLetters(record.attrib)}});
+        return;
+      }
+      m_table.Add({AttributeLetters(record.attrib), "-", type, name});
       return;
     }
     if (!m_long) return Line(name);
     const int64_t size = SamplerFileSize(path);
     if (size < 0) m_session.Fail("cannot open", JoinForDisplay(m_text, name));
     const std::string ext = path.GetExtension() != nullptr ? path.GetExtension() : "";
-    m_table.Add({AttributeLetters(record.attrib), size >= 0 ? std::to_string(size) : "?",
-                 ext == "S"   ? "sample"
-                 : ext == "P" ? "program"
-                              : "file",
-                 name});
+    const char* type = ext == "S" ? "sample" : ext == "P" ? "program" : "file";
+    if (m_json != nullptr) {
+      m_json->push_back({{"name", name},
+                         {"type", type},
+                         {"size", size >= 0 ? Json(size) : Json()},
+                         {"attributes", AttributeLetters(record.attrib)}});
+      return;
+    }
+    m_table.Add(
+        {AttributeLetters(record.attrib), size >= 0 ? std::to_string(size) : "?", type, name});
   }
 
   void Finish() { m_table.Print(m_session.Out()); }
@@ -66,6 +89,7 @@ class Listing {
   Session& m_session;
   std::string m_text;
   bool m_long;
+  Json* m_json;
   Table m_table;
 };
 
@@ -93,10 +117,10 @@ void ListFolder(Session& session, const std::string& text, const Kelvo::FString&
 }
 
 void ListOne(Session& session, const std::string& text, int kind, const char* patterns,
-             bool longForm) {
+             bool longForm, Json* json) {
   Kelvo::FString path;
   if (!ResolvePath(session, text, &path)) return;
-  Listing listing(session, text, longForm);
+  Listing listing(session, text, longForm, json);
   if (path.IsDruxPath()) {
     SamplerPlace place;
     if (!LocateSamplerPlace(session, text, path, &place)) return;
@@ -129,11 +153,20 @@ int Run(Session& session, const CommandArgs& args) {
   const std::string patterns = given != nullptr ? *given : "*";
   std::vector<std::string> paths = args.operands;
   if (paths.empty()) paths.push_back(".");
+  const bool json = args.Has('j');
+  Json listings = Json::array();
   for (size_t i = 0; i < paths.size() && !Interrupted(); ++i) {
+    if (json) {
+      Json entries = Json::array();
+      ListOne(session, paths[i], kind, patterns.c_str(), true, &entries);
+      listings.push_back({{"path", paths[i]}, {"entries", entries}});
+      continue;
+    }
     if (paths.size() > 1)
       std::fprintf(session.Out(), "%s%s:\n", i > 0 ? "\n" : "", Printable(paths[i]).c_str());
-    ListOne(session, paths[i], kind, patterns.c_str(), args.Has('l'));
+    ListOne(session, paths[i], kind, patterns.c_str(), args.Has('l'), nullptr);
   }
+  if (json) PrintJsonDocument(session, {{"listings", listings}});
   return session.Status();
 }
 
@@ -142,7 +175,7 @@ int Run(Session& session, const CommandArgs& args) {
 extern const CommandInfo kLsCommand = {
     "ls",
     "list folders, discs, partitions and volumes",
-    "kelvo ls [-r] [-l] [-d | -f] [-p PATTERNS] [PATH...]",
+    "kelvo ls [-r] [-l] [-d | -f] [-p PATTERNS] [--json] [PATH...]",
     "Lists each PATH (the current folder when none is given), one entry a line, named\n"
     "relative to PATH; folders end with \"/\".\n"
     "  -r           the whole tree below PATH, each folder before its contents\n"
@@ -152,10 +185,13 @@ extern const CommandInfo kLsCommand = {
     "  -d           folders only\n"
     "  -f           files only\n"
     "  -p PATTERNS  names matching one of the \";\"-separated patterns (default \"*\"),\n"
-    "               such as \"*.wav;*.aif\", or \"*.S\" for the samples of a disc\n",
-    "rldf",
+    "               such as \"*.wav;*.aif\", or \"*.S\" for the samples of a disc\n"
+    "  --json       one JSON document on the output: each PATH with its entries and\n"
+    "               every fact of the long form\n",
+    "rldfj",
     "p",
     Run,
+    "json=j",
 };
 
 }  // namespace KelvoTool

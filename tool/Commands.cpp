@@ -18,6 +18,8 @@ const CommandInfo* const kCommands[] = {
     &kExtractCommand,
     &kMkdiscCommand,
     &kImageCommand,
+    &kCheckCommand,
+    &kConvertCommand,
 #ifndef _WIN32
     // FUSE serves the mounts, and watch waits on the notice descriptor; Windows has neither,
     // and there these commands are not offered.

@@ -33,6 +33,8 @@ extern const CommandInfo kDuCommand;
 extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
 extern const CommandInfo kImageCommand;
+extern const CommandInfo kCheckCommand;
+extern const CommandInfo kConvertCommand;
 #ifndef _WIN32
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;

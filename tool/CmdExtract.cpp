@@ -5,6 +5,7 @@
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
+#include <kelvo/File.h>
 #include <kelvo/VInfo.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "Interrupt.h"
 #include "PathArgs.h"
 #include "Progress.h"
+#include "Salvage.h"
 #include "SamplerPlace.h"
 #include "UnreadFolders.h"
 
@@ -35,6 +37,7 @@ struct Item {
   bool failed = false;
   bool unread = false;  // a folder the gathering could not read: named with its reason
   int64_t size = 0;     // a file's bytes
+  Kelvo::FString destination;
 };
 
 struct Gathering {
@@ -100,9 +103,8 @@ std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& ta
     for (int u = 0; u < selection.GetUnreadCount() && !item.unread; ++u) {
       item.unread = item.name == selection.GetUnreadFolder(u);
     }
-    Kelvo::FString destination;
-    item.leftOut = !selection.GetDestination(i, target, &destination);
-    if (!item.leftOut) item.exists = destination.Exists();
+    item.leftOut = !selection.GetDestination(i, target, &item.destination);
+    if (!item.leftOut) item.exists = item.destination.Exists();
     if (!item.folder && !item.leftOut) {
       Kelvo::FString source(selection.GetSource());
       source += item.name.c_str();
@@ -159,12 +161,49 @@ void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
   }
 }
 
+// Writes a file the paste could not read whole with what can be read of it; false when that
+// cannot be done either. Its lost bytes are named, and kept for the report.
+bool SalvageItem(Session& session, Salvage* salvage, const FCutCopyParams& selection,
+                 const Item& item, const std::string& shown, std::string* report) {
+  Kelvo::FString source(selection.GetSource());
+  source += item.name.c_str();
+  std::vector<ByteRange> lost;
+  if (!salvage->Write(source, item.destination, &lost)) return false;
+  if (lost.empty()) return true;
+  const std::string ranges = RangesText(lost);
+  session.Fail("salvaged with bytes " + ranges + " lost (zeros)", shown);
+  *report += shown + ": bytes " + ranges + " lost\n";
+  return true;
+}
+
+// The list of salvaged files and their lost bytes, written to `text` beside and moved into
+// place.
+void WriteReport(Session& session, const std::string& text, const std::string& report) {
+  Kelvo::FString path;
+  if (!ResolvePath(session, text, &path, Images::kFiles) || !RequireHostPath(session, text, path)) {
+    return;
+  }
+  Kelvo::File* file = path.Open("wb");
+  bool ok = file != nullptr;
+  if (ok && !report.empty()) {
+    std::vector<char> bytes(report.begin(), report.end());
+    ok = file->Write(long(bytes.size()), bytes.data()) == long(bytes.size());
+  }
+  if (file != nullptr) ok = !file->Failed() && file->Close() && ok;
+  if (!ok) session.Fail("cannot write the report", text);
+}
+
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
   const std::string& sourceText = args.operands[0];
   const std::string& destinationText = args.operands[1];
   const bool replace = args.Has('f');
+  const bool salvaging = args.Has('s');
+  const std::string* reportText = args.Value('r');
+  if (reportText != nullptr && !salvaging) {
+    return UsageError(session, "--report lists what --salvage wrote: give both");
+  }
 
   Kelvo::FString folder;
   if (!ResolvePath(session, sourceText, &folder)) return session.Status();
@@ -243,10 +282,16 @@ int Run(Session& session, const CommandArgs& args) {
     int files = 0;
     int kept = 0;
     int64_t bytes = 0;
+    Salvage salvage;
+    std::string report;
     for (int i = 0; i < run.next; ++i) {
       const Item& item = items[size_t(i)];
       if (item.unread) continue;
-      if (item.failed) {
+      if (item.failed && !item.folder && salvaging &&
+          SalvageItem(session, &salvage, *selection, item, sourceOf(item), &report)) {
+        ++files;
+        bytes += item.size;
+      } else if (item.failed) {
         session.Fail(item.folder ? "cannot make the folder for" : "cannot extract", sourceOf(item));
       } else if (!item.folder && !item.leftOut) {
         if (item.exists && !replace) {
@@ -258,6 +303,7 @@ int Run(Session& session, const CommandArgs& args) {
       }
     }
     reportUnread();
+    if (reportText != nullptr) WriteReport(session, *reportText, report);
     if (!whole) session.Fail("interrupted", sourceText);
     if (!session.options.quiet) {
       std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
@@ -284,7 +330,7 @@ int Run(Session& session, const CommandArgs& args) {
 extern const CommandInfo kExtractCommand = {
     "extract",
     "copy a disc, partition, volume or file into a host folder",
-    "kelvo extract [-p PATTERNS] [-n] [-f] SRC DEST",
+    "kelvo extract [-p PATTERNS] [-n] [-f] [--salvage [--report FILE]] SRC DEST",
     "Copies SRC into the host folder DEST, which is made when missing: a whole disc\n"
     "(an image, or /DRUX_D/) as DEST/A/VOLUME/NAME.S, a partition as DEST/VOLUME/...,\n"
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
@@ -294,10 +340,15 @@ extern const CommandInfo kExtractCommand = {
     "  -p PATTERNS  only the files matching one of the \";\"-separated patterns, such\n"
     "               as \"*.S\" for the samples (default \"*\")\n"
     "  -n           print what would be written, and write nothing\n"
-    "  -f           replace existing files; without it they are kept\n",
-    "nf",
-    "p",
+    "  -f           replace existing files; without it they are kept\n"
+    "  --salvage    write a file that cannot be read whole anyway: every byte that\n"
+    "               can be read in its place, zeros for the rest; each such file is\n"
+    "               named on the error stream with the bytes lost (exit status 1)\n"
+    "  --report FILE  with --salvage, also write that list into FILE\n",
+    "nfs",
+    "pr",
     Run,
+    "salvage=s report=r",
 };
 
 }  // namespace KelvoTool

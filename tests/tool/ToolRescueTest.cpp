@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DamagedMedium.h"
 #include "support/DiscImages.h"
 #include "tool/ToolFixture.h"
 
@@ -391,6 +392,31 @@ TEST_F(ToolRescue, CheckTakesTheMapsBadSectorsAsLost) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("  B/PIANO/C3.S: bytes 4096-6143 lost\n"), std::string::npos) << out;
+}
+
+TEST_F(ToolRescue, ConvertRefusesADiscWithSectorsItCannotReadLeavingNothing) {
+  Make(Cases()[2]);  // a bad sector inside KICK
+  std::string out, err;
+  EXPECT_EQ(RunIn({"convert", "disc.img", "copy.nrg"}, &out, &err), 1);
+  EXPECT_EQ(err, "kelvo: sector " + std::to_string(*m_bad.begin()) +
+                     " cannot be read (kelvo image copies a damaged disc): disc.img\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"disc.img"});
+}
+
+// The same check through the real drive path: a block device whose sector fails.
+TEST_F(ToolRescue, CheckReadsADamagedDriveThroughItsDevice) {
+  Make(Cases()[0]);
+  DamagedMedium medium(m_image.bytes);
+  if (!medium.Ready()) GTEST_SKIP() << medium.Why();
+  const uint32_t bad = SectorOf(m_image, kSnare, 9000);
+  medium.FailSector(bad);
+  const ToolResult result = Run({"check", medium.Device()});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.out.find("A/DRUMS/SNARE.S: sector " + std::to_string(bad) + " cannot be read"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("  A/DRUMS/SNARE.S: bytes 8192-10239 lost\n"), std::string::npos)
+      << result.out;
 }
 
 }  // namespace

@@ -53,30 +53,6 @@ class BadSectorRuns {
   std::string m_asan;
 };
 
-// The disc every case starts from: partition A of 200 blocks (its chain table runs into a
-// second sector), volumes DRUMS and LONG; partition B with PIANO.
-enum FileIndex { kKick, kSnare, kKit, kPad, kC3 };
-
-KelvoDisc::Disc BaseDisc() {
-  KelvoDisc::Partition a;
-  a.sizeBlocks = 200;
-  a.volumes.push_back(KelvoDisc::Volume("DRUMS",
-                                        {KelvoDisc::File("KICK", 'S', PatternBytes(30000, 1)),
-                                         KelvoDisc::File("SNARE", 'S', PatternBytes(16484, 2)),
-                                         KelvoDisc::File("KIT", 'P', PatternBytes(640, 3))},
-                                        0));
-  a.volumes.push_back(
-      KelvoDisc::Volume("LONG", {KelvoDisc::File("PAD", 'S', PatternBytes(150 * 8192, 4))}, 1));
-  KelvoDisc::Partition b;
-  b.sizeBlocks = 40;
-  b.volumes.push_back(
-      KelvoDisc::Volume("PIANO", {KelvoDisc::File("C3", 'S', PatternBytes(20000, 5))}, 0));
-  KelvoDisc::Disc disc;
-  disc.partitions = {a, b};
-  disc.label = KelvoDisc::Name("RESCUE");
-  return disc;
-}
-
 const char* const kNames[] = {"A/DRUMS/KICK.S", "A/DRUMS/SNARE.S", "A/DRUMS/KIT.P", "A/LONG/PAD.S",
                               "B/PIANO/C3.S"};
 
@@ -220,7 +196,7 @@ class ToolRescue : public ToolTest {
  protected:
   // Builds the case's disc as disc.img and fails its bad sectors.
   void Make(const DamageCase& c) {
-    m_disc = BaseDisc();
+    m_disc = RescueDisc();
     c.damage(&m_disc);
     m_image = KelvoDisc::Build(m_disc);
     if (std::string(c.what) == "two files sharing a block") {

@@ -1,6 +1,7 @@
 // kelvo extract: a Copy selection of SRC pasted into a host folder, planned first (for -n and
 // the items left out); the paste's callback feeds the bar, keeps existing files unless -f,
 // hears of failed items and stops between files on Ctrl-C.
+#include <kelvo/DiscSectors.h>
 #include <kelvo/FCutCopyParams.h>
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
@@ -9,6 +10,8 @@
 #include <kelvo/VInfo.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,10 @@
 #include "Format.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
+#include "OwnedText.h"
 #include "PathArgs.h"
 #include "Progress.h"
+#include "RescueMap.h"
 #include "Salvage.h"
 #include "SamplerPlace.h"
 #include "UnreadFolders.h"
@@ -38,6 +43,7 @@ struct Item {
   bool unread = false;  // a folder the gathering could not read: named with its reason
   int64_t size = 0;     // a file's bytes
   Kelvo::FString destination;
+  std::vector<ByteRange> mapLost;  // the bytes the rescue map says are lost; not pasted then
 };
 
 struct Gathering {
@@ -85,6 +91,8 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
   if (Interrupted()) return FCutCopyParams::kAnswerAbort;
   Item& planned = (*run->items)[size_t(run->next++)];
   if (planned.exists && !run->replace) return FCutCopyParams::kAnswerKeep;
+  // The image holds zeros where the map says the copy lost sectors: not the file's bytes.
+  if (!planned.mapLost.empty()) return FCutCopyParams::kAnswerSkip;
   if (!planned.folder && !planned.leftOut) run->pending = planned.size;
   return FCutCopyParams::kAnswerProceed;
 }
@@ -163,10 +171,23 @@ void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
 
 // Writes a file the paste could not read whole with what can be read of it; false when that
 // cannot be done either. Its lost bytes are named, and kept for the report.
-bool SalvageItem(Session& session, Salvage* salvage, const FCutCopyParams& selection,
-                 const Item& item, const std::string& shown, std::string* report) {
+Kelvo::FString SourceOf(const FCutCopyParams& selection, const Item& item) {
   Kelvo::FString source(selection.GetSource());
   source += item.name.c_str();
+  return source;
+}
+
+// Notes the bytes of each file to be written that the rescue map says are lost.
+void NoteMapLoss(const FCutCopyParams& selection, bool replace, Salvage* salvage,
+                 std::vector<Item>* items) {
+  for (Item& item : *items) {
+    if (Writes(item, replace)) salvage->MapLoss(SourceOf(selection, item), &item.mapLost);
+  }
+}
+
+bool SalvageItem(Session& session, Salvage* salvage, const FCutCopyParams& selection,
+                 const Item& item, const std::string& shown, std::string* report) {
+  const Kelvo::FString source = SourceOf(selection, item);
   std::vector<ByteRange> lost;
   if (!salvage->Write(source, item.destination, &lost)) return false;
   if (lost.empty()) return true;
@@ -193,6 +214,26 @@ void WriteReport(Session& session, const std::string& text, const std::string& r
   if (!ok) session.Fail("cannot write the report", text);
 }
 
+// Reads the rescue map of the disc that `source` lies on; false after an error line.
+bool LoadSourceMap(Session& session, const std::string& text, const Kelvo::FString& source,
+                   std::unique_ptr<RescueMap>* map) {
+  const char* drive = source.GetDrive();
+  const int64_t sectors = source.IsDruxPath() && drive != nullptr && std::strlen(drive) >= 6
+                              ? Kelvo::DiscSectorCount(drive[5])
+                              : -1;
+  if (sectors <= 0 || sectors > int64_t(UINT32_MAX)) {
+    session.Fail("a map belongs to a disc; not one", TakeText(source.GetPath(true, true)));
+    return false;
+  }
+  map->reset(new RescueMap(uint32_t(sectors)));
+  std::string why;
+  if (!LoadRescueMap(text, map->get(), &why)) {
+    session.Fail("cannot use the map (" + why + ")", text);
+    return false;
+  }
+  return true;
+}
+
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
@@ -204,6 +245,7 @@ int Run(Session& session, const CommandArgs& args) {
   if (reportText != nullptr && !salvaging) {
     return UsageError(session, "--report lists what --salvage wrote: give both");
   }
+  const std::string* mapText = args.Value('m');
 
   Kelvo::FString folder;
   if (!ResolvePath(session, sourceText, &folder)) return session.Status();
@@ -259,6 +301,12 @@ int Run(Session& session, const CommandArgs& args) {
   }
 
   std::vector<Item> items = Plan(*selection, target);
+  std::unique_ptr<RescueMap> map;
+  if (mapText != nullptr && !LoadSourceMap(session, *mapText, folder, &map)) {
+    return session.Status();
+  }
+  Salvage salvage(map.get());
+  if (map != nullptr) NoteMapLoss(*selection, replace, &salvage, &items);
   const auto sourceOf = [&](const Item& item) {
     return gathering.single ? sourceText : JoinForDisplay(sourceText, item.name);
   };
@@ -282,11 +330,16 @@ int Run(Session& session, const CommandArgs& args) {
     int files = 0;
     int kept = 0;
     int64_t bytes = 0;
-    Salvage salvage;
     std::string report;
     for (int i = 0; i < run.next; ++i) {
-      const Item& item = items[size_t(i)];
+      Item& item = items[size_t(i)];
       if (item.unread) continue;
+      if (!item.mapLost.empty() && !salvaging) {
+        session.Fail("not extracted: bytes " + RangesText(item.mapLost) + " lost in the map",
+                     sourceOf(item));
+        continue;
+      }
+      item.failed = item.failed || !item.mapLost.empty();
       if (item.failed && !item.folder && salvaging &&
           SalvageItem(session, &salvage, *selection, item, sourceOf(item), &report)) {
         ++files;
@@ -330,7 +383,7 @@ int Run(Session& session, const CommandArgs& args) {
 extern const CommandInfo kExtractCommand = {
     "extract",
     "copy a disc, partition, volume or file into a host folder",
-    "kelvo extract [-p PATTERNS] [-n] [-f] [--salvage [--report FILE]] SRC DEST",
+    "kelvo extract [-p PATTERNS] [-n] [-f] [--salvage [--report FILE]] [--map MAPFILE] SRC DEST",
     "Copies SRC into the host folder DEST, which is made when missing: a whole disc\n"
     "(an image, or /DRUX_D/) as DEST/A/VOLUME/NAME.S, a partition as DEST/VOLUME/...,\n"
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
@@ -344,11 +397,14 @@ extern const CommandInfo kExtractCommand = {
     "  --salvage    write a file that cannot be read whole anyway: every byte that\n"
     "               can be read in its place, zeros for the rest; each such file is\n"
     "               named on the error stream with the bytes lost (exit status 1)\n"
-    "  --report FILE  with --salvage, also write that list into FILE\n",
+    "  --report FILE  with --salvage, also write that list into FILE\n"
+    "  --map MAPFILE  the GNU ddrescue mapfile SRC's image was copied with (as kelvo\n"
+    "               image keeps it): a file over sectors it does not call good is not\n"
+    "               whole, and is named; with --salvage it is written with zeros there\n",
     "nfs",
-    "pr",
+    "prm",
     Run,
-    "salvage=s report=r",
+    "salvage=s report=r map=m",
 };
 
 }  // namespace KelvoTool

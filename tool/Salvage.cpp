@@ -13,35 +13,40 @@
 
 namespace KelvoTool {
 
-DiscSurvey* Salvage::SurveyOf(char letter) {
-  if (m_survey != nullptr && m_letter == letter) return m_walked ? m_survey.get() : nullptr;
-  m_letter = letter;
-  const int64_t sectors = Kelvo::DiscSectorCount(letter);
-  m_survey.reset(new DiscSurvey(
-      letter, sectors > 0 && sectors <= int64_t(UINT32_MAX) ? uint32_t(sectors) : 0, nullptr));
-  m_walked = sectors > 0 && m_survey->Walk();
-  return m_walked ? m_survey.get() : nullptr;
+const SurveyedPlace* Salvage::Find(const Kelvo::FString& source) {
+  const char* drive = source.GetDrive();
+  if (!source.IsDruxPath() || drive == nullptr || std::strlen(drive) < 6) return nullptr;
+  if (m_survey == nullptr || m_letter != drive[5]) {
+    m_letter = drive[5];
+    const int64_t sectors = Kelvo::DiscSectorCount(m_letter);
+    const bool sized = sectors > 0 && sectors <= int64_t(UINT32_MAX);
+    m_survey.reset(new DiscSurvey(m_letter, sized ? uint32_t(sectors) : 0, m_map));
+    m_walked = sized && m_survey->Walk();
+  }
+  if (!m_walked) return nullptr;
+  // The walk names files as the path does below its drive: A/VOLUME/NAME.S.
+  const std::string path = TakeText(source.GetPath(true, true));
+  const std::string prefix = std::string("/") + drive + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0) return nullptr;
+  const std::string name = path.substr(prefix.size());
+  for (const SurveyedPlace& place : m_survey->Places()) {
+    if (place.use == Kelvo::DruxUse::kFile && SameIgnoringCase(place.name, name)) return &place;
+  }
+  return nullptr;
+}
+
+bool Salvage::MapLoss(const Kelvo::FString& source, std::vector<ByteRange>* lost) {
+  const SurveyedPlace* file = Find(source);
+  if (file == nullptr) return false;
+  *lost = m_survey->LostBytes(*file);
+  return true;
 }
 
 bool Salvage::Write(const Kelvo::FString& source, const Kelvo::FString& destination,
                     std::vector<ByteRange>* lost) {
-  const char* drive = source.GetDrive();
-  if (!source.IsDruxPath() || drive == nullptr || std::strlen(drive) < 6) return false;
-  DiscSurvey* survey = SurveyOf(drive[5]);
-  if (survey == nullptr) return false;
-  // The walk names files as the path does below its drive: A/VOLUME/NAME.S.
-  const std::string path = TakeText(source.GetPath(true, true));
-  const std::string prefix = std::string("/") + drive + "/";
-  if (path.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::string name = path.substr(prefix.size());
-  const SurveyedPlace* file = nullptr;
-  for (const SurveyedPlace& place : survey->Places()) {
-    if (place.use == Kelvo::DruxUse::kFile && SameIgnoringCase(place.name, name)) {
-      file = &place;
-      break;
-    }
-  }
+  const SurveyedPlace* file = Find(source);
   if (file == nullptr) return false;
+  DiscSurvey* survey = m_survey.get();
   std::vector<uint8_t> bytes;
   survey->ReadFile(*file, &bytes);
   *lost = survey->LostBytes(*file);

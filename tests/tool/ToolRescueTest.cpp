@@ -350,24 +350,54 @@ TEST_F(ToolRescue, SalvageWritesTheReadableBytesAndNamesWhatWasLost) {
   }
 }
 
-TEST_F(ToolRescue, CheckTakesTheMapsBadSectorsAsLost) {
-  Make(Cases()[0]);
-  const uint32_t sector = SectorOf(m_image, kC3, 4096);
-  const uint64_t sectors = m_image.bytes.size() / kSector;
+// A ddrescue map of the case's disc with sector `bad` bad and every other one good.
+std::string MapWithBadSector(uint32_t bad, uint64_t sectors) {
   char map[256];
   std::snprintf(map, sizeof map,
                 "# Mapfile\n0x0 + 1\n0x0 0x%llx +\n0x%llx 0x800 -\n0x%llx 0x%llx +\n",
-                static_cast<unsigned long long>(uint64_t(sector) * kSector),
-                static_cast<unsigned long long>(uint64_t(sector) * kSector),
-                static_cast<unsigned long long>(uint64_t(sector + 1) * kSector),
-                static_cast<unsigned long long>((sectors - sector - 1) * kSector));
-  Write("disc.map", map);
+                static_cast<unsigned long long>(uint64_t(bad) * kSector),
+                static_cast<unsigned long long>(uint64_t(bad) * kSector),
+                static_cast<unsigned long long>(uint64_t(bad + 1) * kSector),
+                static_cast<unsigned long long>((sectors - bad - 1) * kSector));
+  return map;
+}
+
+TEST_F(ToolRescue, CheckTakesTheMapsBadSectorsAsLost) {
+  Make(Cases()[0]);
+  const uint32_t sector = SectorOf(m_image, kC3, 4096);
+  Write("disc.map", MapWithBadSector(sector, m_image.SectorCount()));
   std::string out, err;
   EXPECT_EQ(RunIn({"check", "disc.img", "--map", "disc.map"}, &out, &err), 1);
   EXPECT_NE(out.find("B/PIANO/C3.S: sector " + std::to_string(sector) + " not good in the map"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("  B/PIANO/C3.S: bytes 4096-6143 lost\n"), std::string::npos) << out;
+}
+
+// An image whose map says a sector was not copied: what the image holds there is no byte of
+// the disc, so the file is not whole, and a salvage puts zeros there.
+TEST_F(ToolRescue, ExtractTakesTheMapsBadSectorsAsLost) {
+  Make(Cases()[0]);
+  const uint32_t sector = SectorOf(m_image, kC3, 4096);
+  Write("disc.map", MapWithBadSector(sector, m_image.SectorCount()));
+  std::string out, err;
+  EXPECT_EQ(RunIn({"extract", "-q", "--map", "disc.map", "disc.img", "plain"}, &out, &err), 1);
+  EXPECT_EQ(err, "kelvo: not extracted: bytes 4096-6143 lost in the map: disc.img/B/PIANO/C3.S\n");
+  EXPECT_FALSE(Exists("plain/B/PIANO/C3.S"));
+  EXPECT_TRUE(Exists("plain/A/DRUMS/KICK.S"));
+
+  EXPECT_EQ(
+      RunIn({"extract", "-q", "--salvage", "--map", "disc.map", "disc.img", "saved"}, &out, &err),
+      1);
+  EXPECT_EQ(err, "kelvo: salvaged with bytes 4096-6143 lost (zeros): disc.img/B/PIANO/C3.S\n");
+  const std::string saved = Contents("saved/B/PIANO/C3.S");
+  const std::string want = Expected({{kC3, 4096, 6143}}, kC3);
+  EXPECT_EQ(saved.size(), want.size());
+  EXPECT_TRUE(saved == want) << "the salvaged bytes differ";
+
+  const ToolResult wrong = Run({"extract", "--map", "disc.map", Path(), "out"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("a map belongs to a disc"), std::string::npos) << wrong.err;
 }
 
 TEST_F(ToolRescue, ConvertRefusesADiscWithSectorsItCannotReadLeavingNothing) {

@@ -102,7 +102,8 @@ const char* ChainEndText(DruxChainEnd end) {
 void CheckFile(const DiscSurvey& survey, const SurveyedPlace& place, Report* report) {
   LostSectors(survey, place, report);
   if (place.chainEnd != DruxChainEnd::kNone) {
-    const uint32_t blocks = (place.bytes + 8191) / 8192;
+    constexpr uint32_t kBlockBytes = 4 * RescueMap::kSectorBytes;
+    const uint32_t blocks = (place.bytes + kBlockBytes - 1) / kBlockBytes;
     report->problems.push_back({"chain", place.name,
                                 place.name + ": chain runs short of the size after " +
                                     std::to_string(place.blocks) + " of " + std::to_string(blocks) +

@@ -17,6 +17,7 @@
 #include "OwnedText.h"
 #include "PathArgs.h"
 #include "SourceDrive.h"
+#include "discbuilder/DiscBuilder.h"
 #include "discbuilder/FormatWriters.h"
 
 namespace KelvoTool {
@@ -61,18 +62,28 @@ const WrittenKind* KindOf(const Kelvo::FString& image) {
 
 // Every sector of the disc in `drive`; false after an error line naming the first that fails.
 bool ReadWholeDisc(Session& session, const std::string& text, char drive, Bytes* bytes) {
-  const int64_t sectors = Kelvo::DiscSectorCount(drive);
+  // The data track: the writers write one, and the audio tracks after it hold no file.
+  const int64_t sectors = Kelvo::DiscDataSectorCount(drive);
+  const int64_t all = Kelvo::DiscSectorCount(drive);
+  if (sectors > 0 && all > sectors) {
+    std::fprintf(session.Err(),
+                 "kelvo: the tracks after the data track (%lld sectors) are not carried over: %s\n",
+                 static_cast<long long>(all - sectors), Printable(text).c_str());
+  }
   if (sectors <= 0 || sectors > int64_t(UINT32_MAX)) {
     session.Fail("no readable disc in", text);
     return false;
   }
   constexpr uint32_t kPiece = 448;  // about a megabyte a request
-  bytes->resize(size_t(sectors) * 2048);
+  bytes->resize(size_t(sectors) * KelvoDisc::kSectorSize);
   for (uint32_t first = 0; first < uint32_t(sectors); first += kPiece) {
     const uint32_t count = std::min<uint32_t>(kPiece, uint32_t(sectors) - first);
-    if (Kelvo::ReadDiscSectors(drive, first, count, bytes->data() + size_t(first) * 2048)) continue;
+    if (Kelvo::ReadDiscSectors(drive, first, count,
+                               bytes->data() + size_t(first) * KelvoDisc::kSectorSize))
+      continue;
     for (uint32_t s = first; s < first + count; ++s) {
-      if (!Kelvo::ReadDiscSectors(drive, s, 1, bytes->data() + size_t(s) * 2048)) {
+      if (!Kelvo::ReadDiscSectors(drive, s, 1,
+                                  bytes->data() + size_t(s) * KelvoDisc::kSectorSize)) {
         session.Fail(
             "sector " + std::to_string(s) + " cannot be read (kelvo image copies a damaged disc)",
             text);
@@ -162,7 +173,7 @@ int Run(Session& session, const CommandArgs& args) {
                            : WriteWithCompanions(session, targetText, target, *kind, bytes);
   if (written && !session.options.quiet) {
     std::fprintf(session.Out(), "wrote %s: %zu sectors from %s\n", Printable(targetText).c_str(),
-                 bytes.size() / 2048, Printable(sourceText).c_str());
+                 bytes.size() / KelvoDisc::kSectorSize, Printable(sourceText).c_str());
   }
   return session.Status();
 }
@@ -173,9 +184,10 @@ extern const CommandInfo kConvertCommand = {
     "convert",
     "write a disc image again in another kind",
     "kelvo convert SOURCE TARGET",
-    "Reads every sector of the disc in SOURCE (any image the library reads, a drive\n"
-    "letter or a device node) and writes it as the image TARGET, of the kind its name\n"
-    "says:\n"
+    "Reads every sector of the data track of the disc in SOURCE (any image the library\n"
+    "reads, a drive letter or a device node) and writes them as the image TARGET, of\n"
+    "the kind its name says (tracks after the data track, such as audio, are named on\n"
+    "the error stream and left out):\n"
     "  .img, .iso  plain 2048-byte sectors       .cue  cue sheet and a raw .bin\n"
     "  .nrg        Nero image                    .ccd  CloneCD, with .img and .sub\n"
     "  .mds        Alcohol, with .mdf            .toc  cdrdao, with a .bin\n"

@@ -15,6 +15,9 @@ namespace Kelvo {
 // The 2048-byte sectors of the disc in CD-ROM drive `letter` (either case), from its table of
 // contents; -1 when the drive holds no readable disc.
 KELVO_API int64_t DiscSectorCount(char letter);
+// The sectors of the disc's first track, where a sampler disc keeps its data: up to where the
+// second track begins, or DiscSectorCount for a disc of one track; -1 as there.
+KELVO_API int64_t DiscDataSectorCount(char letter);
 
 // Reads `count` (1 or more) sectors from sector `first` of the disc in drive `letter` into
 // `out` (count × 2048 bytes), in one request to the medium and past the drive's cache, so that

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "discbuilder/ImageWriter.h"
 #include "tool/ToolFixture.h"
 
 namespace KelvoTest {
@@ -33,6 +34,21 @@ TEST_F(ToolConvert, EveryKindReadsBackWithTheSameListingAndBytes) {
     EXPECT_EQ(Run({"convert", target, folder + "/back.img"}).status, 0);
     EXPECT_EQ(Contents(folder + "/back.img"), Contents("demo.img"));
   }
+}
+
+TEST_F(ToolConvert, AnAudioTrackAfterTheDataIsNamedAndLeftOut) {
+  MakeDemoImage("demo.img");
+  const std::string plain = Contents("demo.img");
+  KelvoDisc::CueOptions options;
+  options.audioSectors = 30;
+  KelvoDisc::WriteBinCue(std::vector<uint8_t>(plain.begin(), plain.end()), Path("mixed.cue"),
+                         options);
+  const ToolResult converted = Run({"convert", "mixed.cue", "data.img"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.err,
+            "kelvo: the tracks after the data track (30 sectors) are not carried over: "
+            "mixed.cue\n");
+  EXPECT_EQ(Contents("data.img"), plain);
 }
 
 TEST_F(ToolConvert, RefusesUnknownKindsAndExistingTargetsLeavingNothing) {

@@ -1,5 +1,6 @@
 // FString::Copy2: a host file, a sampler file or a host folder's tree, to a host file or into a
 // host folder.
+#include <cerrno>
 #include <cstring>
 
 #include "files/FolderChain.h"
@@ -52,8 +53,14 @@ bool FString::Copy2(const FString& destination, FSCopyInfo* info) const {
   const uint32_t flags = info != nullptr ? info->flags : 0;
   if (CopyOneFile(*this, source.get(), destination, folder.get(), flags)) return true;
   // A missing destination folder is made once the copy finds it missing: asking first would
-  // cost a status for every file of a tree, whose folders are there already.
-  return OS::Access(folder.get(), 0) != 0 && MakeFolderChain(folder.get()) &&
+  // cost a status for every file of a tree, whose folders are there already. The caller hears
+  // the copy's own error when the folder was there.
+  const int error = errno;
+  if (OS::Access(folder.get(), 0) == 0) {
+    errno = error;
+    return false;
+  }
+  return MakeFolderChain(folder.get()) &&
          CopyOneFile(*this, source.get(), destination, folder.get(), flags);
 }
 

@@ -4,6 +4,7 @@
 // folder it cannot list.
 #include "files/FolderCopy.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -18,8 +19,11 @@ namespace {
 bool CopyEntry(const FString& from, const FString& to, bool folder, FSCopyInfo* info) {
   if (!folder) return from.Copy2(to, info);
   if (to.Create(true)) return true;
+  const int error = errno;  // the look below must not hide why the folder was not made
   FStat status;
-  return to.Stat(&status) != nullptr && status.IsDir();
+  if (to.Stat(&status) != nullptr && status.IsDir()) return true;
+  errno = error;
+  return false;
 }
 
 // Whether the folder can be listed and holds nothing: only then did the walk miss nothing in it.
@@ -81,14 +85,24 @@ bool CopyFolderTree(const FString& source, const FString& destination, FSCopyInf
     const bool named = EntryBelow(source, *entry, &from) && EntryBelow(destination, *entry, &to);
     if (!folders.Next(*entry, from) || !named) whole = false;
     if (!named) continue;
-    if (info != nullptr && info->callback != nullptr) {
+    const bool asking = info != nullptr && info->callback != nullptr;
+    if (asking) {
       info->itemSize = entry->size;
       info->isFolder = entry->IsDir() ? 1 : 0;
+      info->failure = 0;
       const int32_t decision = info->callback(info, &from, &to);
       if (decision == kCopyStop) return whole;
       if (decision != kCopyEntry) continue;
     }
-    if (!CopyEntry(from, to, entry->IsDir(), info)) whole = false;
+    errno = 0;  // a failure that sets no error of its own is told as EIO, never a stale one
+    if (CopyEntry(from, to, entry->IsDir(), info)) continue;
+    whole = false;
+    if (asking && (info->flags & kCopyReportFailures)) {
+      info->failure = errno != 0 ? errno : EIO;
+      const int32_t decision = info->callback(info, &from, &to);
+      info->failure = 0;
+      if (decision == kCopyStop) return false;
+    }
   }
   return folders.End() && whole;
 }

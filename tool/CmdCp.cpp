@@ -4,11 +4,13 @@
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "Failure.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
 #include "OwnedText.h"
@@ -27,14 +29,39 @@ struct CopyRun {
   Session* session;
   Progress* progress;
   bool replace;
-  int64_t pending = 0;  // the size of the entry the callback let through last
-  bool stopped = false;
+  int64_t pending = 0;   // the size of the entry the callback let through last
+  bool existed = false;  // whether that entry's destination was there before
+  bool stopped = false;  // by Ctrl-C
+  bool full = false;     // by a failure that every later entry would meet
+  int failures = 0;      // entries named as failed so far
+  bool more = false;     // whether sources follow the one being copied
 };
 static_assert(offsetof(CopyRun, info) == 0, "the callback reaches the run through its record");
 
-int32_t BeforeEntry(Kelvo::FSCopyInfo* info, const Kelvo::FString*,
+// "cannot copy SRC to DST: why"; the copy that stops there says so.
+void ReportCopyFailure(Session& session, const std::string& source, const std::string& target,
+                       const Kelvo::FString& destination, int error, bool existed, bool more) {
+  const bool stopping = more && FailsEveryLater(error);
+  session.Fail("cannot copy " + source + " to " + target + ": " +
+               CopyFailureReason(error, destination, existed) +
+               (stopping ? " (stopped: nothing more can be written there)" : ""));
+}
+
+int32_t AfterFailure(CopyRun* run, const Kelvo::FString* source,
+                     const Kelvo::FString* destination) {
+  Session& session = *run->session;
+  run->pending = 0;
+  ReportCopyFailure(session, HostText(session, *source), HostText(session, *destination),
+                    *destination, run->info.failure, run->existed, true);
+  run->full = FailsEveryLater(run->info.failure);
+  ++run->failures;
+  return run->full ? Kelvo::kCopyStop : Kelvo::kCopyEntry;
+}
+
+int32_t BeforeEntry(Kelvo::FSCopyInfo* info, const Kelvo::FString* source,
                     const Kelvo::FString* destination) {
   CopyRun* run = reinterpret_cast<CopyRun*>(info);
+  if (info->failure != 0) return AfterFailure(run, source, destination);
   run->progress->Advance(run->pending);
   run->pending = 0;
   if (Interrupted()) {
@@ -46,6 +73,7 @@ int32_t BeforeEntry(Kelvo::FSCopyInfo* info, const Kelvo::FString*,
                        HostText(*run->session, *destination));
     return 1;  // skip it: existing files stay unless -f
   }
+  run->existed = !info->isFolder && destination->Exists();
   run->pending = info->isFolder ? 0 : info->itemSize;
   return Kelvo::kCopyEntry;
 }
@@ -91,13 +119,19 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
       session.Fail("cannot copy a folder into its own tree", source.text);
       return;
     }
+    const int failuresBefore = run->failures;
+    errno = 0;
     const bool whole = source.path.Copy2(target, &run->info);
+    const int error = errno;
     run->progress->Advance(run->pending);
     run->pending = 0;
+    // Each failed entry was named with its reason as it failed; a copy that failed before any
+    // entry (its destination folder could not be made) is named here.
     if (run->stopped) {
       session.Fail("interrupted", source.text);
-    } else if (!whole) {
-      session.Fail("cannot copy every entry of", source.text);
+    } else if (!whole && run->failures == failuresBefore) {
+      session.FailBecause("cannot copy every entry of " + source.text + " to " + targetText, error);
+      run->full = FailsEveryLater(error);
     }
     return;
   }
@@ -117,8 +151,12 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
     }
   }
   const int64_t size = SizeForProgress(source.path);
+  const bool existed = target.Exists();
+  errno = 0;
   if (!source.path.Copy2(target, &run->info)) {
-    session.Fail("cannot copy", source.text);
+    const int error = errno;
+    ReportCopyFailure(session, source.text, targetText, target, error, existed, run->more);
+    run->full = FailsEveryLater(error);
     return;
   }
   run->progress->Advance(size);
@@ -129,7 +167,10 @@ int Run(Session& session, const CommandArgs& args) {
   if (!CountOperands(session, kCpCommand, args, 2, -1, &status)) return status;
   const std::string& destinationText = args.operands.back();
   Kelvo::FString destination;
-  if (!ResolvePath(session, destinationText, &destination, Images::kFiles)) return session.Status();
+  // A place inside an image is one on its disc, which is read-only.
+  if (!ResolvePath(session, destinationText, &destination, Images::kInsideDiscs)) {
+    return session.Status();
+  }
   if (!RequireHostPath(session, destinationText, destination)) return session.Status();
   const bool intoFolder = IsHostFolder(destination) || !destination.isFile();
   if (args.operands.size() > 2 && !intoFolder) {
@@ -150,11 +191,15 @@ int Run(Session& session, const CommandArgs& args) {
   session.ShowBar(&progress);
   CopyRun run;
   run.info.callback = BeforeEntry;
-  run.info.flags = args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u;
+  run.info.flags =
+      Kelvo::kCopyReportFailures | (args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u);
   run.session = &session;
   run.progress = &progress;
   run.replace = args.Has('f');
-  for (const Source& source : sources) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Source& source = sources[i];
+    run.more = i + 1 < sources.size();
+    if (run.full) break;  // the line that stopped the copy said so
     if (Interrupted() || run.stopped) {
       session.Fail("interrupted", source.text);
       break;

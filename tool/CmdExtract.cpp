@@ -7,12 +7,14 @@
 #include <kelvo/FString.h>
 #include <kelvo/VInfo.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "AsciiCase.h"
 #include "Commands.h"
+#include "Failure.h"
 #include "Format.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
@@ -32,6 +34,7 @@ struct Item {
   bool leftOut = false;  // the paste leaves it out: it would land outside DEST
   bool exists = false;   // something is at its destination already
   bool failed = false;
+  int error = 0;     // the host's error when it failed
   int64_t size = 0;  // a file's bytes
 };
 
@@ -58,17 +61,23 @@ int Gather(const char* item, unsigned long userData, int reason) {
 struct PasteRun {
   std::vector<Item>* items;
   Progress* progress;
+  const FCutCopyParams* selection;
   bool replace;
   int next = 0;         // the index of the item the paste asks about next
   int64_t pending = 0;  // the bytes of the item the paste is working on
+  bool full = false;    // stopped at a failure that every later item would meet
 };
 
 int OnPaste(const char* item, unsigned long userData, int reason) {
   PasteRun* run = reinterpret_cast<PasteRun*>(userData);
   if (reason == FCutCopyParams::kReasonFailed) {
-    (*run->items)[size_t(run->next - 1)].failed = true;
+    Item& failed = (*run->items)[size_t(run->next - 1)];
+    failed.failed = true;
+    failed.error = run->selection->GetFailure();
     run->pending = 0;
-    return FCutCopyParams::kAnswerProceed;
+    // A full or read-only destination fails every later item too: one line, not one a file.
+    run->full = FailsEveryLater(failed.error);
+    return run->full ? FCutCopyParams::kAnswerAbort : FCutCopyParams::kAnswerProceed;
   }
   run->progress->Advance(run->pending);
   run->pending = 0;
@@ -152,6 +161,20 @@ void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
   }
 }
 
+// "cannot extract SRC to DEST: why", or for a folder "cannot make the folder DEST: why"; the
+// item the extraction stopped at says so.
+void ReportFailure(Session& session, const Item& item, const std::string& source,
+                   const std::string& destinationText, const Kelvo::FString& target,
+                   bool stopping) {
+  const std::string where = JoinForDisplay(destinationText, item.name);
+  Kelvo::FString destination(target);
+  destination += item.name.c_str();
+  const std::string what =
+      item.folder ? "cannot make the folder " + where : "cannot extract " + source + " to " + where;
+  session.Fail(what + ": " + CopyFailureReason(item.error, destination, item.exists) +
+               (stopping ? " (stopped: nothing more can be written there)" : ""));
+}
+
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
@@ -176,7 +199,8 @@ int Run(Session& session, const CommandArgs& args) {
     return UsageError(session, "-p chooses from a folder, not from a file", sourceText);
   }
   Kelvo::FString target;
-  if (!ResolvePath(session, destinationText, &target, Images::kFiles) ||
+  // A place inside an image is one on its disc, which is read-only.
+  if (!ResolvePath(session, destinationText, &target, Images::kInsideDiscs) ||
       !RequireHostPath(session, destinationText, target)) {
     return session.Status();
   }
@@ -210,14 +234,14 @@ int Run(Session& session, const CommandArgs& args) {
     DryRun(session, items, destinationText, replace);
   } else {
     if (!target.Exists() && !target.Create(false)) {
-      session.Fail("cannot make the folder", destinationText);
+      session.FailBecause("cannot make the folder " + destinationText, errno);
       return session.Status();
     }
     int64_t total = 0;
     for (const Item& item : items) total += Writes(item, replace) ? item.size : 0;
     Progress progress(session.Err(), Progress::WantedOn(session.Err(), session.options.quiet),
                       total);
-    PasteRun run{&items, &progress, replace};
+    PasteRun run{&items, &progress, selection, replace};
     selection->SetOptions(selection->GetOptions() | FCutCopyParams::kReportFailures);
     const bool whole = folder.Paste(target, OnPaste, reinterpret_cast<unsigned long>(&run));
     progress.Finish();
@@ -228,7 +252,8 @@ int Run(Session& session, const CommandArgs& args) {
     for (int i = 0; i < run.next; ++i) {
       const Item& item = items[size_t(i)];
       if (item.failed) {
-        session.Fail(item.folder ? "cannot make the folder for" : "cannot extract", sourceOf(item));
+        ReportFailure(session, item, sourceOf(item), destinationText, target,
+                      run.full && i == run.next - 1);
       } else if (!item.folder && !item.leftOut) {
         if (item.exists && !replace) {
           ++kept;
@@ -238,7 +263,7 @@ int Run(Session& session, const CommandArgs& args) {
         }
       }
     }
-    if (!whole) session.Fail("interrupted", sourceText);
+    if (!whole && !run.full) session.Fail("interrupted", sourceText);
     if (!session.options.quiet) {
       std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
                    files == 1 ? "file" : "files", static_cast<long long>(bytes),

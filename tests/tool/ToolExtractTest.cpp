@@ -93,14 +93,15 @@ TEST_F(ToolExtract, AFileWhoseBlocksAreMissingIsNamedAndNeverHalfWritten) {
   const auto image = WriteDisc(disc);
   const ToolResult result = Run({"extract", image->Path(), "out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "kelvo: cannot extract: " + image->Path() + "/A/V/LAST.S\n");
+  EXPECT_EQ(result.err, "kelvo: cannot extract " + image->Path() +
+                            "/A/V/LAST.S to out/A/V/LAST.S: Input/output error\n");
   EXPECT_EQ(result.out, "extracted 1 file (5000 bytes) into out\n");
   const std::vector<uint8_t> first = PatternBytes(5000, 1);
   EXPECT_EQ(Tree("out"), (TreeSnapshot{{"A/", ""},
                                        {"A/V/", ""},
                                        {"A/V/FIRST.S", std::string(first.begin(), first.end())}}));
-  ExpectOneErrorLine(Run({"cat", image->Path() + "/A/V/LAST.S"}), "cannot read",
-                     image->Path() + "/A/V/LAST.S");
+  ExpectOneErrorLine(Run({"cat", image->Path() + "/A/V/LAST.S"}),
+                     "cannot read " + image->Path() + "/A/V/LAST.S", "Input/output error");
 }
 
 TEST_F(ToolExtract, AVolumeWhoseDirectoryCannotBeReadIsNamed) {
@@ -176,8 +177,8 @@ TEST_F(ToolExtract, DestinationsThatCannotBeWrittenAreRefusedWithNothingWritten)
   MakeDemoImage("demo.img");
   Write("file", "a file");
   ExpectOneErrorLine(Run({"extract", "demo.img", "file"}), "not a folder", "file");
-  ExpectOneErrorLine(Run({"extract", "demo.img", "file/sub"}), "cannot make the folder",
-                     "file/sub");
+  ExpectOneErrorLine(Run({"extract", "demo.img", "file/sub"}), "cannot make the folder file/sub",
+                     "Not a directory");
   EXPECT_EQ(Contents("file"), "a file");
   EXPECT_EQ(Names(), (std::vector<std::string>{"demo.img", "disc", "file"}));
 }

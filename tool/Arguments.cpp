@@ -125,7 +125,9 @@ bool ParseCommandArgs(const std::vector<std::string>& args, const std::string& f
       ended = true;
       continue;
     }
-    if (arg == "-h" || arg == "--help") {
+    // Only the long form: "-h" is what du and ls mean by human sizes elsewhere, and taking it
+    // for help would answer a request the command cannot do with status 0.
+    if (arg == "--help") {
       out->help = true;
       continue;
     }

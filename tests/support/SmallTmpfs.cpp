@@ -16,14 +16,15 @@
 
 namespace KelvoTest {
 
-SmallTmpfs::SmallTmpfs(size_t bytes) {
+SmallTmpfs::SmallTmpfs(size_t bytes, bool readOnly) {
   if (::geteuid() != 0) {
     m_reason = "mounting a small tmpfs takes root";
     return;
   }
   m_folder = MakeTempFolder("kelvo-tmpfs");
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-  if (::mount("kelvo-test", m_folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+  if (::mount("kelvo-test", m_folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) !=
+      0) {
     m_reason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
     return;
   }

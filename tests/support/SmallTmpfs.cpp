@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "kelvo/Host.h"
-#include "platform/OS.h"
 #include "support/DiscImages.h"
 #include "support/TempFolder.h"
 
@@ -29,10 +28,9 @@ SmallTmpfs::SmallTmpfs(size_t bytes, bool readOnly) {
     return;
   }
   m_mounted = true;
-  const uint32_t used = Kelvo::OS::GetLogicalDrives();
+  // A letter in use is refused: the first one taken is free.
   for (char letter = 'Z'; letter >= 'E'; --letter) {
-    if ((used & (1u << (letter - 'A'))) == 0 &&
-        Kelvo::Host::MountFolder(letter, m_folder.c_str())) {
+    if (Kelvo::Host::MountFolder(letter, m_folder.c_str())) {
       m_letter = letter;
       return;
     }

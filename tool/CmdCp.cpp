@@ -178,15 +178,19 @@ int Run(Session& session, const CommandArgs& args) {
     return session.Status();
   }
 
-  std::vector<Source> sources;
+  // Every source is checked first, and measured when a bar is drawn (measuring walks every tree
+  // once more). Images are put into drives for one source at a time, so any number of them fit.
+  const bool drawn = Progress::WantedOn(session.Err(), session.options.quiet);
+  std::vector<std::string> sources;
+  int64_t total = 0;
   for (size_t i = 0; i + 1 < args.operands.size(); ++i) {
     Source source;
-    if (TakeSource(session, args.operands[i], args.Has('r'), &source)) sources.push_back(source);
+    if (TakeSource(session, args.operands[i], args.Has('r'), &source)) {
+      sources.push_back(args.operands[i]);
+      total += drawn ? SizeForProgress(source.path) : 0;
+    }
+    session.drives.ReleaseImages();
   }
-  // Measuring walks every tree once more: only for a bar that is drawn.
-  const bool drawn = Progress::WantedOn(session.Err(), session.options.quiet);
-  int64_t total = 0;
-  for (const Source& source : sources) total += drawn ? SizeForProgress(source.path) : 0;
   Progress progress(session.Err(), drawn, total);
   session.ShowBar(&progress);
   CopyRun run;
@@ -197,13 +201,14 @@ int Run(Session& session, const CommandArgs& args) {
   run.progress = &progress;
   run.replace = args.Has('f');
   for (size_t i = 0; i < sources.size(); ++i) {
-    const Source& source = sources[i];
     run.more = i + 1 < sources.size();
     if (run.full) break;  // the line that stopped the copy said so
     if (Interrupted() || run.stopped) {
-      session.Fail("interrupted", source.text);
+      session.Fail("interrupted", sources[i]);
       break;
     }
+    Source source;
+    if (!TakeSource(session, sources[i], args.Has('r'), &source)) continue;
     Kelvo::FString target(destination);
     std::string targetText = destinationText;
     const std::string name = LastComponent(source.path);
@@ -214,6 +219,7 @@ int Run(Session& session, const CommandArgs& args) {
       ToFolderForm(&target);
     }
     CopyOne(session, source, target, targetText, &run);
+    session.drives.ReleaseImages();
   }
   progress.Finish();
   session.ShowBar(nullptr);

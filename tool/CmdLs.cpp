@@ -147,6 +147,7 @@ int Run(Session& session, const CommandArgs& args) {
     if (paths.size() > 1)
       std::fprintf(session.Out(), "%s%s:\n", i > 0 ? "\n" : "", Printable(paths[i]).c_str());
     ListOne(session, paths[i], kind, patterns.c_str(), args.Has('l'));
+    session.drives.ReleaseImages();  // the next image may need the letter
   }
   return session.Status();
 }

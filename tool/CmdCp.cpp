@@ -235,7 +235,9 @@ extern const CommandInfo kCpCommand = {
     "Copies SRC to DST, or each SRC into the folder DST under its own name (DST is taken\n"
     "as a folder when it is one, ends with \"/\" or more than one SRC is given; missing\n"
     "folders are made). A sampler file copies out of its disc; whole sampler folders\n"
-    "come out with kelvo extract. A copied file appears only when complete.\n"
+    "come out with kelvo extract. A copied file appears only when complete. Each entry\n"
+    "that fails is named with the reason; a full or read-only destination stops the\n"
+    "copy at the first.\n"
     "  -r  copy folders with their whole trees\n"
     "  -f  replace existing files (not read-only ones); without it they are kept and\n"
     "      named on the error stream\n",

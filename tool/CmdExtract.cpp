@@ -19,6 +19,7 @@
 #include "HostChecks.h"
 #include "Interrupt.h"
 #include "PathArgs.h"
+#include "Patterns.h"
 #include "Progress.h"
 #include "SamplerPlace.h"
 
@@ -42,6 +43,8 @@ struct Gathering {
   bool single = false;  // one file, named exactly
   bool caseless = false;
   std::string name;
+  NamePatterns* patterns = nullptr;  // -p: the files to take; their folders come with them
+  int files = 0;                     // files taken
 };
 
 bool SameName(const std::string& a, const std::string& b, bool caseless) {
@@ -49,12 +52,23 @@ bool SameName(const std::string& a, const std::string& b, bool caseless) {
 }
 
 int Gather(const char* item, unsigned long userData, int reason) {
-  const Gathering* gathering = reinterpret_cast<const Gathering*>(userData);
+  Gathering* gathering = reinterpret_cast<Gathering*>(userData);
   if (reason != FCutCopyParams::kReasonAppend) return FCutCopyParams::kAnswerProceed;
-  // A pattern matches every name that starts with its stem; a single file is that file only.
+  // The library's listing takes every name that starts with a stem; a single file is that file
+  // only.
   if (gathering->single && !SameName(item, gathering->name, gathering->caseless)) {
     return FCutCopyParams::kAnswerSkip;
   }
+  const std::string name = item;
+  const bool folder = !name.empty() && name.back() == '/';
+  if (gathering->patterns != nullptr && !gathering->patterns->All()) {
+    if (folder) return FCutCopyParams::kAnswerSkip;  // made on the way for the files inside
+    if (!gathering->patterns->Matches(name)) {
+      gathering->patterns->Consider(name);
+      return FCutCopyParams::kAnswerSkip;
+    }
+  }
+  if (!folder) ++gathering->files;
   return FCutCopyParams::kAnswerProceed;
 }
 
@@ -211,7 +225,9 @@ int Run(Session& session, const CommandArgs& args) {
   if (target.isFile()) ToFolderForm(&target);
 
   int kind = 0x7;
-  std::string chosen = patterns != nullptr ? *patterns : "*";
+  std::string chosen = "*";
+  NamePatterns chooser(patterns != nullptr ? *patterns : "*");
+  gathering.patterns = &chooser;
   if (gathering.single) {
     gathering.name = LastComponent(folder);
     chosen = gathering.name;
@@ -221,6 +237,12 @@ int Run(Session& session, const CommandArgs& args) {
   // Gathering only lists; Ctrl-C takes effect at the paste's first item.
   folder.Copy(kind, chosen.c_str(), Gather, reinterpret_cast<unsigned long>(&gathering));
   FCutCopyParams* selection = folder.GetCutCopy();
+  if (gathering.files == 0 && !chooser.All()) {
+    const std::string hint = chooser.Hint();
+    session.Fail("no file matches the patterns" + (hint.empty() ? "" : " (" + hint + ")"),
+                 sourceText);
+    return session.Status();
+  }
   if (selection == nullptr || selection->GetCount() == 0) {
     session.Fail("nothing to extract", sourceText);
     return session.Status();
@@ -294,9 +316,13 @@ extern const CommandInfo kExtractCommand = {
     "(an image, or /DRUX_D/) as DEST/A/VOLUME/NAME.S, a partition as DEST/VOLUME/...,\n"
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
     "Items whose names would land outside DEST are left out and named on the error\n"
-    "stream, and the exit status is then 1.\n"
-    "  -p PATTERNS  only the files matching one of the \";\"-separated patterns, such\n"
-    "               as \"*.S\" for the samples (default \"*\")\n"
+    "stream, and the exit status is then 1. Each failure says where the file was to go\n"
+    "and why; a full or read-only destination stops the extraction at the first.\n"
+    "  -p PATTERNS  only the files whose names match one of the \";\"-separated\n"
+    "               patterns (default \"*\"), with the folders that hold them; shell-style\n"
+    "               and without regard to case: * any run of characters, ? one\n"
+    "               character, [...] one of a set. \"*.S\" takes the samples, \"K*\" the\n"
+    "               files starting with K, \"C?.S;*.P\" C3.S, C4.S and the programs.\n"
     "  -n           print what would be written, and write nothing\n"
     "  -f           replace existing files; without it they are kept\n",
     "nf",

@@ -161,7 +161,7 @@ TEST_F(ToolExtract, ImagesThatAreNoSamplerDiscsAndPlacesNotOnTheDisc) {
       {{"ls", "/DRUX_Q/"}, "no such drive", "/DRUX_Q/"},
       {{"--cd", "S=demo.img", "ls", "QA:KIT 1\\KICK.S"}, "no such drive", "QA:KIT 1\\KICK.S"},
       {{"extract", "nosuch.img", "out"}, "no such file or folder", "nosuch.img"},
-      {{"extract", "-p", "*.X", "demo.img", "out"}, "nothing to extract", "demo.img"},
+      {{"extract", "-p", "*.X", "demo.img", "out"}, "no file matches the patterns", "demo.img"},
       {{"--cd", "S=demo.img", "extract", "demo.img", "/DRUX_S/A/"},
        "sampler discs are read-only",
        "/DRUX_S/A/"},

@@ -30,11 +30,19 @@ struct CopyRun {
   Progress* progress;
   bool replace;
   int64_t pending = 0;   // the size of the entry the callback let through last
+  int64_t advanced = 0;  // the bytes of it the bar has counted already
   bool existed = false;  // whether that entry's destination was there before
   bool stopped = false;  // by Ctrl-C
   bool full = false;     // by a failure that every later entry would meet
   int failures = 0;      // entries named as failed so far
   bool more = false;     // whether sources follow the one being copied
+
+  // The entry let through last is done: the bar counts what it has not counted of it yet.
+  void EndOfEntry() {
+    progress->Advance(pending - advanced);
+    pending = 0;
+    advanced = 0;
+  }
 };
 static_assert(offsetof(CopyRun, info) == 0, "the callback reaches the run through its record");
 
@@ -47,10 +55,20 @@ void ReportCopyFailure(Session& session, const std::string& source, const std::s
                (stopping ? " (stopped: nothing more can be written there)" : ""));
 }
 
+// A piece of a file is written: the bar moves on within the file, and Ctrl-C stops there.
+int32_t DuringFile(CopyRun* run) {
+  run->progress->Advance(run->info.itemDone - run->advanced);
+  run->advanced = run->info.itemDone;
+  if (!Interrupted()) return Kelvo::kCopyEntry;
+  run->stopped = true;
+  return Kelvo::kCopyStop;
+}
+
 int32_t AfterFailure(CopyRun* run, const Kelvo::FString* source,
                      const Kelvo::FString* destination) {
   Session& session = *run->session;
   run->pending = 0;
+  run->advanced = 0;
   ReportCopyFailure(session, HostText(session, *source), HostText(session, *destination),
                     *destination, run->info.failure, run->existed, true);
   run->full = FailsEveryLater(run->info.failure);
@@ -62,8 +80,8 @@ int32_t BeforeEntry(Kelvo::FSCopyInfo* info, const Kelvo::FString* source,
                     const Kelvo::FString* destination) {
   CopyRun* run = reinterpret_cast<CopyRun*>(info);
   if (info->failure != 0) return AfterFailure(run, source, destination);
-  run->progress->Advance(run->pending);
-  run->pending = 0;
+  if (info->itemDone > 0) return DuringFile(run);
+  run->EndOfEntry();
   if (Interrupted()) {
     run->stopped = true;
     return Kelvo::kCopyStop;
@@ -123,8 +141,7 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
     errno = 0;
     const bool whole = source.path.Copy2(target, &run->info);
     const int error = errno;
-    run->progress->Advance(run->pending);
-    run->pending = 0;
+    run->EndOfEntry();
     // Each failed entry was named with its reason as it failed; a copy that failed before any
     // entry (its destination folder could not be made) is named here.
     if (run->stopped) {
@@ -153,13 +170,20 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
   const int64_t size = SizeForProgress(source.path);
   const bool existed = target.Exists();
   errno = 0;
+  run->pending = size;
   if (!source.path.Copy2(target, &run->info)) {
     const int error = errno;
+    run->pending = 0;
+    run->advanced = 0;
+    if (run->stopped) {
+      session.Fail("interrupted", source.text);
+      return;
+    }
     ReportCopyFailure(session, source.text, targetText, target, error, existed, run->more);
     run->full = FailsEveryLater(error);
     return;
   }
-  run->progress->Advance(size);
+  run->EndOfEntry();
 }
 
 int Run(Session& session, const CommandArgs& args) {
@@ -195,8 +219,8 @@ int Run(Session& session, const CommandArgs& args) {
   session.ShowBar(&progress);
   CopyRun run;
   run.info.callback = BeforeEntry;
-  run.info.flags =
-      Kelvo::kCopyReportFailures | (args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u);
+  run.info.flags = Kelvo::kCopyReportFailures | Kelvo::kCopyReportProgress |
+                   (args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u);
   run.session = &session;
   run.progress = &progress;
   run.replace = args.Has('f');

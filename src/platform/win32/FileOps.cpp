@@ -77,7 +77,21 @@ bool OS::DeleteFileA(const char* hostPath) {
   return Done(::DeleteFileA(hostPath));
 }
 
-bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists) try {
+namespace {
+
+// The system's copy tells of its progress through this routine; cancelling makes it fail with
+// ERROR_REQUEST_ABORTED, which becomes ECANCELED below.
+DWORD CALLBACK TellProgress(LARGE_INTEGER, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER,
+                            DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
+  const auto* progress = static_cast<const OS::CopyProgress*>(data);
+  return progress->report(progress->context, int64_t(transferred.QuadPart)) ? PROGRESS_CONTINUE
+                                                                            : PROGRESS_CANCEL;
+}
+
+}  // namespace
+
+bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists,
+                   const CopyProgress* progress) try {
   if (source == nullptr || destination == nullptr) return Refuse(EINVAL);
   const DWORD from = ::GetFileAttributesA(source);
   if (from == INVALID_FILE_ATTRIBUTES) return Done(FALSE);
@@ -92,9 +106,15 @@ bool OS::CopyFileA(const char* source, const char* destination, bool failIfExist
   // which then takes the destination's name whole, or goes again.
   std::string temp;
   if (!Platform::MakeTempBeside(destination, &temp)) return false;
-  if (!::CopyFileA(source, temp.c_str(), FALSE) ||
+  const BOOL copied = progress == nullptr
+                          ? ::CopyFileA(source, temp.c_str(), FALSE)
+                          : ::CopyFileExA(source, temp.c_str(), TellProgress,
+                                          const_cast<CopyProgress*>(progress), nullptr, 0);
+  if (!copied ||
       !::MoveFileExA(temp.c_str(), destination, failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING)) {
+    const bool cancelled = !copied && ::GetLastError() == ERROR_REQUEST_ABORTED;
     Platform::SetErrnoFromLastError();
+    if (cancelled) errno = ECANCELED;
     Platform::RemoveTemp(temp);
     return false;
   }

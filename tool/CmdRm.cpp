@@ -60,7 +60,9 @@ extern const CommandInfo kRmCommand = {
     "rm",
     "remove a file or folder",
     "kelvo rm [-r] PATH",
-    "Removes the file PATH, or the empty folder PATH. Read-only files are never removed.\n"
+    "Removes the file PATH, or the empty folder PATH: an empty folder holds nothing to\n"
+    "lose, so it goes without -r (what coreutils keeps for rmdir). Read-only files are\n"
+    "never removed.\n"
     "  -r  remove a folder with its whole tree (links are removed, never what they\n"
     "      point to); read-only files stay, with the folders that hold them\n",
     "r",

@@ -66,7 +66,22 @@ _kelvo_letter_value() {
   [[ -n $prefix && $COMP_WORDBREAKS != *=* ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
 }
 
+# Inside a disc image (IMAGE/A/VOLUME/...): the entries kelvo itself lists there.
+_kelvo_disc_entries() {
+  local folder=${cur%/*} entry
+  COMPREPLY=()
+  while IFS= read -r entry; do
+    [[ $folder/$entry == "$cur"* ]] && COMPREPLY+=("$folder/$entry")
+  done < <("${words[0]}" -q ls -- "$folder" 2>/dev/null)
+  compopt -o filenames
+  [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace
+}
+
 _kelvo_complete() {  # _kelvo_complete NAME: files for an operand or value of that name
+  if [[ ${cur,,} == *.@($_kelvo_images)/* ]]; then
+    _kelvo_disc_entries
+    return
+  fi
   case ${1%...} in
     IMAGE | SOURCE | SRC) _filedir "@($_kelvo_images)" ;;
     FOLDER | MOUNTPOINT | DEST) _filedir -d ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The bash completion script completes commands, their options and global options, and
-# offers image files and folders where a command or option takes them.
-#   CompletionTest.sh COMPLETION_SCRIPT
+# The bash completion script completes commands, their options and global options, offers
+# image files and folders where a command or option takes them, and the entries of a disc
+# image's partitions and volumes as kelvo lists them.
+#   CompletionTest.sh COMPLETION_SCRIPT KELVO
 set -uo pipefail
 loader=/usr/share/bash-completion/bash_completion
 [ -r "$loader" ] || { echo "bash-completion is not installed"; exit 1; }
@@ -10,11 +11,17 @@ source "$loader"
 # shellcheck disable=SC1090
 source "$1"
 
+kelvo=$2
 folder=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-completion-XXXXXX")
 trap 'rm -rf "$folder"' EXIT
 cd "$folder" || exit 1
 mkdir drums samples
-touch drums.iso kit.CUE notes.txt
+touch kit.CUE notes.txt
+mkdir -p .source/A/DRUMS
+printf 'kick' >.source/A/DRUMS/KICK.S
+printf 'kit' >".source/A/DRUMS/DRUM KIT.P"
+"$kelvo" mkdisc -q .source drums.iso >/dev/null || exit 1
+rm -rf .source
 
 # The words offered for the command line LINE (the cursor at its end), sorted, on one line.
 offered() {
@@ -24,6 +31,7 @@ offered() {
   [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
+  COMP_WORDS[0]=$kelvo
   _kelvo kelvo "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
 }
@@ -48,6 +56,10 @@ kelvo mkdisc drums |drums drums.iso kit.CUE samples
 kelvo mount |drums drums.iso kit.CUE samples
 kelvo mount drums.iso |drums samples
 kelvo cp drums.iso/A/KICK.S n|notes.txt
+kelvo ls drums.iso/|drums.iso/A/
+kelvo ls drums.iso/A/|drums.iso/A/DRUMS/
+kelvo cp drums.iso/A/DRUMS/K|drums.iso/A/DRUMS/KICK.S
+kelvo extract drums.iso/A/DRUMS/|drums.iso/A/DRUMS/DRUM KIT.P drums.iso/A/DRUMS/KICK.S
 CASES
 
 # A letter's value: the images after "=", where readline splits the word there.

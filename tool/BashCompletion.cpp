@@ -73,8 +73,8 @@ _kelvo_disc_entries() {
   while IFS= read -r entry; do
     [[ $folder/$entry == "$cur"* ]] && COMPREPLY+=("$folder/$entry")
   done < <("${words[0]}" -q ls -- "$folder" 2>/dev/null)
-  compopt -o filenames
-  [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace
+  compopt -o filenames 2>/dev/null
+  [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace 2>/dev/null
 }
 
 _kelvo_complete() {  # _kelvo_complete NAME: files for an operand or value of that name

@@ -57,7 +57,7 @@ struct DruxListingStart {
   static bool Partition(DruxFileRef* cursor, FStat* record, int64_t start) {
     const int volume = NextListedVolume(cursor->m_buffer, -1);
     if (volume < 0) return false;
-    ReportVolume(record, VolumeEntryAt(cursor->m_buffer, volume), cursor->m_partIndex, false);
+    ReportVolume(record, cursor->m_buffer, volume, cursor->m_partIndex, false);
     cursor->m_partSector = static_cast<int32_t>(start);
     cursor->m_volIndex = volume;
     cursor->m_entryIndex = -1;
@@ -67,7 +67,7 @@ struct DruxListingStart {
 
   static bool Volume(DruxFileRef* cursor, FStat* record, int64_t start, const char* volumeName,
                      int32_t typeMask) {
-    const int volume = FindVolume(cursor->m_buffer, volumeName, true);
+    const int volume = FindVolume(cursor->m_buffer, volumeName, 0);
     // A pattern list that selects no file type lists nothing in a volume.
     if (volume < 0 || (typeMask & (kDruxMaskProgram | kDruxMaskSample)) == 0) return false;
     cursor->m_partSector = static_cast<int32_t>(start);

@@ -79,8 +79,7 @@ bool NextDruxEntry(DruxFileRef* cursor, FStat* record) {
   for (;;) {
     const int volume = NextListedVolume(buffer, cursor->m_volIndex);
     if (volume >= 0) {
-      ReportVolume(record, VolumeEntryAt(buffer, volume), cursor->m_partIndex,
-                   cursor->m_flatten != 0);
+      ReportVolume(record, buffer, volume, cursor->m_partIndex, cursor->m_flatten != 0);
       cursor->m_volIndex = volume;
       return true;
     }

@@ -5,6 +5,7 @@
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
+#include <kelvo/FileRef.h>
 #include <kelvo/VInfo.h>
 
 #include <cstdint>
@@ -31,8 +32,10 @@ struct Item {
   bool folder = false;
   bool leftOut = false;  // the paste leaves it out: it would land outside DEST
   bool exists = false;   // something is at its destination already
+  bool blocked = false;  // a file whose destination is a folder: never kept as the file
   bool failed = false;
   int64_t size = 0;  // a file's bytes
+  Kelvo::FString destination;
 };
 
 struct Gathering {
@@ -53,6 +56,23 @@ int Gather(const char* item, unsigned long userData, int reason) {
     return FCutCopyParams::kAnswerSkip;
   }
   return FCutCopyParams::kAnswerProceed;
+}
+
+// Removes the folder at `path` (a path with a file name) when it is empty.
+bool RemoveEmptyFolder(const Kelvo::FString& path) {
+  Kelvo::FString folder(path);
+  ToFolderForm(&folder);
+  return folder.Delete(false);
+}
+
+// Whether the folder at `path` (a path with a file name) holds nothing.
+bool IsEmptyFolder(const Kelvo::FString& path) {
+  Kelvo::FString folder(path);
+  ToFolderForm(&folder);
+  Kelvo::FStat record;
+  Kelvo::FileRef* cursor = folder.FindFirst(&record, 0x3, "*", false);
+  delete cursor;
+  return cursor == nullptr;
 }
 
 struct PasteRun {
@@ -77,6 +97,14 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
   }
   if (Interrupted()) return FCutCopyParams::kAnswerAbort;
   Item& planned = (*run->items)[size_t(run->next++)];
+  if (planned.blocked) {
+    // Only an empty folder can make way, and only with -f: its removal loses nothing.
+    if (!run->replace || !RemoveEmptyFolder(planned.destination)) {
+      return FCutCopyParams::kAnswerSkip;
+    }
+    planned.blocked = false;
+    planned.exists = false;
+  }
   if (planned.exists && !run->replace) return FCutCopyParams::kAnswerKeep;
   if (!planned.folder && !planned.leftOut) run->pending = planned.size;
   return FCutCopyParams::kAnswerProceed;
@@ -86,6 +114,12 @@ bool Writes(const Item& item, bool replace) {
   return !item.leftOut && !item.folder && (!item.exists || replace);
 }
 
+// The line for a file that a folder keeps from its place.
+const char* BlockedReason(bool replace) {
+  return replace ? "a folder is in the way (only an empty one is replaced)"
+                 : "a folder is in the way (-f replaces an empty one)";
+}
+
 // Where each item goes and what it costs.
 std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& target) {
   std::vector<Item> items;
@@ -93,9 +127,9 @@ std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& ta
     Item item;
     item.name = selection.GetItem(i);
     item.folder = !item.name.empty() && item.name.back() == '/';
-    Kelvo::FString destination;
-    item.leftOut = !selection.GetDestination(i, target, &destination);
-    if (!item.leftOut) item.exists = destination.Exists();
+    item.leftOut = !selection.GetDestination(i, target, &item.destination);
+    if (!item.leftOut) item.exists = item.destination.Exists();
+    item.blocked = item.exists && !item.folder && IsHostFolder(item.destination);
     if (!item.folder && !item.leftOut) {
       Kelvo::FString source(selection.GetSource());
       source += item.name.c_str();
@@ -113,6 +147,10 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
   for (const Item& item : items) {
     if (item.leftOut || (item.folder && item.exists)) continue;
     const std::string where = JoinForDisplay(destinationText, item.name);
+    if (item.blocked && !(replace && IsEmptyFolder(item.destination))) {
+      session.Fail(BlockedReason(replace), where);
+      continue;
+    }
     if (item.exists && !replace) {
       std::fprintf(session.Out(), "%s (exists, kept)\n", Printable(where).c_str());
       continue;
@@ -144,7 +182,9 @@ void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
     for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
       const Kelvo::FSDruxPartEntry volume = header->Volume(slot);
       const std::string name = DiscName(volume.Name());
-      if (volume.InUse() && (name == "." || name == "..")) {
+      // A later holder of such a name is listed, as NAME~2, and extracted.
+      if (volume.InUse() && (name == "." || name == "..") &&
+          header->FindListedVolume(name.c_str()) == slot) {
         session.Fail("left out: its name leads outside the destination",
                      JoinForDisplay(sourceText, prefix + name + "/"));
       }
@@ -229,6 +269,8 @@ int Run(Session& session, const CommandArgs& args) {
       const Item& item = items[size_t(i)];
       if (item.failed) {
         session.Fail(item.folder ? "cannot make the folder for" : "cannot extract", sourceOf(item));
+      } else if (item.blocked) {
+        session.Fail(BlockedReason(replace), JoinForDisplay(destinationText, item.name));
       } else if (!item.folder && !item.leftOut) {
         if (item.exists && !replace) {
           ++kept;
@@ -269,11 +311,13 @@ extern const CommandInfo kExtractCommand = {
     "(an image, or /DRUX_D/) as DEST/A/VOLUME/NAME.S, a partition as DEST/VOLUME/...,\n"
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
     "Items whose names would land outside DEST are left out and named on the error\n"
-    "stream, and the exit status is then 1.\n"
+    "stream, and the exit status is then 1; so is a folder where a file must go. A\n"
+    "name that comes again in a volume or partition comes out as NAME~2, NAME~3, ...\n"
     "  -p PATTERNS  only the files matching one of the \";\"-separated patterns, such\n"
     "               as \"*.S\" for the samples (default \"*\")\n"
     "  -n           print what would be written, and write nothing\n"
-    "  -f           replace existing files; without it they are kept\n",
+    "  -f           replace existing files, and empty folders where files go;\n"
+    "               without it they are kept\n",
     "nf",
     "p",
     Run,

@@ -63,7 +63,7 @@ class Listing {
     std::string volume = path.GetDirectory(1);
     volume.resize(Kelvo::kDruxNameLength + 1, '\0');
     std::vector<Kelvo::FSDruxEntry> entries(Kelvo::kDruxDirEntries);
-    const int partition = path.GetDirectory(0)[0] - 'A';
+    const int partition = PartitionNumber(path.GetDirectory(0));
     if (disc != nullptr &&
         disc->GetVolEntries(partition, &volume[0], entries.data(), int(entries.size())) < 0) {
       m_session.Fail("cannot read the volume's directory", where);

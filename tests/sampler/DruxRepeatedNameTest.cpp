@@ -153,12 +153,18 @@ TEST_F(DruxRepeatedName, NamesNoListingShowsOpenNothing) {
     const char* contents;
   } cases[] = {
       {"a/kit~2/hat.s", "h2"},  // names compare without case, partition letters too
-      {"A/KIT/kick~3.s", "k3"}, {"A/KIT/KICK", "k1"},  // without extension: the first entry of the
-                                                       // name that opens
-      {"A/KIT/KICK~2", "-"},    {"A/KIT/KICK~2.P", "-"},  {"A/KIT/KICK~4.S", "-"},
-      {"A/KIT/KICK~1.S", "-"},  {"A/KIT/KICK~02.S", "-"}, {"A/KIT/SNARE~2.S", "-"},
+      {"A/KIT/kick~3.s", "k3"},
+      {"A/KIT/KICK", "k1"},  // no extension: the first entry of the name
+                             // that opens
+      {"A/KIT/KICK~2", "-"},
+      {"A/KIT/KICK~2.P", "-"},
+      {"A/KIT/KICK~4.S", "-"},
+      {"A/KIT/KICK~1.S", "-"},
+      {"A/KIT/KICK~02.S", "-"},
+      {"A/KIT/SNARE~2.S", "-"},
       {"A/KIT~3/HAT.S", "-"},  // entry 3 is not in use: it is no holder
-      {"A/KIT~2/KICK.S", "-"},  {"B/KIT~2/HAT.S", "-"},
+      {"A/KIT~2/KICK.S", "-"},
+      {"B/KIT~2/HAT.S", "-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

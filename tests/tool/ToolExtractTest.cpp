@@ -151,7 +151,7 @@ TEST_F(ToolExtract, ImagesThatAreNoSamplerDiscsAndPlacesNotOnTheDisc) {
     std::string path;
   } cases[] = {
       {{"ls", "demo.img/C"}, "no such partition", "demo.img/C"},
-      {{"ls", "demo.img/a"}, "no such partition", "demo.img/a"},
+      {{"ls", "demo.img/c"}, "no such partition", "demo.img/c"},
       {{"extract", "demo.img/A/DRUMS", "out"}, "no such volume", "demo.img/A/DRUMS"},
       {{"cat", "demo.img/A/KIT 1/NOPE.S"}, "no such file", "demo.img/A/KIT 1/NOPE.S"},
       {{"cat", "demo.img/A/KIT 1/KIT 1.S"}, "no such file", "demo.img/A/KIT 1/KIT 1.S"},

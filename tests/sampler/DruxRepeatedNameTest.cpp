@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "kelvo/FSDrux.h"
-#include "kelvo/FScan.h"
 #include "kelvo/FString.h"
 #include "kelvo/FSystem.h"
 #include "kelvo/VDruxInfo.h"
@@ -54,15 +53,6 @@ KelvoDisc::Disc RepeatedDisc() {
   KelvoDisc::Disc disc;
   disc.partitions = {a, b};
   return disc;
-}
-
-Names Scan(const std::string& path, int kind, const char* patterns, bool flattened = false) {
-  Names names;
-  FString value(path.c_str());
-  if (flattened) FString::IgnoreDruxPartitions();
-  FScan scan(value, nullptr, kind, patterns);
-  while (FStat* record = scan.Next()) names.push_back(record->name);
-  return names;
 }
 
 // The contents of the file at `path`, or "-" when it does not open.
@@ -111,22 +101,24 @@ TEST(DruxNameOrdinal, ReadsOnlyTheFormListingsWrite) {
 }
 
 TEST_F(DruxRepeatedName, ListingsNameEveryLaterHolderWithItsNumber) {
-  EXPECT_EQ(Scan(drive.Path("A/KIT/"), 2, "*"),
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path("A/KIT/"), 2, "*"),
             (Names{"KICK.S", "KICK.P", "KICK~2.S", "SNARE.S", "KICK~3.S", "ABCDEFGHIJKL.S",
                    "ABCDEFGHIJKL~2.S", "DEAD.S", "DEAD~2.S"}));
   // The number counts the holders on the disc, whatever the pattern list lets through.
-  EXPECT_EQ(Scan(drive.Path("A/KIT/"), 2, "*.P"), (Names{"KICK.P"}));
-  EXPECT_EQ(Scan(drive.Path("A/KIT/"), 2, "K.S"), (Names{"KICK.S", "KICK~2.S", "KICK~3.S"}));
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path("A/KIT/"), 2, "*.P"), (Names{"KICK.P"}));
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path("A/KIT/"), 2, "K.S"),
+            (Names{"KICK.S", "KICK~2.S", "KICK~3.S"}));
   // Volumes not in use are not listed and take no number.
-  EXPECT_EQ(Scan(drive.Path("A/"), 1, "*"), (Names{"KIT/", "KIT~2/", "OTHER/", "SPARE/"}));
-  EXPECT_EQ(Scan(drive.Path(), 1, "*", true),
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path("A/"), 1, "*"),
+            (Names{"KIT/", "KIT~2/", "OTHER/", "SPARE/"}));
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path(), 1, "*", true),
             (Names{"A/KIT/", "A/KIT~2/", "A/OTHER/", "A/SPARE/", "B/KIT/"}));
-  EXPECT_EQ(Scan(drive.Path("A/KIT~2/"), 2, "*"), (Names{"HAT.S"}));
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path("A/KIT~2/"), 2, "*"), (Names{"HAT.S"}));
 }
 
 TEST_F(DruxRepeatedName, EveryListedFileOpensItsOwnEntry) {
   std::map<std::string, std::string> opened;
-  for (const std::string& name : Scan(drive.Path(), 7, "*")) {
+  for (const std::string& name : KelvoTest::ScanNames(drive.Path(), 7, "*")) {
     if (name.back() != '/') opened[name] = Opened(drive.Path(name));
   }
   const std::map<std::string, std::string> expected = {

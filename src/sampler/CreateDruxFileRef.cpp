@@ -10,6 +10,7 @@
 #include "kelvo/DruxFileRef.h"
 #include "sampler/DruxDisc.h"
 #include "sampler/DruxListing.h"
+#include "sampler/DruxRepeats.h"
 #include "sampler/DruxWalk.h"
 
 namespace Kelvo {
@@ -82,6 +83,7 @@ struct DruxListingStart {
                         cursor->m_buffer)) {
       return false;
     }
+    NumberListedFiles(cursor->m_buffer);
     cursor->m_entryIndex = -1;
     return ReportNextListedFile(record, cursor->m_buffer, &cursor->m_entryIndex, typeMask);
   }

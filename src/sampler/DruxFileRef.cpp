@@ -9,6 +9,7 @@
 #include "kelvo/FString.h"
 #include "sampler/DruxDisc.h"
 #include "sampler/DruxListing.h"
+#include "sampler/DruxRepeats.h"
 #include "sampler/DruxWalk.h"
 
 namespace Kelvo {
@@ -21,7 +22,7 @@ DruxFileRef::DruxFileRef(char* folder, int kind, const char* patterns)
       m_volIndex(-1),
       m_entryIndex(-1),
       m_flatten(0),
-      m_buffer(new (std::nothrow) uint8_t[kDruxBlockSize]),
+      m_buffer(new (std::nothrow) uint8_t[kDruxListingBufferSize]),
       m_typeMask(0) {}
 
 DruxFileRef::~DruxFileRef() {

@@ -37,6 +37,10 @@ static_assert(2 + kDruxNameLength + kDruxRepeatTailLength + 2 + 1 <= kFStatNameS
 // Writes the name at `raw` with its "~N" and `tail` at `out`.
 void WriteListedName(const uint8_t* raw, int ordinal, const char* tail, size_t tailLength,
                      char* out) {
+  if (ordinal == 1) {
+    DecodeDruxNameWithTail(raw, tail, tailLength, out);
+    return;
+  }
   char fullTail[kDruxRepeatTailLength + 2 + 1];
   const size_t length = RepeatTail(ordinal, tail, tailLength, fullTail);
   DecodeDruxNameWithTail(raw, fullTail, length, out);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kelvo/FSDrux.h"
 
@@ -43,16 +44,6 @@ int FindHolder(const DruxAskedName& asked, int count, Holds holds, NameIs nameIs
   return -1;
 }
 
-// The ordinal of holder `index`, whose decoded name is `name`: 1 + the earlier holders of it.
-template <typename Holds, typename NameIs>
-int HolderOrdinal(int index, const char* name, Holds holds, NameIs nameIs) {
-  int ordinal = 1;
-  for (int i = 0; i < index; ++i) {
-    if (holds(i) && nameIs(i, name)) ++ordinal;
-  }
-  return ordinal;
-}
-
 // A volume by name: the listed volume (`listed(i)`, among entries 0 .. 98) that `asked` names;
 // for a plain name none is listed under, the first of entries 0 .. fallbackSlots - 1 of that
 // name whatever its state, as a path may name a volume the listings do not show.
@@ -74,8 +65,22 @@ size_t RepeatTail(int ordinal, const char* tail, size_t tailLength, char* out);
 
 // The ordinal of listed volume `slot` of a raw partition header.
 int ListedVolumeOrdinal(const uint8_t* header, int slot);
-// The ordinal of listed file `entry` of a raw directory block, among the files of its type
-// (samples or programs) before it.
-int ListedFileOrdinal(const uint8_t* directory, int entry);
+
+// A file listing numbers its directory once, when it reads it: the cursor's buffer holds the
+// directory block followed by the ordinal of each entry, so that every step finds its number
+// at once rather than comparing its name with every entry before it.
+constexpr size_t kDruxListingBufferSize = kDruxBlockSize + kDruxDirEntries * sizeof(uint16_t);
+
+// Numbers the directory block at the start of the listing buffer `listing`: the ordinal of
+// every sample and program up to the first type byte 0, among the files of its type before
+// it; other entries get 0.
+void NumberListedFiles(uint8_t* listing);
+
+// The ordinal NumberListedFiles gave entry `entry` of the listing buffer `listing`.
+inline int ListedFileOrdinal(const uint8_t* listing, int entry) {
+  uint16_t ordinal;
+  std::memcpy(&ordinal, listing + kDruxBlockSize + size_t(entry) * sizeof ordinal, sizeof ordinal);
+  return ordinal;
+}
 
 }  // namespace Kelvo

@@ -3,6 +3,7 @@
 // N-th holder), and that name opens or lists that entry and no other.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -191,4 +192,22 @@ TEST_F(DruxRepeatedName, TheVolumeRecordFindsVolumesByListedNameAndByTableEntry)
   EXPECT_EQ(record->GetVolEntriesAt(0, 2, entries.data(), kDruxDirEntries), 1);
   EXPECT_EQ(record->GetVolEntriesAt(0, 100, entries.data(), kDruxDirEntries), 0);
   EXPECT_EQ(record->GetVolEntriesAt(2, 0, entries.data(), kDruxDirEntries), 0);
+}
+
+TEST(DruxRepeatedNameBytes, BytesOutsideTheAlphabetReadAsOneName) {
+  // Bytes 41 and 200 both decode to "?": the two names read alike, so the second is numbered.
+  std::array<uint8_t, 12> first;
+  first.fill(10);
+  first[0] = 20;  // J
+  first[1] = 41;
+  std::array<uint8_t, 12> second = first;
+  second[1] = 200;
+  KelvoDisc::File a = Holding("X", 'S', "a");
+  a.name = KelvoDisc::Name::Raw(first);
+  KelvoDisc::File b = Holding("X", 'S', "b");
+  b.name = KelvoDisc::Name::Raw(second);
+  ImageDrive drive(KelvoTest::OneVolumeDisc("ODD", {a, b}));
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path("A/ODD/"), 2, "*"), (Names{"J?.S", "J?~2.S"}));
+  EXPECT_EQ(Opened(drive.Path("A/ODD/J?.S")), "a");
+  EXPECT_EQ(Opened(drive.Path("A/ODD/J?~2.S")), "b");
 }

@@ -22,6 +22,7 @@ DruxFileRef::DruxFileRef(char* folder, int kind, const char* patterns)
       m_volIndex(-1),
       m_entryIndex(-1),
       m_flatten(0),
+      // A header or a directory block, with room for the numbering of a directory's names.
       m_buffer(new (std::nothrow) uint8_t[kDruxListingBufferSize]),
       m_typeMask(0) {}
 

@@ -50,7 +50,16 @@ bool LocateSamplerPlace(Session& session, const std::string& text, const Kelvo::
 
   const std::string letter = path.GetDirectory(0);
   const int partition = PartitionNumber(letter);
-  if (partition < 0 || partition >= disc->GetNumDruxPartitions()) {
+  const int count = disc->GetNumDruxPartitions();
+  if (partition >= count && partition < 26 && disc->DruxPartitionsCutShort()) {
+    // Past a header that cannot be read, whether the partition is there cannot be told.
+    session.Fail(partition == count ? std::string("cannot read the partition header")
+                                    : std::string("cannot be reached: the header of partition ") +
+                                          char('A' + count) + " cannot be read",
+                 text);
+    return false;
+  }
+  if (partition < 0 || partition >= count) {
     session.Fail("no such partition", text);
     return false;
   }

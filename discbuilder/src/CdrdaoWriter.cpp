@@ -37,9 +37,9 @@ std::vector<ImageFile> CdrdaoTocFiles(uint64_t size, const std::string& tocName,
     toc += "FILE \"" + binName + "\" #" + std::to_string(dataBytes) + " 0 " +
            Msf(options.audioSectors) + "\n";
   }
-  return {ImageFile{binName,
-                    {SectorsPart(form), ZerosPart(uint64_t(options.audioSectors) * kRawSize)}},
-          ImageFile{tocName, {TextPart(toc)}}};
+  return {
+      ImageFile{binName, {SectorsPart(form), ZerosPart(uint64_t(options.audioSectors) * kRawSize)}},
+      ImageFile{tocName, {TextPart(toc)}}};
 }
 
 void WriteCdrdaoToc(const std::vector<uint8_t>& bytes, const std::string& tocPath, bool raw,

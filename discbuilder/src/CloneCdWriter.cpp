@@ -48,8 +48,9 @@ std::vector<ImageFile> CloneCdFiles(uint64_t size, const std::string& ccdName,
   if (audio) ccd += Entry(4, 0x02, 0x00, dataSectors);
   ccd += "[TRACK 1]\nMODE=1\nINDEX 1=0\n";
   if (audio) ccd += "[TRACK 2]\nMODE=0\nINDEX 1=" + std::to_string(dataSectors) + "\n";
-  return {ImageFile{base + ".img", {SectorsPart(SectorForm::Mode1Raw),
-                                    ZerosPart(uint64_t(options.audioSectors) * kRawSize)}},
+  return {ImageFile{base + ".img",
+                    {SectorsPart(SectorForm::Mode1Raw),
+                     ZerosPart(uint64_t(options.audioSectors) * kRawSize)}},
           ImageFile{base + ".sub", {ZerosPart(uint64_t(sectors) * kSubchannelSize)}},
           ImageFile{ccdName, {TextPart(ccd)}}};
 }

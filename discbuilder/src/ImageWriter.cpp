@@ -56,15 +56,15 @@ void MakeRawSector(uint32_t lba, const uint8_t* userData, uint8_t* raw) {
 
 std::vector<ImageFile> BinCueFiles(uint64_t size, const std::string& cueName,
                                    const CueOptions& options) {
-  const std::string binName =
-      options.binName.empty() ? StemOf(cueName) + ".bin" : options.binName;
+  const std::string binName = options.binName.empty() ? StemOf(cueName) + ".bin" : options.binName;
   // The data track is padded to whole sectors.
   const uint32_t dataSectors = uint32_t((size + kSectorSize - 1) / kSectorSize);
   const SectorForm form =
       options.mode == CueMode::Mode1Raw ? SectorForm::Mode1Raw : SectorForm::Plain;
-  return {ImageFile{binName,
-                    {SectorsPart(form), ZerosPart(uint64_t(options.audioSectors) * kRawSectorSize)}},
-          ImageFile{cueName, {TextPart(CueSheetText(binName, dataSectors, options))}}};
+  return {
+      ImageFile{binName,
+                {SectorsPart(form), ZerosPart(uint64_t(options.audioSectors) * kRawSectorSize)}},
+      ImageFile{cueName, {TextPart(CueSheetText(binName, dataSectors, options))}}};
 }
 
 void WriteBinCue(const std::vector<uint8_t>& bytes, const std::string& cuePath,

@@ -81,9 +81,9 @@ std::vector<ImageFile> NrgFiles(uint64_t size, const std::string& name, NrgVersi
   PutBig(&image, 0, 4);
   PutText(&image, v2 ? "NER5" : "NERO");
   PutBig(&image, chain, width);
-  return {ImageFile{name,
-                    {ZerosPart(pregap), SectorsPart(form), ZerosPart(audioBytes),
-                     BytesPart(std::move(image))}}};
+  return {ImageFile{
+      name,
+      {ZerosPart(pregap), SectorsPart(form), ZerosPart(audioBytes), BytesPart(std::move(image))}}};
 }
 
 void WriteNrg(const std::vector<uint8_t>& bytes, const std::string& path, NrgVersion version,

@@ -16,10 +16,10 @@ namespace KelvoDisc {
 
 struct ImagePart {
   enum class Kind {
-    kBytes,     // `bytes` as they stand
-    kImage,     // the image's bytes as they stand (a trailing partial sector stays partial)
-    kSectors,   // every sector of the image (the last one padded) stored in `form`
-    kZeros,     // `zeros` zero bytes
+    kBytes,    // `bytes` as they stand
+    kImage,    // the image's bytes as they stand (a trailing partial sector stays partial)
+    kSectors,  // every sector of the image (the last one padded) stored in `form`
+    kZeros,    // `zeros` zero bytes
   };
   Kind kind = Kind::kBytes;
   std::vector<uint8_t> bytes;

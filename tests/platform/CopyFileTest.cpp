@@ -181,7 +181,8 @@ TEST_F(CopyFileTest, APendingFileTakesThePlaceOnlyWhenCommitted) {
     auto file = OS::PendingFile::Begin(Host("Out\\old.wav").c_str(), false);
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->Write("half", 4));
-    EXPECT_EQ(NamesIn(Path("Out")).size(), 2u);  // the old file and the pending one beside it
+    // A replacement has no name of its own while it is written either.
+    EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"old.wav"});
   }
   EXPECT_EQ(Contents(Path("Out/old.wav")), "old");
   EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"old.wav"});

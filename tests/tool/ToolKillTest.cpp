@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "support/DiscImages.h"
@@ -21,9 +22,27 @@ struct Kill {
 const Kill kKills[] = {
     {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGKILL, "SIGKILL"}};
 const Streams kStreams[] = {Streams::kPipes, Streams::kTerminal};
+// Runs that got through their work before they were seen in it are made again, this often.
+constexpr int kAttempts = 8;
 
 class ToolKill : public ToolTest {
  protected:
+  // Runs `args` and signals the run once `ready` holds; a run that ended first is undone by
+  // `undo` and made again.
+  ToolResult KillWhen(const std::vector<std::string>& args, const Kill& kill, Streams streams,
+                      const std::function<bool(pid_t)>& ready,
+                      const std::function<void()>& undo) const {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      bool signalled = false;
+      const ToolResult result =
+          RunToolAndSignal(args, Path(), kill.signal, streams, ready, &signalled);
+      if (signalled) return result;
+      undo();
+    }
+    ADD_FAILURE() << "every run ended before it could be signalled";
+    return {};
+  }
+
   // A disc folder of 24 files of 2 MiB in two volumes: long enough to be caught in its writes.
   TreeSnapshot BigDisc() const {
     TreeSnapshot tree = {{"A/", ""}, {"A/ONE/", ""}, {"A/TWO/", ""}};
@@ -71,9 +90,9 @@ TEST_F(ToolKill, AKilledExtractionLeavesOnlyWholeFilesAndTheNextRunCompletes) {
     for (const Kill& kill : kKills) {
       SCOPED_TRACE(std::string(kill.name) +
                    (streams == Streams::kTerminal ? " on a terminal" : ""));
-      const ToolResult killed =
-          RunToolAndSignal({"extract", "big.img", "out"}, Path(), kill.signal, streams,
-                           [&](pid_t pid) { return HoldsFileBelow(pid, first); });
+      const ToolResult killed = KillWhen(
+          {"extract", "big.img", "out"}, kill, streams,
+          [&](pid_t pid) { return HoldsFileBelow(pid, first); }, [&] { Remove("out"); });
       ExpectStopped(killed, kill, streams, "big.img");
       ExpectOnlyWholeFiles("out", disc);
       EXPECT_NE(Tree("out"), disc);
@@ -85,10 +104,10 @@ TEST_F(ToolKill, AKilledExtractionLeavesOnlyWholeFilesAndTheNextRunCompletes) {
   }
 }
 
-// Caught while the .bin of some 57 MiB is written, far from its end (the cue sheet, begun at the
-// same time, stays far smaller).
+// Caught while the .bin of some 57 MiB is written, short of its last 12 MiB (the cue sheet,
+// begun at the same time, stays far smaller than the least).
 constexpr int64_t kCaughtFrom = 1 << 20;
-constexpr int64_t kCaughtTo = 16 << 20;
+constexpr int64_t kCaughtTo = 45 << 20;
 
 TEST_F(ToolKill, AKilledMkdiscLeavesNoImageAndKeepsAReplacedOneWhole) {
   Lay("disc", BigDisc());
@@ -105,9 +124,13 @@ TEST_F(ToolKill, AKilledMkdiscLeavesNoImageAndKeepsAReplacedOneWhole) {
                      (streams == Streams::kTerminal ? " on a terminal" : "") + " " + image);
         std::vector<std::string> args = {"mkdisc", "disc", image};
         if (replace) args.insert(args.begin() + 1, "-f");
-        const ToolResult killed = RunToolAndSignal(
-            args, Path(), kill.signal, streams,
-            [&](pid_t pid) { return HoldsFileBelow(pid, images, kCaughtFrom, kCaughtTo); });
+        const ToolResult killed = KillWhen(
+            args, kill, streams,
+            [&](pid_t pid) { return HoldsFileBelow(pid, images, kCaughtFrom, kCaughtTo); },
+            [&] {
+              Remove("images");
+              Lay("images", old);
+            });
         ExpectStopped(killed, kill, streams, image);
         EXPECT_EQ(Tree("images"), old);
       }

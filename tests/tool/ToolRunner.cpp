@@ -172,14 +172,12 @@ char StateOf(pid_t pid) {
   return name == std::string::npos || name + 2 >= line.size() ? 0 : line[name + 2];
 }
 
-// Stops `pid` at a moment `ready` holds, signals it there and lets it go on.
-void SignalWhenReady(pid_t pid, int signal, const std::function<bool(pid_t)>& ready) {
+// Stops `pid` at a moment `ready` holds, signals it there and lets it go on; false when it
+// ended first.
+bool SignalWhenReady(pid_t pid, int signal, const std::function<bool(pid_t)>& ready) {
   for (;;) {
     while (!ready(pid) && Running(pid)) usleep(1000);
-    if (!Running(pid)) {
-      ADD_FAILURE() << "the program ended before it was signalled";
-      return;
-    }
+    if (!Running(pid)) return false;
     kill(pid, SIGSTOP);
     while (StateOf(pid) != 'T' && Running(pid)) usleep(1000);
     if (ready(pid)) break;
@@ -187,6 +185,7 @@ void SignalWhenReady(pid_t pid, int signal, const std::function<bool(pid_t)>& re
   }
   kill(pid, signal);
   kill(pid, SIGCONT);
+  return true;
 }
 
 // Runs `argv` in `folder` on a new pseudo-terminal, its controlling terminal, and reads the
@@ -241,10 +240,11 @@ ToolResult SpawnOnTerminal(const std::vector<std::string>& argv, const std::stri
 }  // namespace
 
 ToolResult RunToolAndSignal(const std::vector<std::string>& args, const std::string& folder,
-                            int signal, Streams streams, const std::function<bool(pid_t)>& ready) {
+                            int signal, Streams streams, const std::function<bool(pid_t)>& ready,
+                            bool* signalled) {
   std::vector<std::string> argv = {InstalledTool()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const auto send = [&](pid_t pid) { SignalWhenReady(pid, signal, ready); };
+  const auto send = [&](pid_t pid) { *signalled = SignalWhenReady(pid, signal, ready); };
   return streams == Streams::kTerminal ? SpawnOnTerminal(argv, folder, send)
                                        : Spawn(argv, folder, Until::kStreamsClose, send);
 }

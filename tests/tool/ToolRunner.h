@@ -36,10 +36,11 @@ enum class Streams {
 };
 // Runs the program with `args` in `folder` until `ready` (asked again and again with its
 // process id) answers true, then stops it (SIGSTOP), sends it `signal` while `ready` still holds
-// and lets it go on, so the signal comes at that point of the work. Fails the test when the
-// program ends before.
+// and lets it go on, so the signal comes at that point of the work. `signalled` says whether
+// it was: on a busy machine the program may get through the work before it is seen in it.
 ToolResult RunToolAndSignal(const std::vector<std::string>& args, const std::string& folder,
-                            int signal, Streams streams, const std::function<bool(pid_t)>& ready);
+                            int signal, Streams streams, const std::function<bool(pid_t)>& ready,
+                            bool* signalled);
 // Whether process `pid` holds a file open somewhere below the folder `folder` (a file of
 // `least` to `most` bytes, where given).
 bool HoldsFileBelow(pid_t pid, const std::string& folder, int64_t least = 0,

@@ -14,6 +14,7 @@
 #include "platform/OS.h"
 #include "platform/PendingName.h"
 #include "support/FileChecks.h"
+#include "support/NoUnnamedFiles.h"
 #include "support/SyscallPatch.h"
 #include "support/TempDrive.h"
 
@@ -21,6 +22,7 @@ namespace Kelvo {
 namespace {
 
 using KelvoTest::NamesIn;
+using KelvoTest::OpenWithoutUnnamedFiles;
 using KelvoTest::SyscallPatch;
 using KelvoTest::TempDrive;
 
@@ -111,13 +113,6 @@ TEST(StaleTemporaries, ADeadWritersAreRemovedALiveWritersKept) {
 
 // Where the file system makes no unnamed files the temporary has a name all the time it is
 // written, and its writer holds it locked for all that time.
-int OpenWithoutUnnamedFiles(int folder, const char* path, int flags, mode_t mode) {
-  if ((flags & O_TMPFILE) == O_TMPFILE) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return Sys::RealCalls().openat(folder, path, flags, mode);
-}
 
 TEST(StaleTemporaries, ANamedTemporaryIsLockedWhileItIsWritten) {
   TempDrive drive;

@@ -5,6 +5,7 @@
 
 #include <kelvo/FPendingFile.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -104,7 +105,7 @@ bool BeginAll(Session& session, const std::vector<ImageFile>& files, const std::
     }
     next.writer.reset(Kelvo::FPendingFile::Begin(next.path, replace));
     if (!next.writer) {
-      session.Fail("cannot write", next.text);
+      session.FailBecause("cannot write " + next.text, errno);
       return false;
     }
     pending->push_back(std::move(next));
@@ -153,9 +154,14 @@ bool WriteImageFiles(Session& session, const std::string& text, const Kelvo::FSt
           return true;
         });
     if (!written) {
+      const int error = errno;
       bar.Finish();
       session.ShowBar(nullptr);
-      session.Fail(interrupted ? "interrupted" : "cannot write", interrupted ? text : file.text);
+      if (interrupted) {
+        session.Fail("interrupted", text);
+      } else {
+        session.FailBecause("cannot write " + file.text, error);
+      }
       return false;
     }
   }
@@ -164,7 +170,7 @@ bool WriteImageFiles(Session& session, const std::string& text, const Kelvo::FSt
   // The file that names the others comes last, so the image is never named before its parts.
   for (size_t i = 0; i < pending.size(); ++i) {
     if (pending[i].writer->Commit()) continue;
-    session.Fail("cannot write", pending[i].text);
+    session.FailBecause("cannot write " + pending[i].text, errno);
     // New companions go again; replaced ones cannot come back.
     for (size_t j = 0; j < i; ++j) {
       if (!pending[j].existed) pending[j].path.Delete(false);

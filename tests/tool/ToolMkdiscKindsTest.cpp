@@ -98,7 +98,8 @@ TEST_F(ToolMkdiscKinds, DashFReplacesTheImageAndEveryFileOfIt) {
   EXPECT_FALSE(Exists("x.ccd"));
   if (getuid() != 0) {
     ASSERT_EQ(chmod(Path("x.img").c_str(), 0444), 0);
-    ExpectOneErrorLine(Run({"mkdisc", "-f", "disc", "x.img"}), "cannot write", "x.img");
+    ExpectOneErrorLine(Run({"mkdisc", "-f", "disc", "x.img"}), "cannot write x.img",
+                       "Permission denied");
     EXPECT_EQ(Contents("x.img"), before);
   }
 }

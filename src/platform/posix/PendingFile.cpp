@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/HostServices.h"
 #include "platform/PendingName.h"
 #include "platform/posix/ChangeRules.h"
 #include "platform/posix/HostPath.h"
@@ -134,8 +135,13 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const st
     CloseKeepingErrno(folder);
     return nullptr;
   }
-  std::unique_ptr<PosixPendingFile> file(
-      new (std::nothrow) PosixPendingFile(folder, name, temporary, fd, failIfExists));
+  // Made without throwing, so that a file begun is never left behind: the names it copies may
+  // find no memory as well as the object itself.
+  std::unique_ptr<PosixPendingFile> file;
+  try {
+    file.reset(new PosixPendingFile(folder, name, temporary, fd, failIfExists));
+  } catch (const std::bad_alloc&) {
+  }
   if (!file) {
     sys.close(fd);
     if (!temporary.empty()) sys.unlinkat(folder, temporary.c_str(), 0);
@@ -218,9 +224,11 @@ bool PosixPendingFile::Install() {
     // A link never replaces: the file takes a temporary name for the rename over the target.
     LinkResult linked = LinkResult::kFailed;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-      const std::string temporary = NewPendingName();
-      linked = LinkUnnamed(temporary.c_str());
-      if (linked == LinkResult::kLinked) m_temporary = temporary;
+      // Named before the link, so that a name once made is always known to Discard.
+      m_temporary = NewPendingName();
+      linked = LinkUnnamed(m_temporary.c_str());
+      if (linked == LinkResult::kLinked) break;
+      m_temporary.clear();
       if (linked != LinkResult::kFailed || errno != EEXIST) break;
     }
     if (linked == LinkResult::kUnsupported) return CommitAsNamed();
@@ -347,7 +355,8 @@ void PosixPendingFile::Discard() {
 
 }  // namespace Platform
 
-std::unique_ptr<OS::PendingFile> OS::PendingFile::Begin(const char* target, bool failIfExists) {
+std::unique_ptr<OS::PendingFile> HostService::BeginPendingFile(const char* target,
+                                                               bool failIfExists) {
   return Platform::PosixPendingFile::BeginHost(target, failIfExists);
 }
 

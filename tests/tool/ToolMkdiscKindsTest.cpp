@@ -96,12 +96,11 @@ TEST_F(ToolMkdiscKinds, DashFReplacesTheImageAndEveryFileOfIt) {
                      "x.sub");
   EXPECT_EQ(Contents("x.img"), before);
   EXPECT_FALSE(Exists("x.ccd"));
-  if (getuid() != 0) {
-    ASSERT_EQ(chmod(Path("x.img").c_str(), 0444), 0);
-    ExpectOneErrorLine(Run({"mkdisc", "-f", "disc", "x.img"}), "cannot write x.img",
-                       "Permission denied");
-    EXPECT_EQ(Contents("x.img"), before);
-  }
+  // A read-only image is kept, whatever the privileges.
+  ASSERT_EQ(chmod(Path("x.img").c_str(), 0444), 0);
+  ExpectOneErrorLine(Run({"mkdisc", "-f", "disc", "x.img"}), "cannot write x.img",
+                     "Permission denied");
+  EXPECT_EQ(Contents("x.img"), before);
 }
 
 TEST_F(ToolMkdiscKinds, TemporariesOfTheLibraryInTheFolderArePassedOver) {

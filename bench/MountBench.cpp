@@ -3,9 +3,6 @@
 // kelvo extract of the same warm image, as a user copies: each round mounts afresh (so nothing
 // comes from the mount's own pages) and times the cp -r alone, without mount and unmount.
 // Paired rounds, medians of the rounds' ratios.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +14,16 @@
 #include <system_error>
 #include <vector>
 
+#include "BenchPrograms.h"
 #include "BenchTiming.h"
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/ImageWriter.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using KelvoBench::Median;
+using KelvoBench::RunProgram;
 
 constexpr uint32_t kBigSize = KelvoDisc::kMaxFileSize;  // 16 MiB less one byte
 // The whole disc: 2 partitions of 4 volumes of 8 samples of 2 MB, beside the big sample.
@@ -73,29 +71,6 @@ KelvoDisc::Disc DescribeDisc() {
     disc.partitions.push_back(partition);
   }
   return disc;
-}
-
-// Runs `argv` with its standard output sent to `out` (a file path); the exit status.
-int RunProgram(const std::vector<std::string>& argv, const char* out = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double Median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
 }
 
 void Check(bool ok, const char* what) {

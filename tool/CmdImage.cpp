@@ -32,9 +32,14 @@ char DriveLetterText(const std::string& text) {
   return c >= 'A' && c <= 'Z' ? c : '\0';
 }
 
+// Reads of a drive: 64 KiB, which every drive takes in one command; of an image: 1 MiB.
+constexpr uint32_t kDriveRunSectors = 32;
+constexpr uint32_t kImageRunSectors = 512;
+
 // The drive that holds SOURCE: a drive letter, a block device put into a new CD-ROM drive, or
-// an image put into one. '\0' after an error line.
-char SourceDrive(Session& session, const std::string& text) {
+// an image put into one; `isImage` tells the last. '\0' after an error line.
+char SourceDrive(Session& session, const std::string& text, bool* isImage) {
+  *isImage = false;
   if (const char letter = DriveLetterText(text)) return letter;
 #ifndef _WIN32
   std::error_code error;
@@ -52,6 +57,7 @@ char SourceDrive(Session& session, const std::string& text) {
     session.Fail("not a drive, a device or a disc image", text);
     return '\0';
   }
+  *isImage = true;
   return drive[5];
 }
 
@@ -164,8 +170,10 @@ int Run(Session& session, const CommandArgs& args) {
   const std::string* mapText = args.Value('m');
   options.mapPath = mapText != nullptr ? *mapText : imageHost + ".map";
 
-  const char drive = SourceDrive(session, sourceText);
+  bool isImage = false;
+  const char drive = SourceDrive(session, sourceText, &isImage);
   if (drive == '\0') return session.Status();
+  options.runSectors = isImage ? kImageRunSectors : kDriveRunSectors;
   const int64_t sectors = Kelvo::DiscSectorCount(drive);
   if (sectors <= 0) {
     session.Fail("no readable disc in", sourceText);

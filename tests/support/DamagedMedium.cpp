@@ -16,8 +16,6 @@
 #include <cstring>
 #include <thread>
 
-#include "support/TempFolder.h"
-
 namespace KelvoTest {
 
 namespace {
@@ -101,7 +99,12 @@ DamagedMedium::DamagedMedium(std::vector<uint8_t> bytes)
     return;
   }
   m_server = std::make_unique<Server>();
-  m_server->mountPoint = MakeTempFolder("kelvo-medium");
+  char folder[] = "/tmp/kelvo-medium-XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    m_why = std::string("cannot make the mount point: ") + strerror(errno);
+    return;
+  }
+  m_server->mountPoint = folder;
   static const struct fuse_operations operations = [] {
     struct fuse_operations ops;
     std::memset(&ops, 0, sizeof ops);

@@ -117,6 +117,7 @@ DamagedMedium::DamagedMedium(std::vector<uint8_t> bytes)
   char* argv[] = {name, nullptr};
   struct fuse_args args = FUSE_ARGS_INIT(1, argv);
   m_server->fuse = fuse_new(&args, &operations, sizeof operations, this);
+  fuse_opt_free_args(&args);  // fuse_new copies what it keeps
   if (m_server->fuse == nullptr || fuse_mount(m_server->fuse, m_server->mountPoint.c_str()) != 0) {
     m_why = "cannot mount the FUSE file system of the damaged medium";
     return;

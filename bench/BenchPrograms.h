@@ -1,5 +1,5 @@
-// Running other programs from the benchmarks: the kelvo tool and the reference tools it is
-// measured against.
+// What the benchmarks that run programs share: running the kelvo tool and the reference tools
+// it is measured against, the discs they build, and the check that ends a run.
 #pragma once
 
 #include <fcntl.h>
@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "discbuilder/DiscBuilder.h"
 
 extern char** environ;
 
@@ -40,6 +45,41 @@ inline int RunProgram(const std::vector<std::string>& argv, const char* out = "/
 inline double Median(std::vector<double> values) {
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
   return values[values.size() / 2];
+}
+
+// `size` bytes that differ from seed to seed.
+inline std::vector<uint8_t> Contents(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  uint32_t state = seed * 2654435761u + 1;
+  for (uint8_t& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = uint8_t(state >> 24);
+  }
+  return bytes;
+}
+
+// Adds `volumes` volumes VOL0, VOL1, ... (table entries from 0) of `files` samples S0, S1, ...
+// of `size` bytes each to `partition`, their contents seeded from `*seed` on, chained `chain`.
+inline void AddSampleVolumes(KelvoDisc::Partition* partition, int volumes, int files, size_t size,
+                             uint32_t* seed, KelvoDisc::Chain chain = KelvoDisc::Chain::Scattered) {
+  for (int v = 0; v < volumes; ++v) {
+    KelvoDisc::Volume volume;
+    volume.tableIndex = v;
+    volume.name = KelvoDisc::Name("VOL" + std::to_string(v));
+    for (int f = 0; f < files; ++f) {
+      volume.files.emplace_back(KelvoDisc::Name("S" + std::to_string(f)), 'S',
+                                Contents(size, (*seed)++));
+      volume.files.back().chain = chain;
+    }
+    partition->volumes.push_back(std::move(volume));
+  }
+}
+
+// Ends the benchmark `bench` with "<bench>: <what> failed" unless `ok`.
+inline void Check(bool ok, const char* bench, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "%s: %s failed\n", bench, what);
+  std::exit(1);
 }
 
 }  // namespace KelvoBench

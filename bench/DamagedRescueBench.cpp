@@ -35,31 +35,14 @@ constexpr int kBadSectors = 50;
 KelvoDisc::Disc DescribeDisc() {
   KelvoDisc::Partition partition;
   partition.sizeBlocks = kPartitionBlocks;
-  uint32_t state = 7;
-  for (int v = 0; v < kVolumes; ++v) {
-    KelvoDisc::Volume volume;
-    volume.tableIndex = v;
-    volume.name = KelvoDisc::Name("VOL" + std::to_string(v));
-    for (int f = 0; f < kFiles; ++f) {
-      std::vector<uint8_t> bytes(kFileSize);
-      for (uint8_t& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = uint8_t(state >> 24);
-      }
-      volume.files.emplace_back(KelvoDisc::Name("S" + std::to_string(f)), 'S', std::move(bytes));
-    }
-    partition.volumes.push_back(std::move(volume));
-  }
+  uint32_t seed = 7;
+  KelvoBench::AddSampleVolumes(&partition, kVolumes, kFiles, kFileSize, &seed);
   KelvoDisc::Disc disc;
   disc.partitions.push_back(std::move(partition));
   return disc;
 }
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "DamagedRescueBench: %s failed\n", what);
-  std::exit(1);
-}
+void Check(bool ok, const char* what) { KelvoBench::Check(ok, "DamagedRescueBench", what); }
 
 }  // namespace
 

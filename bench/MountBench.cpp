@@ -34,37 +34,18 @@ constexpr size_t kFileSize = 2000000;
 constexpr int kCatRounds = 7;
 constexpr int kCopyRounds = 15;
 
-std::vector<uint8_t> Contents(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t state = seed * 2654435761u + 1;
-  for (uint8_t& byte : bytes) {
-    state = state * 1664525u + 1013904223u;
-    byte = uint8_t(state >> 24);
-  }
-  return bytes;
-}
-
 KelvoDisc::Disc DescribeDisc() {
   KelvoDisc::Disc disc;
   uint32_t seed = 1;
   for (int p = 0; p < kPartitions; ++p) {
     KelvoDisc::Partition partition;
-    for (int v = 0; v < kVolumes; ++v) {
-      KelvoDisc::Volume volume;
-      volume.tableIndex = v;
-      volume.name = KelvoDisc::Name("VOL" + std::to_string(v));
-      for (int f = 0; f < kFiles; ++f) {
-        volume.files.emplace_back(KelvoDisc::Name("S" + std::to_string(f)), 'S',
-                                  Contents(kFileSize, seed++));
-        volume.files.back().chain = KelvoDisc::Chain::Sequential;
-      }
-      partition.volumes.push_back(volume);
-    }
+    KelvoBench::AddSampleVolumes(&partition, kVolumes, kFiles, kFileSize, &seed,
+                                 KelvoDisc::Chain::Sequential);
     if (p == 0) {
       KelvoDisc::Volume big;
       big.tableIndex = kVolumes;
       big.name = KelvoDisc::Name("BIG");
-      big.files.emplace_back(KelvoDisc::Name("BIG"), 'S', Contents(kBigSize, 999));
+      big.files.emplace_back(KelvoDisc::Name("BIG"), 'S', KelvoBench::Contents(kBigSize, 999));
       big.files.back().chain = KelvoDisc::Chain::Sequential;
       partition.volumes.push_back(big);
     }
@@ -73,11 +54,7 @@ KelvoDisc::Disc DescribeDisc() {
   return disc;
 }
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "MountBench: %s failed\n", what);
-  std::exit(1);
-}
+void Check(bool ok, const char* what) { KelvoBench::Check(ok, "MountBench", what); }
 
 }  // namespace
 

@@ -44,6 +44,9 @@ int Open(const char* path, struct fuse_file_info* info) {
   // No page cache: every read comes here, and a failure reaches the reader.
   info->direct_io = 1;
   info->keep_cache = 0;
+  // Nothing to flush, and a close that waited for the answer would wait for this process's own
+  // server thread (which valgrind, serialising threads, does not run during a close).
+  info->noflush = 1;
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Kelvo: file access for audio-sample applications, on host drives and on sampler CD-ROMs.
 #pragma once
 
+#include "kelvo/DiscSectors.h"
 #include "kelvo/DriveType.h"
 #include "kelvo/DruxFile.h"
 #include "kelvo/DruxFileRef.h"

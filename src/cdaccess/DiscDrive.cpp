@@ -35,13 +35,18 @@ bool DiscDrive::ReadCached(uint64_t offset, size_t size, void* out) {
     uint64_t blockStart = block * SectorCache::kBlockBytes;
     // The disc's last block may be partial.
     size_t length = size_t(std::min<uint64_t>(SectorCache::kBlockBytes, total - blockStart));
-    const uint8_t* bytes = m_cache.Get(block, length, [&](uint8_t* into) {
-      return m_source->ReadBytes(blockStart, length, into);
-    });
-    if (!bytes) return false;
-    size_t within = size_t(offset - blockStart);
-    size_t part = std::min(size, length - within);
-    std::memcpy(to, bytes + within, part);
+    const size_t within = size_t(offset - blockStart);
+    const size_t part = std::min(size, length - within);
+    // Only the sectors this read touches need to be read.
+    const unsigned first = unsigned(within / SectorCache::kSectorBytes);
+    const unsigned last = unsigned((within + part - 1) / SectorCache::kSectorBytes);
+    const unsigned wanted = ((2u << last) - 1) & ~((1u << first) - 1);
+    const SectorCache::Held held =
+        m_cache.Get(block, length, wanted, [&](size_t at, size_t bytes, uint8_t* into) {
+          return m_source->ReadBytes(blockStart + at, bytes, into);
+        });
+    if (!held.bytes || (held.good & wanted) != wanted) return false;
+    std::memcpy(to, held.bytes + within, part);
     to += part;
     offset += part;
     size -= part;

@@ -5,12 +5,18 @@
 #include "platform/win32/Win32.h"
 #else
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -270,6 +276,179 @@ TEST_F(CDModule, FailsWhereThePatchedTableFails) {
       std::vector<uint8_t> run(5 * kSector);
       EXPECT_EQ(m_cd->ReadCDRun(kDrive, 9000, long(run.size()), run.data()), 0);
       EXPECT_TRUE(noRead.Fired() || noReadv.Fired());
+    }
+  }
+}
+
+// Sectors of an image that fail as a scratch fails: every read of the image's data file that
+// touches the user data of a bad sector answers EIO. Each sector of the disc begins with a tag
+// naming it, so its place in the file is found whatever the image form stores around it.
+class BadSectors {
+ public:
+  static constexpr size_t kTagBytes = 12;
+
+  // `bytes` with sector i tagged.
+  static std::vector<uint8_t> Tagged(std::vector<uint8_t> bytes) {
+    for (size_t i = 0; i * kSector < bytes.size(); ++i) {
+      char tag[kTagBytes + 1];
+      std::snprintf(tag, sizeof tag, "KVS%08zuX", i);
+      std::memcpy(bytes.data() + i * kSector, tag, kTagBytes);
+    }
+    return bytes;
+  }
+
+  // Finds the sectors in the largest file of `folder` (the data file of every form).
+  BadSectors(const std::string& folder, const std::vector<size_t>& sectors)
+      : m_pread(&Pread), m_preadv2(&Preadv2) {
+    std::string largest;
+    uintmax_t size = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.file_size() > size) {
+        size = entry.file_size();
+        largest = entry.path().string();
+      }
+    }
+    std::ifstream in(largest, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), {});
+    struct stat status;
+    EXPECT_EQ(::stat(largest.c_str(), &status), 0);
+    Current() = this;
+    m_inode = status.st_ino;
+    for (size_t sector : sectors) {
+      char tag[kTagBytes + 1];
+      std::snprintf(tag, sizeof tag, "KVS%08zuX", sector);
+      const size_t at = data.find(tag);
+      EXPECT_NE(at, std::string::npos) << sector;
+      m_bad.push_back(uint64_t(at));
+    }
+  }
+  ~BadSectors() { Current() = nullptr; }
+
+  // Reads of the data file that reached the medium, failed or not.
+  int Reads() const { return m_reads; }
+
+ private:
+  static BadSectors*& Current() {
+    static BadSectors* current = nullptr;
+    return current;
+  }
+  // Whether a read of `size` bytes at `offset` of `fd` fails.
+  static bool Fails(int fd, uint64_t offset, uint64_t size) {
+    BadSectors* self = Current();
+    struct stat status;
+    if (self == nullptr || ::fstat(fd, &status) != 0 || status.st_ino != self->m_inode) {
+      return false;
+    }
+    ++self->m_reads;
+    for (uint64_t bad : self->m_bad) {
+      if (bad < offset + size && offset < bad + kSector) return true;
+    }
+    return false;
+  }
+  static ssize_t Pread(int fd, void* buffer, size_t count, off_t offset) {
+    if (Fails(fd, uint64_t(offset), count)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::pread(fd, buffer, count, offset);
+  }
+  static ssize_t Preadv2(int fd, const struct iovec* vectors, int count, off_t offset, int flags) {
+    uint64_t size = 0;
+    for (int i = 0; i < count; ++i) size += vectors[i].iov_len;
+    if (Fails(fd, uint64_t(offset), size)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::preadv2(fd, vectors, count, offset, flags);
+  }
+
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread> m_pread;
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::preadv2> m_preadv2;
+  ino_t m_inode = 0;
+  std::vector<uint64_t> m_bad;
+  int m_reads = 0;
+};
+
+// A block that cannot be read whole costs only its bad sectors: the cached reads (sectors, and
+// data with flag 1) serve every sector that reads, in every image form and wherever in the
+// block the damage lies, and a later read of a good neighbour is served without the medium.
+TEST_F(CDModule, CachedReadsServeTheGoodSectorsOfADamagedBlock) {
+  const std::vector<uint8_t> disc = BadSectors::Tagged(PatternBytes(40 * kSector, 21));
+  const std::vector<std::vector<size_t>> damage = {{4}, {5}, {6}, {7}, {4, 7}, {5, 6, 7, 8}};
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form);
+    for (const std::vector<size_t>& bad : damage) {
+      SCOPED_TRACE("first bad sector " + std::to_string(bad[0]) + " of " +
+                   std::to_string(bad.size()));
+      m_slots.Insert(kDrive, file.Path());  // a new generation: an empty cache
+      BadSectors faults(file.Folder(), bad);
+      auto isBad = [&](size_t s) { return std::find(bad.begin(), bad.end(), s) != bad.end(); };
+      std::vector<uint8_t> got(8192);
+      for (size_t s = 0; s < 12; ++s) {
+        SCOPED_TRACE(s);
+        const int read = m_cd->ReadCDSector(kDrive, long(s), got.data(), 1);
+        EXPECT_EQ(read != 0, !isBad(s));
+        if (read != 0) {
+          EXPECT_TRUE(std::equal(got.begin(), got.begin() + kSector, disc.begin() + s * kSector));
+        }
+        // A range inside the sector, and one that runs on into the next.
+        const long at = long(s * kSector + 100);
+        EXPECT_EQ(m_cd->ReadCDData(kDrive, at, 1000, got.data(), 1) != 0, !isBad(s));
+        EXPECT_EQ(m_cd->ReadCDData(kDrive, at, long(kSector), got.data(), 1) != 0,
+                  !isBad(s) && !isBad(s + 1));
+      }
+      // The good sectors are cached with their blocks: reading them again asks nothing of the
+      // medium, while a read that needs a bad sector tries it again.
+      const int reads = faults.Reads();
+      for (size_t s = 0; s < 12; ++s) {
+        if (!isBad(s)) {
+          EXPECT_NE(m_cd->ReadCDSector(kDrive, long(s), got.data(), 1), 0) << s;
+        }
+      }
+      EXPECT_EQ(faults.Reads(), reads);
+      EXPECT_EQ(m_cd->ReadCDSector(kDrive, long(bad[0]), got.data(), 1), 0);
+      EXPECT_EQ(faults.Reads(), reads + 1);
+      // A whole damaged block fails through the cache; straight reads fail as before.
+      EXPECT_EQ(m_cd->ReadCDData(kDrive, 4 * long(kSector), 8192, got.data(), 1), 0);
+      EXPECT_EQ(m_cd->ReadCDData(kDrive, 4 * long(kSector), 8192, got.data(), 0), 0);
+    }
+  }
+}
+
+// A data track that does not end on a block boundary, followed by an audio track: its last
+// sectors read through the cache as they do straight, and a data track of 13 sectors keeps its
+// label sector (12).
+TEST_F(CDModule, DataTrackEndingInsideABlockReadsToItsLastSector) {
+  for (size_t dataSectors : {size_t(13), size_t(37), size_t(38), size_t(39)}) {
+    SCOPED_TRACE(dataSectors);
+    const std::vector<uint8_t> disc = PatternBytes(dataSectors * kSector, 22);
+    KelvoDisc::CueOptions options;
+    options.audioSectors = 10;
+    for (DiscForm form : KelvoTest::kAllDiscForms) {
+      // Forms without a track table hold one data track only.
+      if (form == DiscForm::Plain || form == DiscForm::Iso2352 || form == DiscForm::Iso2336 ||
+          form == DiscForm::CuePlain) {
+        continue;
+      }
+      SCOPED_TRACE(KelvoTest::DiscFormName(form));
+      DiscImageFile file(disc, form, options);
+      m_slots.Insert(kDrive, file.Path());
+      std::vector<uint8_t> got(kSector);
+      for (size_t s = dataSectors - 3; s < dataSectors; ++s) {
+        SCOPED_TRACE(s);
+        for (int flag : {1, 0}) {
+          ASSERT_NE(m_cd->ReadCDSector(kDrive, long(s), got.data(), flag), 0);
+          EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + s * kSector));
+        }
+        ASSERT_NE(m_cd->ReadCDData(kDrive, long(s * kSector + 202), 12, got.data(), 1), 0);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 12, disc.begin() + s * kSector + 202));
+      }
+      for (int flag : {1, 0}) {
+        EXPECT_EQ(m_cd->ReadCDSector(kDrive, long(dataSectors), got.data(), flag), 0);
+        EXPECT_EQ(m_cd->ReadCDData(kDrive, long(dataSectors * kSector) - 10, 20, got.data(), flag),
+                  0);
+      }
     }
   }
 }

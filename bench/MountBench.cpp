@@ -3,9 +3,6 @@
 // kelvo extract of the same warm image, as a user copies: each round mounts afresh (so nothing
 // comes from the mount's own pages) and times the cp -r alone, without mount and unmount.
 // Paired rounds, medians of the rounds' ratios.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +14,16 @@
 #include <system_error>
 #include <vector>
 
+#include "BenchPrograms.h"
 #include "BenchTiming.h"
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/ImageWriter.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using KelvoBench::Median;
+using KelvoBench::RunProgram;
 
 constexpr uint32_t kBigSize = KelvoDisc::kMaxFileSize;  // 16 MiB less one byte
 // The whole disc: 2 partitions of 4 volumes of 8 samples of 2 MB, beside the big sample.
@@ -36,37 +34,18 @@ constexpr size_t kFileSize = 2000000;
 constexpr int kCatRounds = 7;
 constexpr int kCopyRounds = 15;
 
-std::vector<uint8_t> Contents(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t state = seed * 2654435761u + 1;
-  for (uint8_t& byte : bytes) {
-    state = state * 1664525u + 1013904223u;
-    byte = uint8_t(state >> 24);
-  }
-  return bytes;
-}
-
 KelvoDisc::Disc DescribeDisc() {
   KelvoDisc::Disc disc;
   uint32_t seed = 1;
   for (int p = 0; p < kPartitions; ++p) {
     KelvoDisc::Partition partition;
-    for (int v = 0; v < kVolumes; ++v) {
-      KelvoDisc::Volume volume;
-      volume.tableIndex = v;
-      volume.name = KelvoDisc::Name("VOL" + std::to_string(v));
-      for (int f = 0; f < kFiles; ++f) {
-        volume.files.emplace_back(KelvoDisc::Name("S" + std::to_string(f)), 'S',
-                                  Contents(kFileSize, seed++));
-        volume.files.back().chain = KelvoDisc::Chain::Sequential;
-      }
-      partition.volumes.push_back(volume);
-    }
+    KelvoBench::AddSampleVolumes(&partition, kVolumes, kFiles, kFileSize, &seed,
+                                 KelvoDisc::Chain::Sequential);
     if (p == 0) {
       KelvoDisc::Volume big;
       big.tableIndex = kVolumes;
       big.name = KelvoDisc::Name("BIG");
-      big.files.emplace_back(KelvoDisc::Name("BIG"), 'S', Contents(kBigSize, 999));
+      big.files.emplace_back(KelvoDisc::Name("BIG"), 'S', KelvoBench::Contents(kBigSize, 999));
       big.files.back().chain = KelvoDisc::Chain::Sequential;
       partition.volumes.push_back(big);
     }
@@ -75,34 +54,7 @@ KelvoDisc::Disc DescribeDisc() {
   return disc;
 }
 
-// Runs `argv` with its standard output sent to `out` (a file path); the exit status.
-int RunProgram(const std::vector<std::string>& argv, const char* out = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double Median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "MountBench: %s failed\n", what);
-  std::exit(1);
-}
+void Check(bool ok, const char* what) { KelvoBench::Check(ok, "MountBench", what); }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "AsciiCase.h"
+
 namespace KelvoTool {
 
 namespace {
@@ -34,6 +36,11 @@ bool SplitAssignment(const std::string& text, std::string* name, std::string* va
   *name = text.substr(0, equals);
   *value = text.substr(equals + 1);
   return true;
+}
+
+// One letter, A to Z in either case: anything else can name no drive.
+bool IsDriveLetter(const std::string& name) {
+  return name.size() == 1 && AsciiUpper(name[0]) >= 'A' && AsciiUpper(name[0]) <= 'Z';
 }
 
 // The letter that `name` (without its "--") stands for in a list "name=l name=l ...", or '\0'.
@@ -97,7 +104,7 @@ bool ParseGlobalArgs(const std::vector<std::string>& args, GlobalArgs* out, std:
       SetupStep step{setup.kind, "", ""};
       const bool letter = setup.kind != SetupStep::kMacro;
       if (!SplitAssignment(value, &step.name, &step.text) || step.text.empty() ||
-          (letter && step.name.size() != 1)) {
+          (letter && !IsDriveLetter(step.name))) {
         *error = std::string("bad value for ") + setup.option + " (" + setup.form + "): " + value;
         return false;
       }
@@ -134,7 +141,9 @@ bool ParseCommandArgs(const std::vector<std::string>& args, const std::string& f
       ended = true;
       continue;
     }
-    if (arg == "-h" || arg == "--help") {
+    // Only the long form: "-h" is what du and ls mean by human sizes elsewhere, and taking it
+    // for help would answer a request the command cannot do with status 0.
+    if (arg == "--help") {
       out->help = true;
       continue;
     }

@@ -1,64 +1,26 @@
 // kelvo convert: a disc image read by the library written again in the kind the target's name
-// asks for. Every sector is read first; the files of the new image are made beside their
-// names and moved into place only when all of them are whole.
+// asks for. Every sector is read first; the files of the new image take their names only once
+// all of them are whole (the image writers mkdisc uses).
 #include <kelvo/DiscSectors.h>
 #include <kelvo/FString.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "AsciiCase.h"
 #include "Commands.h"
 #include "Format.h"
 #include "HostChecks.h"
 #include "ImageFiles.h"
-#include "OwnedText.h"
 #include "PathArgs.h"
 #include "SourceDrive.h"
 #include "discbuilder/DiscBuilder.h"
-#include "discbuilder/FormatWriters.h"
 
 namespace KelvoTool {
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A kind of image the disc builder writes: its extension, the companion files it puts beside
-// the named one (their extensions), and the writer (null: the tool's own, ImageFiles).
-struct WrittenKind {
-  const char* extension;
-  std::vector<std::string> companions;
-  void (*write)(const Bytes& bytes, const std::string& path);
-};
-
-const WrittenKind kWrittenKinds[] = {
-    {"img", {}, nullptr},
-    {"iso", {}, nullptr},
-    {"cue", {}, nullptr},
-    {"nrg",
-     {},
-     [](const Bytes& b, const std::string& p) {
-       KelvoDisc::WriteNrg(b, p, KelvoDisc::NrgVersion::V2);
-     }},
-    {"ccd",
-     {"img", "sub"},
-     [](const Bytes& b, const std::string& p) { KelvoDisc::WriteCloneCd(b, p); }},
-    {"mds", {"mdf"}, [](const Bytes& b, const std::string& p) { KelvoDisc::WriteMds(b, p); }},
-    {"toc", {"bin"}, [](const Bytes& b, const std::string& p) { KelvoDisc::WriteCdrdaoToc(b, p); }},
-};
-
-const WrittenKind* KindOf(const Kelvo::FString& image) {
-  const char* ext = image.GetExtension();
-  if (ext == nullptr) return nullptr;
-  const std::string lower = AsciiLowerCase(ext);
-  for (const WrittenKind& kind : kWrittenKinds) {
-    if (lower == kind.extension) return &kind;
-  }
-  return nullptr;
-}
 
 // Every sector of the disc in `drive`; false after an error line naming the first that fails.
 bool ReadWholeDisc(Session& session, const std::string& text, char drive, Bytes* bytes) {
@@ -94,57 +56,6 @@ bool ReadWholeDisc(Session& session, const std::string& text, char drive, Bytes*
   return true;
 }
 
-// `path` with its file name replaced by `name`.
-Kelvo::FString Beside(const Kelvo::FString& path, const std::string& name) {
-  Kelvo::FString sibling(path);
-  sibling.SetFile(name.c_str(), true);
-  return sibling;
-}
-
-// Writes an image of a kind with companion files: all of them into a folder of their own
-// beside the target, then each moved into place, the named file last.
-bool WriteWithCompanions(Session& session, const std::string& text, const Kelvo::FString& image,
-                         const WrittenKind& kind, const Bytes& bytes) {
-  const std::string name = LastComponent(image);
-  const std::string stem = TakeText(image.GetFile(false));
-  std::vector<std::string> names;
-  for (const std::string& companion : kind.companions) names.push_back(stem + "." + companion);
-  names.push_back(name);
-  for (const std::string& each : names) {
-    if (Beside(image, each).Exists()) {
-      session.Fail("already exists", each == name ? text : each);
-      return false;
-    }
-  }
-  Kelvo::FString pending = Beside(image, "." + name + ".kelvo-partial");
-  ToFolderForm(&pending);
-  if (pending.Exists() || !pending.Create(false)) {
-    session.Fail("cannot make the folder to write in", HostText(session, pending));
-    return false;
-  }
-  const auto inPending = [&](const std::string& each) {
-    Kelvo::FString file(pending);
-    file.SetFile(each.c_str(), true);
-    return file;
-  };
-  bool ok = true;
-  try {
-    kind.write(bytes, HostText(session, inPending(name)));
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  size_t placed = 0;
-  for (; ok && placed < names.size(); ++placed) {
-    ok = inPending(names[placed]).Move2(Beside(image, names[placed]));
-  }
-  if (!ok) {
-    for (size_t i = 0; i < placed; ++i) Beside(image, names[i]).Delete(false);
-    session.Fail("cannot write", text);
-  }
-  pending.Delete(true);
-  return ok;
-}
-
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kConvertCommand, args, 2, 2, &status)) return status;
@@ -155,22 +66,21 @@ int Run(Session& session, const CommandArgs& args) {
       !RequireHostPath(session, targetText, target)) {
     return session.Status();
   }
-  const WrittenKind* kind = target.isFile() ? KindOf(target) : nullptr;
-  if (kind == nullptr) {
-    return UsageError(session, "the target must end in .img, .iso, .cue, .nrg, .ccd, .mds or .toc",
+  // Before any reading: the name alone says whether the image can be written.
+  if (!target.isFile() || !WritesImageKind(target)) {
+    return UsageError(session, "an image name must end in one of " + WrittenImageExtensions(),
                       targetText);
   }
-  if (target.Exists()) {
-    session.Fail("already exists", targetText);
+  const bool replace = args.Has('f');
+  if (!replace && target.Exists()) {
+    session.Fail("already exists (use -f to replace it)", targetText);
     return session.Status();
   }
   const char drive = SourceDrive(session, sourceText);
   if (drive == '\0') return session.Status();
   Bytes bytes;
   if (!ReadWholeDisc(session, sourceText, drive, &bytes)) return session.Status();
-  const bool written = kind->write == nullptr
-                           ? WriteImageFiles(session, targetText, target, bytes)
-                           : WriteWithCompanions(session, targetText, target, *kind, bytes);
+  const bool written = WriteImageFiles(session, targetText, target, bytes, replace);
   if (written && !session.options.quiet) {
     std::fprintf(session.Out(), "wrote %s: %zu sectors from %s\n", Printable(targetText).c_str(),
                  bytes.size() / KelvoDisc::kSectorSize, Printable(sourceText).c_str());
@@ -183,18 +93,21 @@ int Run(Session& session, const CommandArgs& args) {
 extern const CommandInfo kConvertCommand = {
     "convert",
     "write a disc image again in another kind",
-    "kelvo convert SOURCE TARGET",
+    "kelvo convert [-f] SOURCE TARGET",
     "Reads every sector of the data track of the disc in SOURCE (any image the library\n"
     "reads, a drive letter or a device node) and writes them as the image TARGET, of\n"
     "the kind its name says (tracks after the data track, such as audio, are named on\n"
     "the error stream and left out):\n"
-    "  .img, .iso  plain 2048-byte sectors       .cue  cue sheet and a raw .bin\n"
-    "  .nrg        Nero image                    .ccd  CloneCD, with .img and .sub\n"
-    "  .mds        Alcohol, with .mdf            .toc  cdrdao, with a .bin\n"
-    "Any other name is refused (status 2), and so is a target that exists. The files\n"
-    "of TARGET appear under their names only once all of them are whole. A sector that\n"
-    "cannot be read stops the conversion: kelvo image copies a damaged disc.\n",
-    "",
+    "  .img, .iso  plain 2048-byte sectors       .bin  raw 2352-byte sectors\n"
+    "  .cue        cue sheet and a raw .bin      .nrg  Nero image\n"
+    "  .ccd        CloneCD, with .img and .sub   .mds  Alcohol, with .mdf\n"
+    "  .toc        cdrdao, with a .bin\n"
+    "Any other name is refused (status 2). The files of TARGET appear under their\n"
+    "names only once all of them are whole; Ctrl-C leaves nothing. A sector that\n"
+    "cannot be read stops the conversion: kelvo image copies a damaged disc.\n"
+    "  -f  replace an existing image and its files; the old ones stay whole until the\n"
+    "      new ones are; without -f an existing file is refused\n",
+    "f",
     "",
     Run,
 };

@@ -3,12 +3,14 @@
 // hears of failed items and stops between files on Ctrl-C.
 #include <kelvo/DiscSectors.h>
 #include <kelvo/FCutCopyParams.h>
+#include <kelvo/FPendingFile.h>
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
-#include <kelvo/File.h>
+#include <kelvo/FileRef.h>
 #include <kelvo/VInfo.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -17,11 +19,13 @@
 
 #include "AsciiCase.h"
 #include "Commands.h"
+#include "Failure.h"
 #include "Format.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
 #include "OwnedText.h"
 #include "PathArgs.h"
+#include "Patterns.h"
 #include "Progress.h"
 #include "RescueMap.h"
 #include "Salvage.h"
@@ -39,8 +43,10 @@ struct Item {
   bool folder = false;
   bool leftOut = false;  // the paste leaves it out: it would land outside DEST
   bool exists = false;   // something is at its destination already
+  bool blocked = false;  // a file whose destination is a folder: never kept as the file
   bool failed = false;
   bool unread = false;  // a folder the gathering could not read: named with its reason
+  int error = 0;        // the host's error when it failed
   int64_t size = 0;     // a file's bytes
   Kelvo::FString destination;
   std::vector<ByteRange> mapLost;  // the bytes the rescue map says are lost; not pasted then
@@ -50,6 +56,8 @@ struct Gathering {
   bool single = false;  // one file, named exactly
   bool caseless = false;
   std::string name;
+  NamePatterns* patterns = nullptr;  // -p: the files to take; their folders come with them
+  int files = 0;                     // files taken
 };
 
 bool SameName(const std::string& a, const std::string& b, bool caseless) {
@@ -57,21 +65,51 @@ bool SameName(const std::string& a, const std::string& b, bool caseless) {
 }
 
 int Gather(const char* item, unsigned long userData, int reason) {
-  const Gathering* gathering = reinterpret_cast<const Gathering*>(userData);
+  Gathering* gathering = reinterpret_cast<Gathering*>(userData);
   if (reason != FCutCopyParams::kReasonAppend) return FCutCopyParams::kAnswerProceed;
-  // A pattern matches every name that starts with its stem; a single file is that file only.
+  // The library's listing takes every name that starts with a stem; a single file is that file
+  // only.
   if (gathering->single && !SameName(item, gathering->name, gathering->caseless)) {
     return FCutCopyParams::kAnswerSkip;
   }
+  const std::string name = item;
+  const bool folder = !name.empty() && name.back() == '/';
+  if (gathering->patterns != nullptr && !gathering->patterns->All()) {
+    if (folder) return FCutCopyParams::kAnswerSkip;  // made on the way for the files inside
+    if (!gathering->patterns->Matches(name)) {
+      gathering->patterns->Consider(name);
+      return FCutCopyParams::kAnswerSkip;
+    }
+  }
+  if (!folder) ++gathering->files;
   return FCutCopyParams::kAnswerProceed;
+}
+
+// Removes the folder at `path` (a path with a file name) when it is empty.
+bool RemoveEmptyFolder(const Kelvo::FString& path) {
+  Kelvo::FString folder(path);
+  ToFolderForm(&folder);
+  return folder.Delete(false);
+}
+
+// Whether the folder at `path` (a path with a file name) holds nothing.
+bool IsEmptyFolder(const Kelvo::FString& path) {
+  Kelvo::FString folder(path);
+  ToFolderForm(&folder);
+  Kelvo::FStat record;
+  Kelvo::FileRef* cursor = folder.FindFirst(&record, 0x3, "*", false);
+  delete cursor;
+  return cursor == nullptr;
 }
 
 struct PasteRun {
   std::vector<Item>* items;
   Progress* progress;
+  const FCutCopyParams* selection;
   bool replace;
   int next = 0;         // the index of the item the paste asks about next
   int64_t pending = 0;  // the bytes of the item the paste is working on
+  bool full = false;    // stopped at a failure that every later item would meet
 };
 
 int OnPaste(const char* item, unsigned long userData, int reason) {
@@ -79,9 +117,15 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
   if (reason == FCutCopyParams::kReasonFailed) {
     // Unread folders that are no item are told after the last one: they are named apart.
     Item* last = run->next > 0 ? &(*run->items)[size_t(run->next - 1)] : nullptr;
-    if (last != nullptr && item != nullptr && last->name == item) last->failed = true;
     run->pending = 0;
-    return FCutCopyParams::kAnswerProceed;
+    if (last == nullptr || item == nullptr || last->name != item) {
+      return FCutCopyParams::kAnswerProceed;
+    }
+    last->failed = true;
+    last->error = run->selection->GetFailure();
+    // A full or read-only destination fails every later item too: one line, not one a file.
+    run->full = FailsEveryLater(last->error);
+    return run->full ? FCutCopyParams::kAnswerAbort : FCutCopyParams::kAnswerProceed;
   }
   run->progress->Advance(run->pending);
   run->pending = 0;
@@ -90,6 +134,14 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
   }
   if (Interrupted()) return FCutCopyParams::kAnswerAbort;
   Item& planned = (*run->items)[size_t(run->next++)];
+  if (planned.blocked) {
+    // Only an empty folder can make way, and only with -f: its removal loses nothing.
+    if (!run->replace || !RemoveEmptyFolder(planned.destination)) {
+      return FCutCopyParams::kAnswerSkip;
+    }
+    planned.blocked = false;
+    planned.exists = false;
+  }
   if (planned.exists && !run->replace) return FCutCopyParams::kAnswerKeep;
   // The image holds zeros where the map says the copy lost sectors: not the file's bytes.
   if (!planned.mapLost.empty()) return FCutCopyParams::kAnswerSkip;
@@ -99,6 +151,12 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
 
 bool Writes(const Item& item, bool replace) {
   return !item.leftOut && !item.folder && (!item.exists || replace);
+}
+
+// The line for a file that a folder keeps from its place.
+const char* BlockedReason(bool replace) {
+  return replace ? "a folder is in the way (only an empty one is replaced)"
+                 : "a folder is in the way (-f replaces an empty one)";
 }
 
 // Where each item goes and what it costs.
@@ -113,6 +171,7 @@ std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& ta
     }
     item.leftOut = !selection.GetDestination(i, target, &item.destination);
     if (!item.leftOut) item.exists = item.destination.Exists();
+    item.blocked = item.exists && !item.folder && IsHostFolder(item.destination);
     if (!item.folder && !item.leftOut) {
       Kelvo::FString source(selection.GetSource());
       source += item.name.c_str();
@@ -130,6 +189,10 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
   for (const Item& item : items) {
     if (item.leftOut || item.unread || (item.folder && item.exists)) continue;
     const std::string where = JoinForDisplay(destinationText, item.name);
+    if (item.blocked && !(replace && IsEmptyFolder(item.destination))) {
+      session.Fail(BlockedReason(replace), where);
+      continue;
+    }
     if (item.exists && !replace) {
       std::fprintf(session.Out(), "%s (exists, kept)\n", Printable(where).c_str());
       continue;
@@ -161,7 +224,9 @@ void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
     for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
       const Kelvo::FSDruxPartEntry volume = header->Volume(slot);
       const std::string name = DiscName(volume.Name());
-      if (volume.InUse() && (name == "." || name == "..")) {
+      // A later holder of such a name is listed, as NAME~2, and extracted.
+      if (volume.InUse() && (name == "." || name == "..") &&
+          header->FindListedVolume(name.c_str()) == slot) {
         session.Fail("left out: its name leads outside the destination",
                      JoinForDisplay(sourceText, prefix + name + "/"));
       }
@@ -169,8 +234,20 @@ void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
   }
 }
 
-// Writes a file the paste could not read whole with what can be read of it; false when that
-// cannot be done either. Its lost bytes are named, and kept for the report.
+// "cannot extract SRC to DEST: why", or for a folder "cannot make the folder DEST: why"; the
+// item the extraction stopped at says so.
+void ReportFailure(Session& session, const Item& item, const std::string& source,
+                   const std::string& destinationText, const Kelvo::FString& target,
+                   bool stopping) {
+  const std::string where = JoinForDisplay(destinationText, item.name);
+  Kelvo::FString destination(target);
+  destination += item.name.c_str();
+  const std::string what =
+      item.folder ? "cannot make the folder " + where : "cannot extract " + source + " to " + where;
+  session.Fail(what + ": " + CopyFailureReason(item.error, destination, item.exists) +
+               (stopping ? " (stopped: nothing more can be written there)" : ""));
+}
+
 Kelvo::FString SourceOf(const FCutCopyParams& selection, const Item& item) {
   Kelvo::FString source(selection.GetSource());
   source += item.name.c_str();
@@ -181,15 +258,18 @@ Kelvo::FString SourceOf(const FCutCopyParams& selection, const Item& item) {
 void NoteMapLoss(const FCutCopyParams& selection, bool replace, Salvage* salvage,
                  std::vector<Item>* items) {
   for (Item& item : *items) {
-    if (Writes(item, replace)) salvage->MapLoss(SourceOf(selection, item), &item.mapLost);
+    if (Writes(item, replace) && !item.blocked) {
+      salvage->MapLoss(SourceOf(selection, item), &item.mapLost);
+    }
   }
 }
 
+// Writes a file the paste could not read whole with what can be read of it; false when that
+// cannot be done either. Its lost bytes are named, and kept for the report.
 bool SalvageItem(Session& session, Salvage* salvage, const FCutCopyParams& selection,
-                 const Item& item, const std::string& shown, std::string* report) {
-  const Kelvo::FString source = SourceOf(selection, item);
+                 const Item& item, bool replace, const std::string& shown, std::string* report) {
   std::vector<ByteRange> lost;
-  if (!salvage->Write(source, item.destination, &lost)) return false;
+  if (!salvage->Write(SourceOf(selection, item), item.destination, replace, &lost)) return false;
   if (lost.empty()) return true;
   const std::string ranges = RangesText(lost);
   session.Fail("salvaged with bytes " + ranges + " lost (zeros)", shown);
@@ -197,21 +277,16 @@ bool SalvageItem(Session& session, Salvage* salvage, const FCutCopyParams& selec
   return true;
 }
 
-// The list of salvaged files and their lost bytes, written to `text` beside and moved into
-// place.
+// The list of salvaged files and their lost bytes, written whole into `text`.
 void WriteReport(Session& session, const std::string& text, const std::string& report) {
   Kelvo::FString path;
   if (!ResolvePath(session, text, &path, Images::kFiles) || !RequireHostPath(session, text, path)) {
     return;
   }
-  Kelvo::File* file = path.Open("wb");
-  bool ok = file != nullptr;
-  if (ok && !report.empty()) {
-    std::vector<char> bytes(report.begin(), report.end());
-    ok = file->Write(long(bytes.size()), bytes.data()) == long(bytes.size());
+  std::unique_ptr<Kelvo::FPendingFile> file(Kelvo::FPendingFile::Begin(path, true));
+  if (file == nullptr || !file->Write(report.data(), report.size()) || !file->Commit()) {
+    session.FailBecause("cannot write the report " + text, errno);
   }
-  if (file != nullptr) ok = !file->Failed() && file->Close() && ok;
-  if (!ok) session.Fail("cannot write the report", text);
 }
 
 // Reads the rescue map of the disc that `source` lies on; false after an error line.
@@ -264,7 +339,8 @@ int Run(Session& session, const CommandArgs& args) {
     return UsageError(session, "-p chooses from a folder, not from a file", sourceText);
   }
   Kelvo::FString target;
-  if (!ResolvePath(session, destinationText, &target, Images::kFiles) ||
+  // A place inside an image is one on its disc, which is read-only.
+  if (!ResolvePath(session, destinationText, &target, Images::kInsideDiscs) ||
       !RequireHostPath(session, destinationText, target)) {
     return session.Status();
   }
@@ -275,7 +351,9 @@ int Run(Session& session, const CommandArgs& args) {
   if (target.isFile()) ToFolderForm(&target);
 
   int kind = 0x7;
-  std::string chosen = patterns != nullptr ? *patterns : "*";
+  std::string chosen = "*";
+  NamePatterns chooser(patterns != nullptr ? *patterns : "*");
+  gathering.patterns = &chooser;
   if (gathering.single) {
     gathering.name = LastComponent(folder);
     chosen = gathering.name;
@@ -292,6 +370,13 @@ int Run(Session& session, const CommandArgs& args) {
                    UnreadPlace(sourceText, selection->GetUnreadFolder(u)));
     }
   };
+  if (gathering.files == 0 && !chooser.All()) {
+    const std::string hint = chooser.Hint();
+    session.Fail("no file matches the patterns" + (hint.empty() ? "" : " (" + hint + ")"),
+                 sourceText);
+    reportUnread();
+    return session.Status();
+  }
   if (selection == nullptr || selection->GetCount() == 0) {
     if (selection == nullptr || selection->GetUnreadCount() == 0) {
       session.Fail("nothing to extract", sourceText);
@@ -315,14 +400,14 @@ int Run(Session& session, const CommandArgs& args) {
     reportUnread();
   } else {
     if (!target.Exists() && !target.Create(false)) {
-      session.Fail("cannot make the folder", destinationText);
+      session.FailBecause("cannot make the folder " + destinationText, errno);
       return session.Status();
     }
     int64_t total = 0;
     for (const Item& item : items) total += Writes(item, replace) ? item.size : 0;
     Progress progress(session.Err(), Progress::WantedOn(session.Err(), session.options.quiet),
                       total);
-    PasteRun run{&items, &progress, replace};
+    PasteRun run{&items, &progress, selection, replace};
     selection->SetOptions(selection->GetOptions() | FCutCopyParams::kReportFailures);
     const bool whole = folder.Paste(target, OnPaste, reinterpret_cast<unsigned long>(&run));
     progress.Finish();
@@ -339,13 +424,17 @@ int Run(Session& session, const CommandArgs& args) {
                      sourceOf(item));
         continue;
       }
-      item.failed = item.failed || !item.mapLost.empty();
-      if (item.failed && !item.folder && salvaging &&
-          SalvageItem(session, &salvage, *selection, item, sourceOf(item), &report)) {
+      // A file the paste could not read whole, or one the map says is not: the rest of it.
+      if ((item.failed || !item.mapLost.empty()) && !item.folder && salvaging &&
+          !FailsEveryLater(item.error) &&
+          SalvageItem(session, &salvage, *selection, item, replace, sourceOf(item), &report)) {
         ++files;
         bytes += item.size;
       } else if (item.failed) {
-        session.Fail(item.folder ? "cannot make the folder for" : "cannot extract", sourceOf(item));
+        ReportFailure(session, item, sourceOf(item), destinationText, target,
+                      run.full && i == run.next - 1);
+      } else if (item.blocked) {
+        session.Fail(BlockedReason(replace), JoinForDisplay(destinationText, item.name));
       } else if (!item.folder && !item.leftOut) {
         if (item.exists && !replace) {
           ++kept;
@@ -357,7 +446,7 @@ int Run(Session& session, const CommandArgs& args) {
     }
     reportUnread();
     if (reportText != nullptr) WriteReport(session, *reportText, report);
-    if (!whole) session.Fail("interrupted", sourceText);
+    if (!whole && !run.full) session.Fail("interrupted", sourceText);
     if (!session.options.quiet) {
       std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
                    files == 1 ? "file" : "files", static_cast<long long>(bytes),
@@ -389,11 +478,18 @@ extern const CommandInfo kExtractCommand = {
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
     "Items whose names would land outside DEST are left out, and partitions, volumes\n"
     "and folders that cannot be read are not made: each is named on the error stream\n"
-    "with the reason, and the exit status is then 1.\n"
-    "  -p PATTERNS  only the files matching one of the \";\"-separated patterns, such\n"
-    "               as \"*.S\" for the samples (default \"*\")\n"
+    "with the reason, and the exit status is then 1; so is a folder where a file must\n"
+    "go. Each failure says where the file was to go and why; a full or read-only\n"
+    "destination stops the extraction at the first. A name that comes again in a\n"
+    "volume or partition comes out as NAME~2, NAME~3, ...\n"
+    "  -p PATTERNS  only the files whose names match one of the \";\"-separated\n"
+    "               patterns (default \"*\"), with the folders that hold them; shell-style\n"
+    "               and without regard to case: * any run of characters, ? one\n"
+    "               character, [...] one of a set. \"*.S\" takes the samples, \"K*\" the\n"
+    "               files starting with K, \"C?.S;*.P\" C3.S, C4.S and the programs.\n"
     "  -n           print what would be written, and write nothing\n"
-    "  -f           replace existing files; without it they are kept\n"
+    "  -f           replace existing files, and empty folders where files go;\n"
+    "               without it they are kept\n"
     "  --salvage    write a file that cannot be read whole anyway: every byte that\n"
     "               can be read in its place, zeros for the rest; each such file is\n"
     "               named on the error stream with the bytes lost (exit status 1)\n"

@@ -22,6 +22,10 @@ namespace KelvoTool {
 
 namespace {
 
+// Reads of a drive: 64 KiB, which every drive takes in one command; of an image: 1 MiB.
+constexpr uint32_t kDriveRunSectors = 32;
+constexpr uint32_t kImageRunSectors = 512;
+
 bool ParseRetries(const std::string& text, int* out) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
@@ -131,8 +135,10 @@ int Run(Session& session, const CommandArgs& args) {
   const std::string* mapText = args.Value('m');
   options.mapPath = mapText != nullptr ? *mapText : imageHost + ".map";
 
-  const char drive = SourceDrive(session, sourceText);
+  bool isImage = false;
+  const char drive = SourceDrive(session, sourceText, &isImage);
   if (drive == '\0') return session.Status();
+  options.runSectors = isImage ? kImageRunSectors : kDriveRunSectors;
   const int64_t sectors = Kelvo::DiscSectorCount(drive);
   if (sectors <= 0) {
     session.Fail("no readable disc in", sourceText);

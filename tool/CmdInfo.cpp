@@ -3,6 +3,7 @@
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
+#include <kelvo/VDruxInfo.h>
 #include <kelvo/VInfo.h>
 
 #include <string>
@@ -74,10 +75,12 @@ void VolumeInfo(const Output& out, Kelvo::VInfo* disc, int partition, int slot, 
   Session& session = out.session;
   const Kelvo::FSDruxPartEntry volume = disc->GetPartition(partition)->Volume(slot);
   const std::string name = DiscName(volume.Name());
-  std::string field = name;
-  field.resize(Kelvo::kDruxNameLength + 1, '\0');
   std::vector<Kelvo::FSDruxEntry> entries(Kelvo::kDruxDirEntries);
-  const int count = disc->GetVolEntries(partition, &field[0], entries.data(), int(entries.size()));
+  // By table entry: a name may stand for more than one volume of the partition.
+  Kelvo::VDruxInfo* record = dynamic_cast<Kelvo::VDruxInfo*>(disc);
+  const int count = record != nullptr ? record->GetVolEntriesAt(partition, slot, entries.data(),
+                                                                int(entries.size()))
+                                      : -1;
   Json* json = nullptr;
   if (volumes != nullptr) {
     volumes->push_back({{"name", name}, {"tableEntry", slot}});

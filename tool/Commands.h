@@ -32,12 +32,15 @@ extern const CommandInfo kMkdirCommand;
 extern const CommandInfo kDuCommand;
 extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
+extern const CommandInfo kHelpCommand;
 extern const CommandInfo kImageCommand;
 extern const CommandInfo kCheckCommand;
 extern const CommandInfo kConvertCommand;
-#ifndef _WIN32
+#ifdef KELVO_TOOL_MOUNT
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;
+#endif
+#ifndef _WIN32
 extern const CommandInfo kWatchCommand;
 #endif
 

@@ -12,7 +12,7 @@ namespace KelvoTool {
 
 namespace {
 
-constexpr uint32_t kRunSectors = 32;  // 64 KiB, a read every drive takes in one command
+constexpr uint32_t kSectorsPerBlock = 4;
 constexpr auto kSaveEvery = std::chrono::seconds(3);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
 
@@ -42,7 +42,7 @@ DiscCopy::DiscCopy(Session& session, char drive, ImageTarget* image, RescueMap* 
       m_wanted(map->Sectors(), false),
       m_layout(map->Sectors(), false),
       m_tries(map->Sectors(), 0),
-      m_buffer(size_t(kRunSectors) * RescueMap::kSectorBytes),
+      m_buffer(size_t(std::max<uint32_t>(options.runSectors, 1)) * RescueMap::kSectorBytes),
       m_start(std::chrono::steady_clock::now()),
       m_lastSave(m_start),
       m_lastDraw(m_start),
@@ -112,7 +112,8 @@ bool DiscCopy::CopyUntried(uint32_t first, uint32_t count) {
       continue;
     }
     uint32_t n = 1;
-    while (n < kRunSectors && s + n < end && m_map->State(s + n) == SectorState::kUntried) ++n;
+    while (n < m_options.runSectors && s + n < end && m_map->State(s + n) == SectorState::kUntried)
+      ++n;
     const bool read = ReadIntoImage(s, n);
     if (m_failed) return false;
     m_map->Set(s, n, read ? SectorState::kGood : SectorState::kNonTrimmed);
@@ -162,7 +163,20 @@ bool DiscCopy::Run() {
               [](const Kelvo::DruxSectorRun& a, const Kelvo::DruxSectorRun& b) {
                 return a.first < b.first;
               });
-    for (const Kelvo::DruxSectorRun& run : runs) ok = ok && CopyUntried(run.first, run.count);
+    // Runs that meet are read as one: the blocks of scattered files lie side by side. With
+    // --all, the unused tails of files' last blocks between them are read with them too.
+    const uint32_t gap = m_options.all ? kSectorsPerBlock : 0;
+    std::vector<Kelvo::DruxSectorRun> merged;
+    for (const Kelvo::DruxSectorRun& run : runs) {
+      if (!merged.empty() && run.first <= merged.back().first + merged.back().count + gap) {
+        const uint32_t end =
+            std::max(merged.back().first + merged.back().count, run.first + run.count);
+        merged.back().count = end - merged.back().first;
+      } else {
+        merged.push_back(run);
+      }
+    }
+    for (const Kelvo::DruxSectorRun& run : merged) ok = ok && CopyUntried(run.first, run.count);
     if (ok && (!m_foundLayout || m_options.all)) ok = CopyUntried(0, m_map->Sectors());
     ok = ok && ReadOneByOne(SectorState::kNonTrimmed, 1, CopyPhase::kTrimming);
     for (int pass = 1; ok && pass <= m_options.retries; ++pass) {

@@ -21,6 +21,9 @@ namespace KelvoTool {
 struct CopyOptions {
   int retries = 2;   // tries of a bad sector after the first
   bool all = false;  // every sector, not only those the layout and the files use
+  // Sectors one read of the copying pass asks for. A run that fails is then read sector by
+  // sector, so a drive wants short runs; an image, whose reads do not fail, long ones.
+  uint32_t runSectors = 32;
   std::string mapPath;
   std::string commandLine;  // for the map's comments
 };

@@ -12,6 +12,11 @@ namespace KelvoTool {
 class DriveSetup {
  public:
   DriveSetup();
+  // Takes the drives this run made out of the table again, so that a run inside a longer-lived
+  // process (the tests run the tool in theirs) leaves the table as it found it.
+  ~DriveSetup();
+  DriveSetup(const DriveSetup&) = delete;
+  DriveSetup& operator=(const DriveSetup&) = delete;
 
   // Makes `letter` a folder drive whose root is the absolute host folder `folder`. C: stays the
   // host's root, so that every absolute host path can be named on it. False, with `error`
@@ -23,6 +28,10 @@ class DriveSetup {
   // The letter of the drive that holds `image`: one this run already put it into, else the
   // first free letter from D: on. '\0', with `error` set, when it cannot be put anywhere.
   char InsertAnywhere(const std::string& image, std::string* error);
+  // Takes out every image InsertAnywhere put in; their drives wait, empty, for the next ones. A
+  // command that names many images calls it after each one: it inserts, works and ejects in
+  // turn, so any number of images fit into the 23 letters. Discs of --cd stay.
+  void ReleaseImages();
 
   // Makes the first free letter from D: on a CD-ROM drive reading the block device `device`
   // (an optical drive or any other); '\0', with `error` set, when that cannot be done.
@@ -38,6 +47,8 @@ class DriveSetup {
 
   std::string m_folders[kLetters];  // folder drives: their host folder, without trailing "/"
   std::string m_images[kLetters];   // CD-ROM drives this run filled: their image
+  bool m_anywhere[kLetters] = {};   // the drive was made by InsertAnywhere, which reuses it
+  bool m_made[kLetters] = {};       // this run made the drive (a folder drive or a CD-ROM drive)
 };
 
 }  // namespace KelvoTool

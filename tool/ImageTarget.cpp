@@ -57,15 +57,25 @@ bool ImageTarget::Open(Session& session, const std::string& text, const Kelvo::F
     session.Fail(resume ? "the map names no image there" : "already exists", dataText);
     return false;
   }
-  m_file = data.Open(resume ? "r+b" : "w+b");
+  // Made empty by an append-mode open, which truncates nothing: a file truncated on opening
+  // is flushed to the medium when it closes, which a long copy need not wait for.
+  Kelvo::File* made = resume ? nullptr : data.Open("ab");
+  if (!resume && (made == nullptr || !made->Close())) {
+    session.Fail("cannot write", dataText);
+    return false;
+  }
+  m_file = data.Open("r+b");
   if (m_file == nullptr) {
     session.Fail("cannot write", dataText);
     return false;
   }
+  // Whole sectors go out as they come: a buffer would only read back what a seek lands in.
+  if (auto* host = dynamic_cast<Kelvo::OSFile*>(m_file))
+    std::setvbuf(host->GetHandle(), nullptr, _IONBF, 0);
   // The full size from the start: the last byte of the last sector.
   const uint64_t size = uint64_t(sectors) * (m_raw ? KelvoDisc::kRawSectorSize : kUserBytes);
   uint8_t zero = 0;
-  if (!resume && size > 0 && (!Seek(size - 1) || m_file->Write(1, &zero) != 1)) {
+  if (!resume && size > 0 && (!Seek(size - 1) || !Moved(m_file->Write(1, &zero), 1))) {
     session.Fail("cannot write", dataText);
     return false;
   }
@@ -73,8 +83,25 @@ bool ImageTarget::Open(Session& session, const std::string& text, const Kelvo::F
 }
 
 bool ImageTarget::Seek(uint64_t byte) {
+  // Sequential writes need no seek: a seek costs a system call, and in an update stream a
+  // read of the buffer's worth after it.
+  if (byte == m_position) return true;
   // A CD's image stays below 2^31 bytes, which a long holds on every host.
-  return byte <= uint64_t(0x7FFFFFFF) && m_file->Seek(long(byte), 0) == 1;
+  if (byte > uint64_t(0x7FFFFFFF) || m_file->Seek(long(byte), 0) != 1) {
+    m_position = kUnknown;
+    return false;
+  }
+  m_position = byte;
+  return true;
+}
+
+bool ImageTarget::Moved(long done, long wanted) {
+  if (done == wanted) {
+    m_position += uint64_t(wanted);
+    return true;
+  }
+  m_position = kUnknown;
+  return false;
 }
 
 bool ImageTarget::Write(uint32_t first, uint32_t count, const uint8_t* data) {
@@ -82,7 +109,7 @@ bool ImageTarget::Write(uint32_t first, uint32_t count, const uint8_t* data) {
   if (!m_raw) {
     const long bytes = long(count) * long(kUserBytes);
     return Seek(uint64_t(first) * kUserBytes) &&
-           m_file->Write(bytes, const_cast<uint8_t*>(data)) == bytes;
+           Moved(m_file->Write(bytes, const_cast<uint8_t*>(data)), bytes);
   }
   std::vector<uint8_t> raw(size_t(count) * KelvoDisc::kRawSectorSize);
   for (uint32_t i = 0; i < count; ++i) {
@@ -90,14 +117,14 @@ bool ImageTarget::Write(uint32_t first, uint32_t count, const uint8_t* data) {
                              raw.data() + size_t(i) * KelvoDisc::kRawSectorSize);
   }
   return Seek(uint64_t(first) * KelvoDisc::kRawSectorSize) &&
-         m_file->Write(long(raw.size()), raw.data()) == long(raw.size());
+         Moved(m_file->Write(long(raw.size()), raw.data()), long(raw.size()));
 }
 
 bool ImageTarget::Read(uint32_t sector, uint8_t* out) {
   if (m_file == nullptr || sector >= m_sectors) return false;
   const uint64_t at = m_raw ? uint64_t(sector) * KelvoDisc::kRawSectorSize + kRawUserOffset
                             : uint64_t(sector) * kUserBytes;
-  return Seek(at) && m_file->Read(long(kUserBytes), out) == long(kUserBytes);
+  return Seek(at) && Moved(m_file->Read(long(kUserBytes), out), long(kUserBytes));
 }
 
 bool ImageTarget::Flush() {

@@ -35,11 +35,17 @@ class ImageTarget {
   bool Close();
 
  private:
+  static constexpr uint64_t kUnknown = ~uint64_t(0);
+
+  // Moves to `byte` unless the stream stands there already.
   bool Seek(uint64_t byte);
+  // Whether a transfer moved all `wanted` bytes; the position follows it.
+  bool Moved(long done, long wanted);
 
   Kelvo::File* m_file = nullptr;
   bool m_raw = false;  // raw 2352-byte sectors of a .bin
   uint32_t m_sectors = 0;
+  uint64_t m_position = kUnknown;  // of the stream
 };
 
 }  // namespace KelvoTool

@@ -9,9 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace KelvoTool {
 
@@ -163,11 +160,10 @@ bool SaveRescueMap(const std::string& path, const std::string& text) {
   const std::string pending = path + ".kelvo-partial";
   std::FILE* out = std::fopen(pending.c_str(), "wb");
   if (out == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-#ifndef _WIN32
-  // On the medium before the rename, so that a crash leaves the old map or the new one.
-  ok = ok && fsync(fileno(out)) == 0;
-#endif
+  // Whole in the system before the rename, so that a kill or a crash of the tool leaves the old
+  // map or the new one. No fsync: it would wait for the image's pages too (the journal holds
+  // them), and the image itself is not synced either: a power cut is not guarded against.
+  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   ok = std::fclose(out) == 0 && ok;
 #ifdef _WIN32
   // Windows' rename does not replace; the old map goes just before the new one takes its name.

@@ -53,8 +53,8 @@ class RescueMap {
 
 // Reads the mapfile at `path` into `map`; false, with `error`, when it cannot be read or parsed.
 bool LoadRescueMap(const std::string& path, RescueMap* map, std::string* error);
-// Writes the text beside `path` and renames it into place, so that the mapfile is always whole:
-// an old one or the new one.
+// Writes the text beside `path` and renames it into place, so that the mapfile is always whole
+// (the old one or the new one) whenever the tool stops.
 bool SaveRescueMap(const std::string& path, const std::string& text);
 
 }  // namespace KelvoTool

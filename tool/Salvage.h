@@ -23,10 +23,10 @@ class Salvage {
   // The bytes of the sampler file `source` that the map says are lost (or its chain leaves
   // out), without reading any of its sectors; false when the file is not on the layout.
   bool MapLoss(const Kelvo::FString& source, std::vector<ByteRange>* lost);
-  // Writes the sampler file `source` to the host file `destination` (replacing one there),
-  // under a name of its own beside it until it is whole. False when the file is not on the
+  // Writes the sampler file `source` to the host file `destination` (replacing one there only
+  // with `replace`); it takes that name only once whole. False when the file is not on the
   // disc's layout or cannot be written; else `lost` holds the bytes that are zeros.
-  bool Write(const Kelvo::FString& source, const Kelvo::FString& destination,
+  bool Write(const Kelvo::FString& source, const Kelvo::FString& destination, bool replace,
              std::vector<ByteRange>* lost);
 
  private:

@@ -22,7 +22,8 @@ char DriveLetterText(const std::string& text) {
 
 }  // namespace
 
-char SourceDrive(Session& session, const std::string& text) {
+char SourceDrive(Session& session, const std::string& text, bool* isImage) {
+  if (isImage != nullptr) *isImage = false;
   if (const char letter = DriveLetterText(text)) return letter;
 #ifndef _WIN32
   std::error_code error;
@@ -40,6 +41,7 @@ char SourceDrive(Session& session, const std::string& text) {
     session.Fail("not a drive, a device or a disc image", text);
     return '\0';
   }
+  if (isImage != nullptr) *isImage = true;
   return drive[5];
 }
 

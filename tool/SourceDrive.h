@@ -8,7 +8,8 @@
 
 namespace KelvoTool {
 
-// The drive letter for SOURCE (D:, /dev/sr0, or a disc image); '\0' after an error line.
-char SourceDrive(Session& session, const std::string& text);
+// The drive letter for SOURCE (D:, /dev/sr0, or a disc image), with whether it is an image in
+// `isImage` when given; '\0' after an error line.
+char SourceDrive(Session& session, const std::string& text, bool* isImage = nullptr);
 
 }  // namespace KelvoTool

@@ -7,6 +7,7 @@
 #include "kelvo/DruxFileRef.h"
 #include "kelvo/Export.h"
 #include "kelvo/FCutCopyParams.h"
+#include "kelvo/FPendingFile.h"
 #include "kelvo/FSCopyInfo.h"
 #include "kelvo/FSDrux.h"
 #include "kelvo/FScan.h"

@@ -51,6 +51,7 @@ FCutCopyParams& FCutCopyParams::operator=(const FCutCopyParams& other) {
   m_callback = other.m_callback;
   m_options = other.m_options;
   m_isCopy = other.m_isCopy;
+  m_failure = other.m_failure;
   return *this;
 }
 

@@ -51,7 +51,8 @@ intptr_t DefWindowProcA(WindowHandle window, unsigned message, uintptr_t wParam,
 bool CreateDirectoryA(const char* hostPath);
 bool RemoveDirectoryA(const char* hostPath);
 bool DeleteFileA(const char* hostPath);
-bool CopyFileA(const char* source, const char* destination, bool failIfExists);
+bool CopyFileA(const char* source, const char* destination, bool failIfExists,
+               const CopyProgress* progress);
 bool MoveFileA(const char* source, const char* destination);
 uint32_t GetFileAttributesA(const char* hostPath);
 bool SetFileAttributesA(const char* hostPath, uint32_t attributes);

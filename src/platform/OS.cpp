@@ -138,9 +138,10 @@ bool OS::DeleteFileA(const char* hostPath) {
   return GuardMemory(false, [&] { return HostService::DeleteFileA(hostPath); });
 }
 
-bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists) {
-  return GuardMemory(false,
-                     [&] { return HostService::CopyFileA(source, destination, failIfExists); });
+bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists,
+                   const CopyProgress* progress) {
+  return GuardMemory(
+      false, [&] { return HostService::CopyFileA(source, destination, failIfExists, progress); });
 }
 
 bool OS::MoveFileA(const char* source, const char* destination) {

@@ -16,8 +16,6 @@
 #include <cstring>
 #include <thread>
 
-#include "support/TempFolder.h"
-
 namespace KelvoTest {
 
 namespace {
@@ -46,6 +44,9 @@ int Open(const char* path, struct fuse_file_info* info) {
   // No page cache: every read comes here, and a failure reaches the reader.
   info->direct_io = 1;
   info->keep_cache = 0;
+  // Nothing to flush, and a close that waited for the answer would wait for this process's own
+  // server thread (which valgrind, serialising threads, does not run during a close).
+  info->noflush = 1;
   return 0;
 }
 
@@ -101,7 +102,12 @@ DamagedMedium::DamagedMedium(std::vector<uint8_t> bytes)
     return;
   }
   m_server = std::make_unique<Server>();
-  m_server->mountPoint = MakeTempFolder("kelvo-medium");
+  char folder[] = "/tmp/kelvo-medium-XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    m_why = std::string("cannot make the mount point: ") + strerror(errno);
+    return;
+  }
+  m_server->mountPoint = folder;
   static const struct fuse_operations operations = [] {
     struct fuse_operations ops;
     std::memset(&ops, 0, sizeof ops);
@@ -114,6 +120,7 @@ DamagedMedium::DamagedMedium(std::vector<uint8_t> bytes)
   char* argv[] = {name, nullptr};
   struct fuse_args args = FUSE_ARGS_INIT(1, argv);
   m_server->fuse = fuse_new(&args, &operations, sizeof operations, this);
+  fuse_opt_free_args(&args);  // fuse_new copies what it keeps
   if (m_server->fuse == nullptr || fuse_mount(m_server->fuse, m_server->mountPoint.c_str()) != 0) {
     m_why = "cannot mount the FUSE file system of the damaged medium";
     return;

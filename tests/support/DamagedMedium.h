@@ -6,7 +6,8 @@
 // Needs root, /dev/loop-control and /dev/fuse; without them Ready() is false and Why() says
 // why, for GTEST_SKIP. The loop device reads its file directly and the file is served with
 // direct_io, so no page cache between hides a failure: every read of the device reaches the
-// fixture. The fixture counts the sectors it is asked for.
+// fixture. The fixture counts the sectors it is asked for. It needs no test framework, so
+// that the benchmarks use it too.
 #pragma once
 
 #include <chrono>

@@ -56,13 +56,13 @@ TEST_F(ToolConvert, RefusesUnknownKindsAndExistingTargetsLeavingNothing) {
   const std::vector<std::string> before = Names();
   const ToolResult unknown = Run({"convert", "demo.img", "disc.zip"});
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("the target must end in"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("an image name must end in one of"), std::string::npos) << unknown.err;
   EXPECT_EQ(Names(), before);
 
   Write("taken.mdf", "mine");
   const ToolResult taken = Run({"convert", "demo.img", "taken.mds"});
   EXPECT_EQ(taken.status, 1);
-  EXPECT_EQ(taken.err, "kelvo: already exists: taken.mdf\n");
+  EXPECT_EQ(taken.err, "kelvo: already exists (use -f to replace it): taken.mdf\n");
   EXPECT_EQ(Contents("taken.mdf"), "mine");
   EXPECT_FALSE(Exists("taken.mds"));
 

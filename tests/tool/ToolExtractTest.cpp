@@ -52,12 +52,14 @@ TEST_F(ToolExtract, ItemsThatWouldLandOutsideTheDestinationAreNamed) {
   a.volumes.push_back(KelvoDisc::Volume("GOOD", {KelvoDisc::File("KICK", 'S', {1, 2, 3})}, 0));
   a.volumes.push_back(KelvoDisc::Volume("..", {KelvoDisc::File("UP", 'S', {4})}, 1));
   a.volumes.push_back(KelvoDisc::Volume(".", {KelvoDisc::File("HERE", 'S', {5})}, 2));
+  // A second ".." has a name of its own, which stays inside.
+  a.volumes.push_back(KelvoDisc::Volume("..", {KelvoDisc::File("UP", 'S', {6})}, 3));
   KelvoDisc::Disc disc;
   disc.partitions.push_back(a);
   const auto image = WriteDisc(disc);
   const ToolResult result = Run({"extract", image->Path(), "out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "extracted 1 file (3 bytes) into out\n");
+  EXPECT_EQ(result.out, "extracted 2 files (4 bytes) into out\n");
   EXPECT_EQ(
       result.err,
       "kelvo: left out: its name leads outside the destination: " + image->Path() + "/A/../\n" +
@@ -65,7 +67,9 @@ TEST_F(ToolExtract, ItemsThatWouldLandOutsideTheDestinationAreNamed) {
   EXPECT_EQ(Tree(""), (TreeSnapshot{{"out/", ""},
                                     {"out/A/", ""},
                                     {"out/A/GOOD/", ""},
-                                    {"out/A/GOOD/KICK.S", "\x01\x02\x03"}}));
+                                    {"out/A/GOOD/KICK.S", "\x01\x02\x03"},
+                                    {"out/A/..~2/", ""},
+                                    {"out/A/..~2/UP.S", "\x06"}}));
 
   // A host folder extracted into its own tree: that part of the tree stays out.
   Lay("src", {{"a.wav", "alpha"}, {"sub/", ""}, {"sub/b.wav", "beta"}});
@@ -94,16 +98,17 @@ TEST_F(ToolExtract, AFileWhoseBlocksAreMissingIsNamedAndNeverHalfWritten) {
   const ToolResult result = Run({"extract", image->Path(), "out"});
   EXPECT_EQ(result.status, 1);
   // The cut took the end mark after partition A too: what may follow it is named as unread.
-  EXPECT_EQ(result.err,
-            "kelvo: cannot extract: " + image->Path() +
-                "/A/V/LAST.S\nkelvo: cannot read the partition header: " + image->Path() + "/B/\n");
+  EXPECT_EQ(result.err, "kelvo: cannot extract " + image->Path() +
+                            "/A/V/LAST.S to out/A/V/LAST.S: Input/output error\n"
+                            "kelvo: cannot read the partition header: " +
+                            image->Path() + "/B/\n");
   EXPECT_EQ(result.out, "extracted 1 file (5000 bytes) into out\n");
   const std::vector<uint8_t> first = PatternBytes(5000, 1);
   EXPECT_EQ(Tree("out"), (TreeSnapshot{{"A/", ""},
                                        {"A/V/", ""},
                                        {"A/V/FIRST.S", std::string(first.begin(), first.end())}}));
-  ExpectOneErrorLine(Run({"cat", image->Path() + "/A/V/LAST.S"}), "cannot read",
-                     image->Path() + "/A/V/LAST.S");
+  ExpectOneErrorLine(Run({"cat", image->Path() + "/A/V/LAST.S"}),
+                     "cannot read " + image->Path() + "/A/V/LAST.S", "Input/output error");
 }
 
 TEST_F(ToolExtract, AVolumeWhoseDirectoryCannotBeReadIsNamed) {
@@ -154,7 +159,7 @@ TEST_F(ToolExtract, ImagesThatAreNoSamplerDiscsAndPlacesNotOnTheDisc) {
     std::string path;
   } cases[] = {
       {{"ls", "demo.img/C"}, "no such partition", "demo.img/C"},
-      {{"ls", "demo.img/a"}, "no such partition", "demo.img/a"},
+      {{"ls", "demo.img/c"}, "no such partition", "demo.img/c"},
       {{"extract", "demo.img/A/DRUMS", "out"}, "no such volume", "demo.img/A/DRUMS"},
       {{"cat", "demo.img/A/KIT 1/NOPE.S"}, "no such file", "demo.img/A/KIT 1/NOPE.S"},
       {{"cat", "demo.img/A/KIT 1/KIT 1.S"}, "no such file", "demo.img/A/KIT 1/KIT 1.S"},
@@ -163,7 +168,7 @@ TEST_F(ToolExtract, ImagesThatAreNoSamplerDiscsAndPlacesNotOnTheDisc) {
       {{"ls", "/DRUX_Q/"}, "no such drive", "/DRUX_Q/"},
       {{"--cd", "S=demo.img", "ls", "QA:KIT 1\\KICK.S"}, "no such drive", "QA:KIT 1\\KICK.S"},
       {{"extract", "nosuch.img", "out"}, "no such file or folder", "nosuch.img"},
-      {{"extract", "-p", "*.X", "demo.img", "out"}, "nothing to extract", "demo.img"},
+      {{"extract", "-p", "*.X", "demo.img", "out"}, "no file matches the patterns", "demo.img"},
       {{"--cd", "S=demo.img", "extract", "demo.img", "/DRUX_S/A/"},
        "sampler discs are read-only",
        "/DRUX_S/A/"},
@@ -179,8 +184,8 @@ TEST_F(ToolExtract, DestinationsThatCannotBeWrittenAreRefusedWithNothingWritten)
   MakeDemoImage("demo.img");
   Write("file", "a file");
   ExpectOneErrorLine(Run({"extract", "demo.img", "file"}), "not a folder", "file");
-  ExpectOneErrorLine(Run({"extract", "demo.img", "file/sub"}), "cannot make the folder",
-                     "file/sub");
+  ExpectOneErrorLine(Run({"extract", "demo.img", "file/sub"}), "cannot make the folder file/sub",
+                     "Not a directory");
   EXPECT_EQ(Contents("file"), "a file");
   EXPECT_EQ(Names(), (std::vector<std::string>{"demo.img", "disc", "file"}));
 }

@@ -331,5 +331,49 @@ TEST_F(ToolImage, TheMapIsCarriedOnByDdrescueAndBack) {
   }
 }
 
+using ToolImageFile = ToolTest;
+
+// From a disc image into a plain image and into BIN/CUE: the copies list the same, and with
+// --all the plain copy is the image byte for byte. On a terminal the progress names the pass.
+TEST_F(ToolImageFile, ImagesCopyIntoEveryTargetKind) {
+  MakeDemoImage("demo.img");
+  const ToolResult listing = Run({"ls", "-r", "-l", "demo.img"});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  for (const std::string target : {"copy.img", "copy.cue"}) {
+    SCOPED_TRACE(target);
+    const ToolResult copied = Run({"-q", "image", "demo.img", target});
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_TRUE(Exists(target + ".map"));
+    const ToolResult again = Run({"ls", "-r", "-l", target});
+    EXPECT_EQ(again.out, listing.out) << again.err;
+  }
+  const ToolResult all = Run({"-q", "image", "demo.img", "all.iso", "--all", "--retries=0"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(Contents("all.iso"), Contents("demo.img"));
+
+  if (system("script -qec true /dev/null >/dev/null 2>&1") == 0) {
+    const ToolResult shown = RunOnTerminal({"image", "demo.img", "shown.img"});
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\rgood "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(" left "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("finished"), std::string::npos) << shown.out;
+  }
+}
+
+TEST_F(ToolImageFile, RefusesBadRetriesAndNeverReplacesAnImage) {
+  MakeDemoImage("demo.img");
+  EXPECT_EQ(Run({"image", "demo.img", "copy.img", "--retries", "many"}).status, 2);
+  EXPECT_EQ(Run({"image", "demo.img", "copy.img", "--again"}).status, 2);
+  Write("copy.img", "mine");
+  ExpectOneErrorLine(Run({"image", "demo.img", "copy.img", "--map", "new.map"}), "already exists",
+                     "copy.img");
+  EXPECT_EQ(Contents("copy.img"), "mine");
+  // A map that is no mapfile is refused before anything is read or written.
+  Write("bad.map", "not a map\n");
+  const ToolResult refused = Run({"image", "demo.img", "other.img", "--map", "bad.map"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_FALSE(Exists("other.img"));
+}
+
 }  // namespace
 }  // namespace KelvoTest

@@ -400,6 +400,27 @@ TEST_F(ToolRescue, ExtractTakesTheMapsBadSectorsAsLost) {
   EXPECT_NE(wrong.err.find("a map belongs to a disc"), std::string::npos) << wrong.err;
 }
 
+// Of two samples of one name, the second is C3~2.S: salvaged, it is that one, not the first.
+TEST_F(ToolRescue, SalvageFindsTheHolderARepeatedNameNames) {
+  DamageCase c = Cases()[0];
+  c.damage = [](KelvoDisc::Disc* disc) {
+    disc->partitions[1].volumes[0].files.push_back(
+        KelvoDisc::File("C3", 'S', PatternBytes(9000, 7)));
+  };
+  Make(c);
+  const KelvoDisc::FilePlacement& second = m_image.files.back();
+  m_bad = {uint32_t(m_image.FileByteOffset(second, 2048) / kSector)};
+  std::string out, err;
+  EXPECT_EQ(RunIn({"extract", "-q", "--salvage", "disc.img/B/PIANO", "saved"}, &out, &err), 1);
+  EXPECT_EQ(err, "kelvo: salvaged with bytes 2048-4095 lost (zeros): disc.img/B/PIANO/C3~2.S\n");
+  const std::vector<uint8_t>& data = m_disc.partitions[1].volumes[0].files[1].data;
+  std::string want(data.begin(), data.end());
+  std::fill(want.begin() + 2048, want.begin() + 4096, '\0');
+  EXPECT_TRUE(Contents("saved/C3~2.S") == want) << "not the second C3, or not its bytes";
+  const std::vector<uint8_t>& first = FileOf(m_disc, kC3).data;
+  EXPECT_TRUE(Contents("saved/C3.S") == std::string(first.begin(), first.end()));
+}
+
 TEST_F(ToolRescue, ConvertRefusesADiscWithSectorsItCannotReadLeavingNothing) {
   Make(Cases()[2]);  // a bad sector inside KICK
   std::string out, err;

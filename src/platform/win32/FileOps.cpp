@@ -78,7 +78,38 @@ bool HostService::DeleteFileA(const char* hostPath) {
   return Done(::DeleteFileA(hostPath));
 }
 
-bool HostService::CopyFileA(const char* source, const char* destination, bool failIfExists) {
+namespace {
+
+// The system's copy tells of its progress through this routine; cancelling makes it fail with
+// ERROR_REQUEST_ABORTED, which becomes ECANCELED below.
+struct Told {
+  const OS::CopyProgress* progress;
+  int64_t last = -1;  // the bytes told last
+};
+
+DWORD CALLBACK TellProgress(LARGE_INTEGER, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER,
+                            DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
+  Told* told = static_cast<Told*>(data);
+  told->last = int64_t(transferred.QuadPart);
+  return told->progress->report(told->progress->context, told->last) ? PROGRESS_CONTINUE
+                                                                     : PROGRESS_CANCEL;
+}
+
+// Some systems' copies (Wine's among them) call no routine: the whole file is told at the end,
+// before it takes its name, so that the caller can still abandon it.
+bool TellTheEnd(Told* told, const std::string& temp) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA(temp.c_str(), GetFileExInfoStandard, &data)) return true;
+  const int64_t size = (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (told->last == size) return true;
+  told->last = size;
+  return told->progress->report(told->progress->context, size);
+}
+
+}  // namespace
+
+bool HostService::CopyFileA(const char* source, const char* destination, bool failIfExists,
+                            const CopyProgress* progress) {
   if (source == nullptr || destination == nullptr) return Refuse(EINVAL);
   const DWORD from = ::GetFileAttributesA(source);
   if (from == INVALID_FILE_ATTRIBUTES) return Done(FALSE);
@@ -93,9 +124,20 @@ bool HostService::CopyFileA(const char* source, const char* destination, bool fa
   // which then takes the destination's name whole, or goes again.
   std::string temp;
   if (!Platform::MakeTempBeside(destination, &temp)) return false;
-  if (!::CopyFileA(source, temp.c_str(), FALSE) ||
+  Told told{progress};
+  const BOOL copied = progress == nullptr
+                          ? ::CopyFileA(source, temp.c_str(), FALSE)
+                          : ::CopyFileExA(source, temp.c_str(), TellProgress, &told, nullptr, 0);
+  if (copied && progress != nullptr && !TellTheEnd(&told, temp)) {
+    Platform::RemoveTemp(temp);
+    errno = ECANCELED;
+    return false;
+  }
+  if (!copied ||
       !::MoveFileExA(temp.c_str(), destination, failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING)) {
+    const bool cancelled = !copied && ::GetLastError() == ERROR_REQUEST_ABORTED;
     Platform::SetErrnoFromLastError();
+    if (cancelled) errno = ECANCELED;
     Platform::RemoveTemp(temp);
     return false;
   }

@@ -18,7 +18,7 @@ TEST_F(ToolConvert, EveryKindReadsBackWithTheSameListingAndBytes) {
   MakeDemoImage("demo.img");
   const ToolResult listing = Run({"ls", "-r", "-l", "demo.img"});
   ASSERT_EQ(listing.status, 0) << listing.err;
-  for (const char* kind : {"iso", "cue", "nrg", "ccd", "mds", "toc", "img"}) {
+  for (const char* kind : {"iso", "bin", "cue", "nrg", "ccd", "mds", "toc", "img"}) {
     SCOPED_TRACE(kind);
     const std::string folder = std::string("k-") + kind;
     Lay(folder, {});

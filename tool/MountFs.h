@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MountOptions.h"
 #include "Session.h"
 
 struct fuse_session;
@@ -18,7 +19,7 @@ namespace KelvoTool {
 struct MountRequest {
   Kelvo::FString root;               // the sampler folder to show
   std::string mountPoint;            // an absolute host folder
-  std::string options;               // -o OPTIONS, handed to FUSE ("" for none)
+  MountOptions options;              // -o OPTIONS, read and checked
   bool foreground = false;           // -f: stay attached to the terminal
   bool ignorePartitions = false;     // a disc's root shows every volume, not the partitions
   std::time_t time = 0;              // every entry's times
@@ -47,6 +48,11 @@ class MountServer {
   bool Turn(int timeoutMs);
   // Takes the file system down (when still mounted) and releases every open file.
   void Unmount();
+  // Lets go of the mount in this process without taking it down: for the parent once a child
+  // serves it, so that the kernel's connection ends when the child does.
+  void LetGo();
+  // Whether the kernel's INIT was answered: the mount answers requests from now on.
+  bool Started() const;
   // The session of the kernel connection, for signal handlers; null before Mount.
   ::fuse_session* FuseSession() const;
 
@@ -55,7 +61,8 @@ class MountServer {
 };
 
 // Mounts, detaches unless in the foreground, and serves until unmounted or interrupted.
-// Answers the exit status; the detached parent answers once the mount is in place.
+// Answers the exit status; the detached parent answers once the mount answers a look at its
+// root, and fails (with the mount taken down) when it never does.
 int ServeMount(Session& session, MountRequest& request);
 
 }  // namespace KelvoTool

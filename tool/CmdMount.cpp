@@ -57,6 +57,9 @@ std::time_t SourceTime(const Session& session, const Kelvo::FString& root) {
   return std::time(nullptr);
 }
 
+// Whether `error` is what a look into a mount whose process has ended answers.
+bool IsDeadMountError(int error) { return error == ENOTCONN || error == ECONNABORTED; }
+
 // The absolute form of the folder `text`, also when it is a mount whose server has ended
 // (which cannot be looked at): then its parent is resolved and the name joined to it.
 bool AbsoluteFolder(Session& session, const std::string& text, std::string* folder) {
@@ -71,7 +74,7 @@ bool AbsoluteFolder(Session& session, const std::string& text, std::string* fold
   const size_t slash = parent.rfind('/');
   name = slash == std::string::npos ? parent : parent.substr(slash + 1);
   parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
-  if (error != ENOTCONN || name.empty() || name == "." || name == ".." ||
+  if (!IsDeadMountError(error) || name.empty() || name == "." || name == ".." ||
       realpath(parent.c_str(), resolved) == nullptr) {
     session.Fail("no such folder", text);
     return false;
@@ -110,7 +113,7 @@ bool MountPointOf(Session& session, const std::string& text, bool nonempty, std:
   if (!AbsoluteFolder(session, text, folder)) return false;
   struct stat status;
   if (stat(folder->c_str(), &status) != 0) {
-    if (errno == ENOTCONN) {
+    if (IsDeadMountError(errno)) {
       FailDeadMount(session, *folder, text);
     } else {
       session.Fail("no such folder", text);
@@ -126,7 +129,7 @@ bool MountPointOf(Session& session, const std::string& text, bool nonempty, std:
   if (FindMount(*folder, &entry)) {
     // The kernel answers a look at a dead mount's root from its cache for a while; a question
     // about its space always goes to the server.
-    if (statvfs(folder->c_str(), &space) != 0 && errno == ENOTCONN) {
+    if (statvfs(folder->c_str(), &space) != 0 && IsDeadMountError(errno)) {
       FailDeadMount(session, *folder, text);
       return false;
     }
@@ -215,11 +218,17 @@ extern const CommandInfo kMountCommand = {
     "Shows SOURCE as the folder MOUNTPOINT, read-only, until kelvo umount (or\n"
     "fusermount3 -u) unmounts it. SOURCE is a disc image, a drive letter (D:) or a\n"
     "sampler path (/DRUX_D/A/); its partitions and volumes are folders, its samples and\n"
-    "programs files (NAME.S, NAME.P). A disc put into a drive later shows at once.\n"
+    "programs files (NAME.S, NAME.P). A disc put into a drive later shows at the next\n"
+    "look. MOUNTPOINT must be an empty folder that nothing is mounted on. The command\n"
+    "returns once the mount answers.\n"
     "With the global option --ignore-partitions a disc's root holds the volumes of all\n"
     "its partitions (a second volume of the same name is left out).\n"
     "  -f          stay in the foreground (Ctrl-C unmounts)\n"
-    "  -o OPTIONS  FUSE mount options, such as allow_other\n",
+    "  -o OPTIONS  comma-separated: allow_other, allow_root, default_permissions, ro,\n"
+    "              nosuid, nodev, noexec, noatime, sync, async, dirsync, uid=N, gid=N,\n"
+    "              umask=M, max_read=N, entry_timeout=S, attr_timeout=S,\n"
+    "              negative_timeout=S, and nonempty (mount over a folder that holds\n"
+    "              entries); any other is refused\n",
     "f",
     "o",
     RunMount,
@@ -229,7 +238,8 @@ extern const CommandInfo kUmountCommand = {
     "umount",
     "unmount a folder that kelvo mount shows",
     "kelvo umount MOUNTPOINT",
-    "Unmounts MOUNTPOINT, which kelvo mount made.\n",
+    "Unmounts MOUNTPOINT, which kelvo mount made, also when the process serving it\n"
+    "has ended. Anything else mounted there is left as it is.\n",
     "",
     "",
     RunUmount,

@@ -83,14 +83,7 @@ void FillAttributes(const MountNode& node, std::time_t time, struct stat* st) {
 
 void* Init(struct fuse_conn_info* connection, struct fuse_config* config) {
   MountState& state = State();
-  // Timeouts the user gave are FUSE's already; the others bound what a lost invalidation
-  // could leave behind.
-  if (!state.options.entryTimeout) config->entry_timeout = kCacheSeconds;
-  if (!state.options.attrTimeout) config->attr_timeout = kCacheSeconds;
-  if (!state.options.negativeTimeout) config->negative_timeout = kCacheSeconds;
-  // The kernel was told max_read=N at the mount; the connection must ask for the same, or
-  // FUSE refuses the INIT.
-  if (state.options.maxRead != 0) connection->max_read = state.options.maxRead;
+  ApplyMountOptions(state.options, connection, config);
   state.started = true;
   return &state;
 }
@@ -252,6 +245,18 @@ void TakeNewSnapshot(MountState* state) {
 }
 
 }  // namespace
+
+void ApplyMountOptions(const MountOptions& options, ::fuse_conn_info* connection,
+                       ::fuse_config* config) {
+  // Timeouts the user gave are FUSE's already; the others bound what a lost invalidation
+  // could leave behind.
+  if (!options.entryTimeout) config->entry_timeout = kCacheSeconds;
+  if (!options.attrTimeout) config->attr_timeout = kCacheSeconds;
+  if (!options.negativeTimeout) config->negative_timeout = kCacheSeconds;
+  // The kernel was told max_read=N at the mount; the connection must ask for the same, or
+  // FUSE refuses the INIT.
+  if (options.maxRead != 0) connection->max_read = options.maxRead;
+}
 
 MountServer::MountServer() : m_state(new MountState) {}
 

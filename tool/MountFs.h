@@ -13,6 +13,8 @@
 #include "Session.h"
 
 struct fuse_session;
+struct fuse_conn_info;
+struct fuse_config;
 
 namespace KelvoTool {
 
@@ -59,6 +61,11 @@ class MountServer {
  private:
   std::unique_ptr<MountState> m_state;
 };
+
+// What the mount asks of the connection and of FUSE at its start for `options`: max_read as
+// the kernel was told it, each cache timeout the user gave kept and the others set by the mount.
+void ApplyMountOptions(const MountOptions& options, ::fuse_conn_info* connection,
+                       ::fuse_config* config);
 
 // Mounts, detaches unless in the foreground, and serves until unmounted or interrupted.
 // Answers the exit status; the detached parent answers once the mount answers a look at its

@@ -463,6 +463,22 @@ TEST_F(ToolMount, EachOptionIsHonouredOrRefusedWithItsReason) {
   }
 }
 
+TEST_F(ToolMount, AnImageRewrittenWhileMountedFailsReads) {
+  MakeDemoImage("demo.img");
+  Mount({}, "demo.img", "mnt");
+  ASSERT_TRUE(Contents("mnt/A/KIT 2/HAT.S") == DemoDiscTree()["A/KIT 2/HAT.S"]);
+  // Another disc written over the mounted image, as cp other.img demo.img does.
+  Lay("other/", {{"A/", ""}, {"A/KIT 1/", ""}, {"A/KIT 1/KICK.S", std::string(70000, 'n')}});
+  ASSERT_EQ(Run({"mkdisc", "other", "other.img"}).status, 0);
+  const std::string replaced = Contents("other.img");
+  std::ofstream(Path("demo.img"), std::ios::binary | std::ios::trunc) << replaced;
+  int error = 0;
+  const std::string bytes = ReadAll(Path("mnt/A/KIT 1/KICK.S"), 65536, &error);
+  EXPECT_EQ(error, EIO);
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(Run({"umount", "mnt"}).status, 0);
+}
+
 TEST(MountOptions, TimeoutsTheUserGaveAreKept) {
   KelvoTool::MountOptions options;
   options.entryTimeout = true;

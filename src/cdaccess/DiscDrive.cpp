@@ -45,6 +45,7 @@ void DiscDrive::Watch(const char* path) {
     if (!m_dataFiles[i]->Identify(&m_dataIdentities[i])) return;
   }
   m_nextCheck = DiscFile::CoarseMilliseconds(*m_calls) + kCheckMilliseconds;
+  m_readsUntilClock = kReadsPerClock;
   m_watched = true;
 }
 

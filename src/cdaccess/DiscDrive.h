@@ -37,14 +37,17 @@ class DiscDrive : public CDDrive {
   // disc is taken as gone, as if taken out, and every read fails until the slot's disc
   // changes. Always true for an optical drive, whose media changes the host reports.
   bool StillTheSame();
-  // StillTheSame, asked at most every kCheckMilliseconds: for reads of file contents, which
-  // pass the cache, so that no read pays for the look. Inline: it is asked before every one.
+  // StillTheSame for reads of file contents, which pass the cache: asked once
+  // kCheckMilliseconds have gone by since the last look, the clock being read only every
+  // kReadsPerClock reads, so that no read pays for either. Inline: it is asked before each.
   bool StillTheSameLately() {
-    if (!m_watched) return true;
+    if (!m_watched || --m_readsUntilClock > 0) return true;
+    m_readsUntilClock = kReadsPerClock;
     const uint64_t now = DiscFile::CoarseMilliseconds(*m_calls);
     return now < m_nextCheck || CheckAt(now);
   }
   static constexpr uint64_t kCheckMilliseconds = 50;
+  static constexpr int kReadsPerClock = 64;
 
   // `size` bytes from byte `offset`; false when any of them lies past the end of the disc.
   // `cached` false reads straight through, leaving the cache as it is.
@@ -98,7 +101,8 @@ class DiscDrive : public CDDrive {
   DiscFileIdentity m_pathIdentity{};
   std::vector<const DiscFile*> m_dataFiles;
   std::vector<DiscFileIdentity> m_dataIdentities;
-  uint64_t m_nextCheck = 0;   // when StillTheSameLately looks again
+  uint64_t m_nextCheck = 0;  // when StillTheSameLately looks again
+  int m_readsUntilClock = kReadsPerClock;
   Look m_look = Look::kSame;  // what a look during a cache fill found
 };
 

@@ -342,8 +342,15 @@ TEST_F(CDModule, AnImageRewrittenInPlaceReadsAsAGoneDisc) {
   ASSERT_NE(m_cd->ReadCDRun(kDrive, 0, long(kSector), got.data()), 0);
   std::ofstream(file.Path(), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(after.data()), std::streamsize(after.size()));
-  // Contents pass the cache: they look again only once the interval has gone by.
+  // Contents pass the cache: they look again once the interval has gone by, within as many
+  // reads as take one look at the clock.
   std::this_thread::sleep_for(std::chrono::milliseconds(2 * Kelvo::DiscDrive::kCheckMilliseconds));
+  int reads = 0;
+  while (reads < Kelvo::DiscDrive::kReadsPerClock &&
+         m_cd->ReadCDRun(kDrive, 0, long(kSector), got.data()) != 0) {
+    ++reads;
+  }
+  EXPECT_LT(reads, Kelvo::DiscDrive::kReadsPerClock);
   EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, long(kSector), got.data()), 0);
   EXPECT_EQ(m_cd->CheckCD(kDrive), 0);
   EXPECT_EQ(m_cd->ReadCDSector(kDrive, 0, got.data(), 1), 0);

@@ -326,9 +326,21 @@ TEST_F(ToolMount, HostileNamesLeaveNothingReachableOutsideTheMount) {
                           {"A/GOOD/", ""},
                           {"A/GOOD/KICK.S", std::string(bytes.begin(), bytes.end())}}));
   EXPECT_EQ(Lines(err), (std::vector<std::string>{
+                            "kelvo: left out: /A/.. (no folder can have this name)",
+                            "kelvo: left out: /A/. (no folder can have this name)",
+                            "kelvo: left out: /A/ (table entry 3: a volume without a name)",
                             "kelvo: left out: /A/#M# (no folder can have this name)",
                             "kelvo: left out: /A/GOOD (a second entry of this name)",
                         }));
+  // With the partitions left out of the mount the same volumes are named.
+  std::string flat;
+  Mount({"--ignore-partitions"}, image->Path(), "flat", &flat);
+  EXPECT_EQ(Lines(flat), (std::vector<std::string>{
+                             "kelvo: left out: / (table entry 3: a volume without a name)",
+                             "kelvo: left out: /.. (no folder can have this name)",
+                             "kelvo: left out: /. (no folder can have this name)",
+                             "kelvo: left out: /GOOD (a second entry of this name)",
+                         }));
   struct stat status;
   for (const char* name : {"mnt/A/#M#", "mnt/A/#M#/SECRET.S", "mnt/A/UP.S", "mnt/A/GOOD/UP.S"}) {
     EXPECT_NE(stat(Path(name).c_str(), &status), 0) << name;

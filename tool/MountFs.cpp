@@ -426,8 +426,9 @@ int ServeMount(Session& session, MountRequest& request) {
     close(ready[0]);
     setsid();
     // The folder it was started in is not needed, and would be kept busy.
-    if (chdir("/") != 0)
+    if (chdir("/") != 0) {
       session.Fail(std::string("cannot leave the folder (") + std::strerror(errno) + ")");
+    }
     Serve(server, ready[1]);
     return session.Status();
   }

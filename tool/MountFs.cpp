@@ -326,11 +326,6 @@ bool MountServer::Turn(int timeoutMs) {
   return true;
 }
 
-void MountServer::LetGo() {
-  m_state->mounted = false;
-  Unmount();
-}
-
 bool MountServer::Started() const { return m_state->started; }
 
 void MountServer::Unmount() {
@@ -376,40 +371,48 @@ void Serve(MountServer& server, int ready) {
 }
 
 // In the parent: waits for the child's byte, then for an answer to a look at the mount's root.
-bool Answers(int ready, pid_t child, const std::string& mountPoint) {
+// False when either never comes; `status` is then the child's exit status when it ended with
+// one of its own (its reason already on the error stream), else -1.
+bool Answers(int ready, pid_t child, const std::string& mountPoint, int* status) {
+  *status = -1;
   char byte = 0;
   ssize_t got;
   while ((got = read(ready, &byte, 1)) < 0 && errno == EINTR) {
   }
   close(ready);
   if (got != 1) {
-    // The child ended before the mount answered: it took the mount down, or left it dead.
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    int ended = 0;
+    while (waitpid(child, &ended, 0) < 0 && errno == EINTR) {
     }
+    if (WIFEXITED(ended) && WEXITSTATUS(ended) != kExitOk) *status = WEXITSTATUS(ended);
     return false;
   }
-  struct stat status;
+  struct stat root;
   MountEntry entry;
-  return stat(mountPoint.c_str(), &status) == 0 && FindMount(mountPoint, &entry) &&
+  return stat(mountPoint.c_str(), &root) == 0 && FindMount(mountPoint, &entry) &&
          IsKelvoMount(entry);
 }
 
-}  // namespace
-
-int ServeMount(Session& session, MountRequest& request) {
+// Mounts and serves in this process; with `ready`, as Serve takes it.
+int MountAndServe(Session& session, MountRequest& request, int ready) {
   MountServer server;
   const bool mounted = server.Mount(session, request);
   for (const std::string& place : request.leftOut) {
     std::fprintf(session.Err(), "kelvo: left out: %s\n", place.c_str());
   }
-  if (!mounted) return session.Status();
+  if (mounted) Serve(server, ready);
+  if (ready >= 0 && !mounted) close(ready);
+  return session.Status();
+}
+
+}  // namespace
+
+int ServeMount(Session& session, MountRequest& request) {
+  if (request.foreground) return MountAndServe(session, request, -1);
+  // A child mounts and serves, so that nothing of the mount stays in this process: the
+  // kernel's connection then ends with the child, and this process only waits for it to answer.
   std::fflush(session.Out());
   std::fflush(session.Err());
-  if (request.foreground) {
-    Serve(server, -1);
-    return session.Status();
-  }
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) {
     session.Fail(std::string("cannot detach (") + std::strerror(errno) + ")", request.mountPoint);
@@ -429,16 +432,18 @@ int ServeMount(Session& session, MountRequest& request) {
     if (chdir("/") != 0) {
       session.Fail(std::string("cannot leave the folder (") + std::strerror(errno) + ")");
     }
-    Serve(server, ready[1]);
-    return session.Status();
+    return MountAndServe(session, request, ready[1]);
   }
   close(ready[1]);
-  server.LetGo();
-  if (!Answers(ready[0], child, request.mountPoint)) {
-    int error = 0;
+  int status = -1;
+  if (Answers(ready[0], child, request.mountPoint, &status)) return session.Status();
+  if (status > 0) return status;
+  MountEntry entry;
+  int error = 0;
+  if (FindMount(request.mountPoint, &entry) && IsKelvoMount(entry)) {
     UnmountFolder(request.mountPoint, &error);
-    session.Fail("the mount did not answer, so it was taken down", request.mountPoint);
   }
+  session.Fail("the mount did not answer, so it was taken down", request.mountPoint);
   return session.Status();
 }
 

@@ -50,9 +50,6 @@ class MountServer {
   bool Turn(int timeoutMs);
   // Takes the file system down (when still mounted) and releases every open file.
   void Unmount();
-  // Lets go of the mount in this process without taking it down: for the parent once a child
-  // serves it, so that the kernel's connection ends when the child does.
-  void LetGo();
   // Whether the kernel's INIT was answered: the mount answers requests from now on.
   bool Started() const;
   // The session of the kernel connection, for signal handlers; null before Mount.

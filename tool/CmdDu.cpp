@@ -4,6 +4,7 @@
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
 
+#include <cerrno>
 #include <string>
 
 #include "Commands.h"
@@ -12,6 +13,7 @@
 #include "Interrupt.h"
 #include "PathArgs.h"
 #include "SamplerPlace.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 
@@ -28,13 +30,15 @@ int64_t SamplerTreeSize(Session& session, const std::string& text, const Kelvo::
     }
     Kelvo::FString file(folder);
     file += entry->name;
+    errno = 0;
     const int64_t size = SamplerFileSize(file);
     if (size < 0) {
-      session.Fail("cannot open", JoinForDisplay(text, entry->name));
+      session.FailBecause("cannot open " + JoinForDisplay(text, entry->name), errno);
     } else {
       total += size;
     }
   }
+  ReportUnreadFolders(session, text, scan);
   return total;
 }
 
@@ -53,6 +57,8 @@ int Run(Session& session, const CommandArgs& args) {
   } else {
     if (!RequireExisting(session, text, path)) return session.Status();
     size = path.GetSize();
+    // A folder the walk could not read leaves the sum short: each one is named.
+    if (size < 0) ReportUnreadFoldersOf(session, text, path);
   }
   if (!session.Failed()) {
     std::fprintf(session.Out(), "%lld\t%s\n", static_cast<long long>(size),

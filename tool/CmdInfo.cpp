@@ -14,6 +14,7 @@
 #include "PathArgs.h"
 #include "SamplerPlace.h"
 #include "Table.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 
@@ -110,11 +111,22 @@ void SamplerInfo(Session& session, const std::string& text, const Kelvo::FString
   const char* image = session.drives.ImageIn(letter);
   if (image != nullptr) Field(session, "image", image);
   Field(session, "label", disc->LongName() != nullptr ? disc->LongName() : "-");
-  Field(session, "partitions", std::to_string(disc->GetNumDruxPartitions()));
+  const int count = disc->GetNumDruxPartitions();
+  // A run that ended on a header that cannot be read may hide any number of partitions.
+  const bool cutShort = disc->DruxPartitionsCutShort();
+  const char next = char('A' + count);
+  Field(session, "partitions",
+        std::to_string(count) + (cutShort ? std::string(" or more (the header of partition ") +
+                                                next + " cannot be read)"
+                                          : std::string()));
   std::fprintf(session.Out(), "\n");
-  for (int partition = 0; partition < disc->GetNumDruxPartitions(); ++partition) {
+  for (int partition = 0; partition < count; ++partition) {
     if (place.level != SamplerPlace::kDisc && partition != place.partition) continue;
     PartitionInfo(session, disc, partition, place.volumeSlot);
+  }
+  if (cutShort && place.level == SamplerPlace::kDisc) {
+    std::fprintf(session.Out(), "partition %c: header unreadable\n", next);
+    session.Fail("cannot read the partition header", UnreadPlace(text, std::string(1, next) + "/"));
   }
 }
 

@@ -1,6 +1,5 @@
 // kelvo ls: listings through FScan, of host folders and of sampler discs, partitions and
 // volumes, with the kind and pattern list asked for.
-#include <kelvo/FSDrux.h>
 #include <kelvo/FScan.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
@@ -12,8 +11,10 @@
 #include "Format.h"
 #include "Interrupt.h"
 #include "PathArgs.h"
+#include "Patterns.h"
 #include "SamplerPlace.h"
 #include "Table.h"
+#include "UnreadFolders.h"
 
 namespace KelvoTool {
 
@@ -37,13 +38,12 @@ class Listing {
   }
 
   // One sampler entry at `path` on the disc; folders are partitions (one folder deep) or
-  // volumes (two deep), whose directory must be readable.
+  // volumes (two deep).
   void Sampler(const Kelvo::FStat& record, const Kelvo::FString& path, const std::string& name) {
     if (!path.isFile()) {
-      const bool volume = path.GetDirCount() == 2;
-      if (volume) CheckVolume(path, JoinForDisplay(m_text, name));
       if (!m_long) return Line(name);
-      m_table.Add({AttributeLetters(record.attrib), "-", volume ? "volume" : "partition", name});
+      m_table.Add({AttributeLetters(record.attrib), "-",
+                   path.GetDirCount() == 2 ? "volume" : "partition", name});
       return;
     }
     if (!m_long) return Line(name);
@@ -55,19 +55,6 @@ class Listing {
                  : ext == "P" ? "program"
                               : "file",
                  name});
-  }
-
-  // A volume whose directory cannot be read would list as empty; say so, naming it `where`.
-  void CheckVolume(const Kelvo::FString& path, const std::string& where) {
-    Kelvo::VInfo* disc = SamplerDisc(path);
-    std::string volume = path.GetDirectory(1);
-    volume.resize(Kelvo::kDruxNameLength + 1, '\0');
-    std::vector<Kelvo::FSDruxEntry> entries(Kelvo::kDruxDirEntries);
-    const int partition = path.GetDirectory(0)[0] - 'A';
-    if (disc != nullptr &&
-        disc->GetVolEntries(partition, &volume[0], entries.data(), int(entries.size())) < 0) {
-      m_session.Fail("cannot read the volume's directory", where);
-    }
   }
 
   void Finish() { m_table.Print(m_session.Out()); }
@@ -83,10 +70,17 @@ class Listing {
   Table m_table;
 };
 
+// A pattern list that chose nothing is named, with a pattern that would have chosen something.
+void ReportNoMatch(Session& session, const std::string& text, const NamePatterns& patterns) {
+  const std::string hint = patterns.Hint();
+  session.Fail("no name matches the patterns" + (hint.empty() ? "" : " (" + hint + ")"), text);
+}
+
 void ListFolder(Session& session, const std::string& text, const Kelvo::FString& folder, int kind,
-                const char* patterns, Listing* listing) {
+                NamePatterns* patterns, Listing* listing) {
   Kelvo::FStat record;
-  Kelvo::FScan scan(folder, &record, kind, patterns);
+  Kelvo::FScan scan(folder, &record, kind, "*");
+  bool matched = false;
   // Every path value built resets the switch, so it is set right before the first step.
   if (session.options.ignorePartitions) Kelvo::FString::IgnoreDruxPartitions();
   while (Kelvo::FStat* entry = scan.Next()) {
@@ -95,6 +89,11 @@ void ListFolder(Session& session, const std::string& text, const Kelvo::FString&
       return;
     }
     const std::string name = entry->name;
+    if (!patterns->Matches(name)) {
+      patterns->Consider(name);
+      continue;
+    }
+    matched = true;
     if (folder.IsDruxPath()) {
       Kelvo::FString path(folder);
       path += name.c_str();
@@ -103,9 +102,11 @@ void ListFolder(Session& session, const std::string& text, const Kelvo::FString&
       listing->Host(*entry, name);
     }
   }
+  ReportUnreadFolders(session, text, scan);
+  if (!matched && !patterns->All()) ReportNoMatch(session, text, *patterns);
 }
 
-void ListOne(Session& session, const std::string& text, int kind, const char* patterns,
+void ListOne(Session& session, const std::string& text, int kind, NamePatterns* patterns,
              bool longForm) {
   Kelvo::FString path;
   if (!ResolvePath(session, text, &path)) return;
@@ -117,7 +118,6 @@ void ListOne(Session& session, const std::string& text, int kind, const char* pa
       Kelvo::FStat record;
       listing.Sampler(record, path, text);
     } else {
-      if (place.level == SamplerPlace::kVolume) listing.CheckVolume(path, text);
       ListFolder(session, text, path, kind, patterns, &listing);
     }
   } else {
@@ -140,13 +140,15 @@ int Run(Session& session, const CommandArgs& args) {
   int kind = args.Has('d') ? 0x1 : args.Has('f') ? 0x2 : 0x3;
   if (args.Has('r')) kind |= 0x4;
   const std::string* given = args.Value('p');
-  const std::string patterns = given != nullptr ? *given : "*";
+  const std::string patternText = given != nullptr ? *given : "*";
   std::vector<std::string> paths = args.operands;
   if (paths.empty()) paths.push_back(".");
   for (size_t i = 0; i < paths.size() && !Interrupted(); ++i) {
     if (paths.size() > 1)
       std::fprintf(session.Out(), "%s%s:\n", i > 0 ? "\n" : "", Printable(paths[i]).c_str());
-    ListOne(session, paths[i], kind, patterns.c_str(), args.Has('l'));
+    NamePatterns patterns(patternText);
+    ListOne(session, paths[i], kind, &patterns, args.Has('l'));
+    session.drives.ReleaseImages();  // the next image may need the letter
   }
   return session.Status();
 }
@@ -166,7 +168,10 @@ extern const CommandInfo kLsCommand = {
     "  -d           folders only\n"
     "  -f           files only\n"
     "  -p PATTERNS  names matching one of the \";\"-separated patterns (default \"*\"),\n"
-    "               such as \"*.wav;*.aif\", or \"*.S\" for the samples of a disc\n",
+    "               shell-style and without regard to case: * any run of characters,\n"
+    "               ? one character, [...] one of a set; \"*.S\" the samples of a disc,\n"
+    "               \"K*\" the names starting with K, \"C?.S;*.P\" C3.S, C4.S and the\n"
+    "               programs. A pattern that matches nothing is named, with a hint.\n",
     "rldf",
     "p",
     Run,

@@ -31,6 +31,7 @@ extern const CommandInfo kMkdirCommand;
 extern const CommandInfo kDuCommand;
 extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
+extern const CommandInfo kHelpCommand;
 #ifndef _WIN32
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;

@@ -22,7 +22,7 @@ bool RequireExisting(Session& session, const std::string& text, const Kelvo::FSt
 
 int64_t SizeForProgress(const Kelvo::FString& path) {
   if (path.IsDruxPath()) return std::max<int64_t>(SamplerFileSize(path), 0);
-  return path.GetSize();
+  return std::max<int64_t>(path.GetSize(), 0);
 }
 
 std::string HostText(Session& session, const Kelvo::FString& path) {

@@ -107,6 +107,8 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct 
   const MountNode* node = State().tree.Find(path);
   if (node == nullptr) return -ENOENT;
   if (!node->folder) return -ENOTDIR;
+  // A folder the disc could not be read for would pass for an empty or a whole one.
+  if (!node->unreadable.empty()) return -EIO;
   fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags(0));
   fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags(0));
   for (const std::string& name : node->children) {

@@ -8,6 +8,8 @@
 #include <kelvo/File.h>
 #include <kelvo/VInfo.h>
 
+#include <utility>
+
 #include "OwnedText.h"
 #include "SamplerPlace.h"
 
@@ -52,16 +54,26 @@ int64_t OpenedSize(const Kelvo::FString& path) {
   return size;
 }
 
-// The names the library lists in `folder` with `kind`; the cursor stays open while it runs, so
-// they are gathered before anything else is listed.
-std::vector<std::string> ListNames(const Kelvo::FString& folder, int kind, bool flattened) {
+// What the library lists in `folder` with `kind`; the cursor stays open while it runs, so it
+// is gathered before anything else is listed.
+struct Listing {
   std::vector<std::string> names;
+  // The folders it could not read, relative to `folder` ("" for itself), with the reasons.
+  std::vector<std::pair<std::string, std::string>> unread;
+};
+
+Listing ListNames(const Kelvo::FString& folder, int kind, bool flattened) {
+  Listing listing;
   Kelvo::FStat record;
   Kelvo::FScan scan(folder, &record, kind, "*");
   // Every path value built resets the switch, so it is set right before the first step.
   if (flattened) Kelvo::FString::IgnoreDruxPartitions();
-  while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
-  return names;
+  while (Kelvo::FStat* entry = scan.Next()) listing.names.push_back(entry->name);
+  for (int i = 0; i < scan.FailureCount(); ++i) {
+    listing.unread.emplace_back(scan.FailedFolder(i), scan.FailureReason(i));
+  }
+  if (scan.Failed() && listing.unread.empty()) listing.unread.emplace_back("", "cannot list");
+  return listing;
 }
 
 // The volumes of partition `partition` of the disc of `folder` that its listing does not
@@ -100,6 +112,15 @@ bool IsHostName(const std::string& name) {
 void MountTree::Build(const Kelvo::FString& root, bool ignorePartitions,
                       std::vector<std::string>* leftOut) {
   m_nodes.clear();
+  // A drive without a sampler disc (one taken out under the mount) shows an empty root: no
+  // disc is there to be unreadable.
+  Kelvo::VInfo* disc = SamplerDisc(root);
+  if (disc == nullptr || !disc->IsDrux() || !disc->IsPresent()) {
+    MountNode& node = m_nodes["/"];
+    node.folder = true;
+    node.libraryPath = TakeText(root.GetPath(true, true));
+    return;
+  }
   if (ignorePartitions && root.GetDirCount() == 0) {
     AddVolumesOfAllPartitions(root, leftOut);
   } else {
@@ -115,7 +136,10 @@ void MountTree::AddVolumesOfAllPartitions(const Kelvo::FString& disc,
   for (int partition = 0; partition < Kelvo::kDruxMaxPartitions; ++partition) {
     LeaveOutUnlisted(disc, partition, true, "/", leftOut);
   }
-  for (const std::string& entry : ListNames(disc, 0x1, true)) {
+  const Listing listing = ListNames(disc, 0x1, true);
+  // The volumes after a partition that cannot be read are missing from the one root folder.
+  for (const auto& unread : listing.unread) MarkUnreadable("/", unread.second, leftOut);
+  for (const std::string& entry : listing.names) {
     // Each entry is PARTITION/VOLUME/; the partition folder holds the volume.
     const size_t slash = entry.find('/');
     const std::string partitionName = entry.substr(0, slash);
@@ -142,7 +166,8 @@ void MountTree::AddFolder(const std::string& mountPath, const Kelvo::FString& fo
   if (depth == kVolumeDepth - 1) {
     LeaveOutUnlisted(folder, Text(folder.GetDirectory(0))[0] - 'A', false, mountPath, leftOut);
   }
-  for (std::string name : ListNames(folder, listsFolders ? 0x1 : 0x2, false)) {
+  const Listing listing = ListNames(folder, listsFolders ? 0x1 : 0x2, false);
+  for (std::string name : listing.names) {
     if (listsFolders && !name.empty() && name.back() == '/') name.pop_back();
     // The parent's node stays where it is: std::map does not move its elements.
     const Kelvo::FString child((node.libraryPath + name + (listsFolders ? "/" : "")).c_str());
@@ -155,6 +180,38 @@ void MountTree::AddFolder(const std::string& mountPath, const Kelvo::FString& fo
       file.size = OpenedSize(child);
     }
   }
+  // The folder itself, or one that its listing broke off at (a partition whose header cannot
+  // be read): shown, so that listing it fails rather than passing for empty.
+  for (const auto& unread : listing.unread) {
+    std::string name = unread.first;
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    if (name.empty()) {
+      MarkUnreadable(mountPath, unread.second, leftOut);
+      continue;
+    }
+    const std::string place = PlaceOf(mountPath, name);
+    if (!listsFolders || !IsHostName(name) || name.find('/') != std::string::npos) {
+      MarkUnreadable(mountPath, unread.second, leftOut);
+    } else if (m_nodes.count(place) == 0) {
+      m_nodes[mountPath].children.push_back(name);
+      MountNode& missing = m_nodes[place];
+      missing.folder = true;
+      missing.libraryPath = m_nodes[mountPath].libraryPath + name + "/";
+      MarkUnreadable(place, unread.second, leftOut);
+    } else {
+      MarkUnreadable(place, unread.second, leftOut);
+    }
+  }
+}
+
+void MountTree::MarkUnreadable(const std::string& mountPath, const std::string& reason,
+                               std::vector<std::string>* leftOut) {
+  MountNode& node = m_nodes[mountPath];
+  node.folder = true;
+  if (!node.unreadable.empty()) return;
+  node.unreadable = reason;
+  leftOut->push_back((mountPath == "/" ? mountPath : mountPath + "/") +
+                     " (what it holds: " + reason + ")");
 }
 
 bool MountTree::Admit(const std::string& parentPath, const std::string& name,

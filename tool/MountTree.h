@@ -17,6 +17,7 @@ struct MountNode {
   int64_t size = 0;                   // a file's bytes, as reading it sees them
   std::string libraryPath;            // the sampler path that opens or lists it
   std::vector<std::string> children;  // a folder's entry names, in listing order
+  std::string unreadable;  // why the library could not list all of the folder; "" when it could
 };
 
 class MountTree {
@@ -24,7 +25,9 @@ class MountTree {
   // Takes the snapshot of the sampler folder `root` (a disc, a partition or a volume). With
   // `ignorePartitions` a disc's root holds the volumes of all its partitions, in the library's
   // listing of them, each under its own name. `leftOut` receives the place of every entry
-  // that cannot be shown. A folder that cannot be listed shows as empty.
+  // that cannot be shown. A folder the library cannot list, whole or from some point on (a
+  // volume whose directory cannot be read, a partition whose header cannot be read), is
+  // marked unreadable with the reason, and goes to `leftOut` too.
   void Build(const Kelvo::FString& root, bool ignorePartitions, std::vector<std::string>* leftOut);
 
   // The entry at `mountPath` ("/" for the root, "/A/KIT 1/KICK.S"), or null.
@@ -36,6 +39,9 @@ class MountTree {
   void AddFolder(const std::string& mountPath, const Kelvo::FString& folder, int depth,
                  std::vector<std::string>* leftOut);
   void AddVolumesOfAllPartitions(const Kelvo::FString& disc, std::vector<std::string>* leftOut);
+  // Marks the folder at `mountPath` unreadable; `reason` as the library gives it.
+  void MarkUnreadable(const std::string& mountPath, const std::string& reason,
+                      std::vector<std::string>* leftOut);
   // Whether the entry `name` of the folder at `parentPath` (the library's `parent`, which
   // lists it as `child`) can be shown; if so it becomes a child of that folder, else its
   // place goes to `leftOut` with the reason.

@@ -49,7 +49,16 @@ bool LocateSamplerPlace(Session& session, const std::string& text, const Kelvo::
 
   const std::string letter = path.GetDirectory(0);
   const int partition = letter.size() == 1 ? letter[0] - 'A' : -1;
-  if (partition < 0 || partition >= disc->GetNumDruxPartitions()) {
+  const int count = disc->GetNumDruxPartitions();
+  if (partition >= count && partition < 26 && disc->DruxPartitionsCutShort()) {
+    // Past a header that cannot be read, whether the partition is there cannot be told.
+    session.Fail(partition == count ? std::string("cannot read the partition header")
+                                    : std::string("cannot be reached: the header of partition ") +
+                                          char('A' + count) + " cannot be read",
+                 text);
+    return false;
+  }
+  if (partition < 0 || partition >= count) {
     session.Fail("no such partition", text);
     return false;
   }

@@ -41,6 +41,14 @@ int main(int argc, char** argv) {
       sample = name;
     }
   }
+  // A listing that ends on a failed read (a truncated image, a damaged table) is not the
+  // whole disc: each folder the walk could not read is named, with the reason.
+  if (scan.Failed()) {
+    for (int i = 0; i < scan.FailureCount(); ++i) {
+      Fail(("/DRUX_X/" + std::string(scan.FailedFolder(i))).c_str(), scan.FailureReason(i));
+    }
+    return Fail("cannot read the whole disc", argv[2]);
+  }
   if (sample.empty()) return Fail("no sample on the disc");
 
   // The first sample, copied whole into S:\rescued\ (made when missing) under its own name.

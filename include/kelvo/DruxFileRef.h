@@ -9,6 +9,7 @@
 namespace Kelvo {
 
 class FString;
+class WalkFailures;
 
 class KELVO_API DruxFileRef : public FileRef {
  public:
@@ -21,7 +22,7 @@ class KELVO_API DruxFileRef : public FileRef {
 
  private:
   friend FileRef* CreateDruxFileRef(const FString& path, FStat* record, bool ignorePartitions,
-                                    int kind, const char* patterns);
+                                    int kind, const char* patterns, WalkFailures* failures);
   friend bool NextDruxEntry(DruxFileRef* cursor, FStat* record);
   friend struct DruxListingStart;
 

@@ -131,7 +131,8 @@ class KELVO_API FString {
   // source then stays and the answer is false.
   bool Move2(const FString& destination) const;
   // The file's size, or the sum of the sizes of every entry in the folder's tree; 0 when
-  // nothing can be measured.
+  // nothing can be measured (also a missing folder), -1 when a folder of the tree could not be
+  // read (FScan::Failed).
   int64_t GetSize() const;
 
   // Starts listing the folder (a path naming a file lists its folder). `kind` bits: 0x1

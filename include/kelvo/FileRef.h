@@ -12,6 +12,8 @@ namespace Kelvo {
 class FileRef;
 // How one cursor kind steps through its folder; known only inside the library.
 struct CursorKind;
+// Where a walk notes the folders it could not read; known only inside the library.
+class WalkFailures;
 
 // One node of the chain of nested cursors; owns its cursor, its text and the deeper nodes.
 struct KELVO_API FileRefList {
@@ -53,6 +55,10 @@ class KELVO_API FileRef {
   // descend into it either.
   void BuildCompletePath(FStat* record);
 
+  // Where this cursor and the ones it nests note each folder they cannot read (the library's
+  // scan sets it); null, the default, notes nothing.
+  void ReportFailuresTo(WalkFailures* failures) { m_failures = failures; }
+
  protected:
   // Appends `ref` at the deep end of the chain, which takes ownership of it (and of the chain
   // `ref` carries). False when no node can be had; `ref` is then deleted.
@@ -71,6 +77,7 @@ class KELVO_API FileRef {
   bool m_open;
   FileRefList* m_nested;
   char* m_folder;
+  WalkFailures* m_failures = nullptr;
 };
 
 // Cursor over one host folder, through the host's find functions.

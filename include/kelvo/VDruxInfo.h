@@ -13,6 +13,7 @@ class KELVO_API VDruxInfo : public VInfo {
   VDruxInfo& operator=(const VDruxInfo& other);
 
   int GetNumDruxPartitions() override { return m_partCount; }
+  bool DruxPartitionsCutShort() const override { return m_cutShort; }
   // Slot `index` (0..25) of the partition table, owned by the record; null outside.
   FSDruxPart* GetPartition(int index) override;
   // Writes up to `max` listed entries of the named volume into `entries`; answers how many,
@@ -32,6 +33,7 @@ class KELVO_API VDruxInfo : public VInfo {
  private:
   FSDruxPart m_parts[kDruxMaxPartitions];
   int32_t m_partCount;
+  bool m_cutShort = false;
 };
 
 }  // namespace Kelvo

@@ -33,6 +33,10 @@ class KELVO_API VInfo {
   int64_t GetFreeHDSpace() const;
 
   virtual int GetNumDruxPartitions() { return 0; }
+  // True when the run of partition headers ended on a header that could not be read (a
+  // truncated image, a failed read) rather than on the end mark: partitions after those
+  // GetNumDruxPartitions counts may be missing.
+  virtual bool DruxPartitionsCutShort() const { return false; }
   virtual FSDruxPart* GetPartition(int) { return nullptr; }
   virtual int GetVolEntries(int, char*, FSDruxEntry*, int) { return 0; }
   virtual void EjectCD() {}

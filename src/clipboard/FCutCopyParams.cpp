@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "paths/PathText.h"
 #include "platform/Text.h"
@@ -31,9 +32,17 @@ FCutCopyParams& FCutCopyParams::operator=(const FCutCopyParams& other) {
   char** items = nullptr;
   if (other.m_capacity > 0) {
     items = static_cast<char**>(CheckedMalloc(sizeof(char*) * size_t(other.m_capacity)));
-    for (int32_t i = 0; i < other.m_count; ++i) items[i] = DupText(other.m_items[i]);
+    for (int32_t i = 0; i < other.m_count; ++i) items[i] = CopyTextOrAbort(other.m_items[i]);
+  }
+  char** unread = nullptr;
+  if (other.m_unreadCount > 0) {
+    unread = static_cast<char**>(CheckedMalloc(sizeof(char*) * 2 * size_t(other.m_unreadCount)));
+    for (int32_t i = 0; i < 2 * other.m_unreadCount; ++i)
+      unread[i] = CopyTextOrAbort(other.m_unread[i]);
   }
   ReleaseItems();
+  m_unread = unread;
+  m_unreadCount = other.m_unreadCount;
   m_items = items;
   m_count = other.m_count;
   m_capacity = other.m_capacity;
@@ -42,12 +51,46 @@ FCutCopyParams& FCutCopyParams::operator=(const FCutCopyParams& other) {
   m_callback = other.m_callback;
   m_options = other.m_options;
   m_isCopy = other.m_isCopy;
+  m_failure = other.m_failure;
   return *this;
 }
 
 const char* FCutCopyParams::GetItem(int index) const {
   if (index < 0 || index >= m_count) return nullptr;
   return m_items[index];
+}
+
+const char* FCutCopyParams::GetUnreadFolder(int index) const {
+  return index >= 0 && index < m_unreadCount ? m_unread[2 * index] : nullptr;
+}
+
+const char* FCutCopyParams::GetUnreadReason(int index) const {
+  return index >= 0 && index < m_unreadCount ? m_unread[2 * index + 1] : nullptr;
+}
+
+bool FCutCopyParams::AddUnread(const char* folder, const char* reason) {
+  if (folder == nullptr || reason == nullptr || m_unreadCount == INT32_MAX / 2) return false;
+  void* grown = std::realloc(m_unread, sizeof(char*) * 2 * size_t(m_unreadCount + 1));
+  if (grown == nullptr) return false;
+  m_unread = static_cast<char**>(grown);
+  char* folderCopy = CopyText(folder);
+  char* reasonCopy = CopyText(reason);
+  if (folderCopy == nullptr || reasonCopy == nullptr) {
+    std::free(folderCopy);
+    std::free(reasonCopy);
+    return false;
+  }
+  m_unread[2 * m_unreadCount] = folderCopy;
+  m_unread[2 * m_unreadCount + 1] = reasonCopy;
+  ++m_unreadCount;
+  return true;
+}
+
+bool FCutCopyParams::IsUnread(const char* item) const {
+  for (int32_t i = 0; i < m_unreadCount; ++i) {
+    if (std::strcmp(m_unread[2 * i], item) == 0) return true;
+  }
+  return false;
 }
 
 int FCutCopyParams::Ask(const char* item, int reason) const {

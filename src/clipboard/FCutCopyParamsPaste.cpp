@@ -1,6 +1,8 @@
 // The paste: every item of a selection copied or made in a target folder under the callback's
 // control, then, after a cut, the sources it moved removed.
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -65,12 +67,18 @@ int FCutCopyParams::Paste(const FString& target) {
     if (!FormPastePlaces(item, target, m_source, &places)) continue;
 
     if (IsFolderItem(item)) {
+      // An empty folder would pass for what the disc holds there.
+      if (IsUnread(item)) {
+        if (Reported(item) == kAnswerAbort) return kAnswerAbort;
+        continue;
+      }
       if (places.destination.Exists()) continue;
       if (m_options & kAskFolder) {
         const int answer = Ask(item, kReasonMakeFolder);
         if (answer == kAnswerAbort) return kAnswerAbort;
         if (answer == kAnswerSkip) continue;
       }
+      errno = 0;  // a failure that sets no error of its own is told as EIO, never a stale one
       if (!places.destination.Create(true) && Reported(item) == kAnswerAbort) return kAnswerAbort;
       continue;
     }
@@ -79,9 +87,18 @@ int FCutCopyParams::Paste(const FString& target) {
     const bool exists = places.destination.Exists();
     if (exists && decision == kAnswerKeep) continue;
     if (ahead) ahead->Before(i);
+    errno = 0;
     const bool done = CopyFile(places, exists);
     if (copied) copied[i] = done;
     if (!done && Reported(item) == kAnswerAbort) return kAnswerAbort;
+  }
+
+  // Unread folders that are no item: the source itself, or a partition a listing broke off at.
+  for (int32_t u = 0; u < m_unreadCount; ++u) {
+    const char* folder = m_unread[2 * u];
+    bool isItem = false;
+    for (int32_t i = 0; i < m_count && !isItem; ++i) isItem = std::strcmp(m_items[i], folder) == 0;
+    if (!isItem && Reported(folder) == kAnswerAbort) return kAnswerAbort;
   }
 
   // Backwards, so that a folder's contents go before the folder. A file goes only when this
@@ -96,7 +113,9 @@ int FCutCopyParams::Paste(const FString& target) {
   return kAnswerProceed;
 }
 
-int FCutCopyParams::Reported(const char* item) const {
+int FCutCopyParams::Reported(const char* item) {
+  // Read at once: the callback may call the host before it asks.
+  m_failure = errno != 0 ? errno : EIO;
   return (m_options & kReportFailures) ? Ask(item, kReasonFailed) : kAnswerProceed;
 }
 

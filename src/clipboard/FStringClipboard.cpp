@@ -21,9 +21,18 @@ bool FString::Copy(int kind, const char* patterns, FCutCopyCallback callback,
 
   FStat record;
   FScan scan(*this, &record, kind, patterns);
+  int noted = 0;
+  // The folders the walk could not read, as it meets them: in walk order among the items.
+  const auto noteUnread = [&]() {
+    for (; noted < scan.FailureCount(); ++noted) {
+      m_cutCopy->AddUnread(scan.FailedFolder(noted), scan.FailureReason(noted));
+    }
+  };
   while (const FStat* entry = scan.Next()) {
+    noteUnread();
     if (m_cutCopy->AppendFile(entry->name) == FCutCopyParams::kAnswerAbort) return false;
   }
+  noteUnread();
   return true;
 }
 

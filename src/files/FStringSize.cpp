@@ -18,6 +18,9 @@ int64_t FString::GetSize() const {
       total = std::numeric_limits<int64_t>::max();
     }
   }
+  // A sum that leaves out an unread folder would pass for the tree's size; a folder that is
+  // not there measures nothing.
+  if (scan.Failed()) return Exists() ? -1 : 0;
   return total;
 }
 

@@ -23,7 +23,8 @@ struct CloseFile {
 
 }  // namespace
 
-bool CopySamplerFile(const FString& source, const char* destination) {
+bool CopySamplerFile(const FString& source, const char* destination,
+                     const OS::CopyProgress* progress) {
   const std::unique_ptr<File, CloseFile> in(source.Open("rb"));
   if (!in) return false;
   // Both kinds of file answer Seek differently; Tell says where each one stands.
@@ -51,6 +52,10 @@ bool CopySamplerFile(const FString& source, const char* destination) {
     if (held > 0 && (end || held > kGather - kPiece)) {
       if (!out->Write(buffer.get(), static_cast<size_t>(held))) return false;
       held = 0;
+      if (progress != nullptr && !progress->report(progress->context, copied)) {
+        errno = ECANCELED;
+        return false;
+      }
     }
     if (end) break;
   }

@@ -65,8 +65,9 @@ struct DruxListingStart {
     return true;
   }
 
+  // `*unreadable` is set when the volume's directory cannot be read.
   static bool Volume(DruxFileRef* cursor, FStat* record, int64_t start, const char* volumeName,
-                     int32_t typeMask) {
+                     int32_t typeMask, bool* unreadable) {
     const int volume = FindVolume(cursor->m_buffer, volumeName, true);
     // A pattern list that selects no file type lists nothing in a volume.
     if (volume < 0 || (typeMask & (kDruxMaskProgram | kDruxMaskSample)) == 0) return false;
@@ -80,6 +81,7 @@ struct DruxListingStart {
     if (!DruxDisc(cursor->m_drive)
              .ReadBytes(DruxDisc::BlockByte(start, directoryBlock), kDruxBlockSize,
                         cursor->m_buffer)) {
+      *unreadable = true;
       return false;
     }
     cursor->m_entryIndex = -1;
@@ -88,40 +90,53 @@ struct DruxListingStart {
 };
 
 FileRef* CreateDruxFileRef(const FString& path, FStat* record, bool ignorePartitions, int kind,
-                           const char* patterns) {
+                           const char* patterns, WalkFailures* failures) {
   if (record == nullptr) return nullptr;
   ClearName(record);
   int drive = 0;
   if (!DruxDriveNumber(path, &drive)) return nullptr;
   const int32_t typeMask = TypeMaskOf(patterns);
   const int partition = DruxPartitionNumber(path);
+  if (partition == kNotAPartition) return nullptr;
 
   char* folder = path.GetPath(false, false);
-  if (folder == nullptr) return nullptr;
+  const auto fail = [&](WalkFailure why) -> FileRef* {
+    if (failures != nullptr) failures->Add(folder, nullptr, why);
+    ClearName(record);
+    return nullptr;
+  };
+  if (folder == nullptr) return fail(WalkFailure::kNoMemory);
   std::unique_ptr<DruxFileRef> cursor(new (std::nothrow) DruxFileRef(folder, kind, patterns));
   if (!cursor) {
+    fail(WalkFailure::kNoMemory);
     std::free(folder);
     return nullptr;
   }
-  if (cursor->m_buffer == nullptr) return nullptr;
+  if (cursor->m_buffer == nullptr) return fail(WalkFailure::kNoMemory);
   cursor->m_drive = drive;
+  // The first step of a flattened root reads further headers and notes those it cannot read.
+  cursor->m_failures = failures;
   const DruxDisc disc(drive);
-  if (!disc.ReadSector(0, cursor->m_buffer)) return nullptr;
+  if (!disc.ReadSector(0, cursor->m_buffer)) return fail(WalkFailure::kPartitionHeader);
 
   bool found = false;
-  if (partition == kNotAPartition) return nullptr;
   if (partition == kNoPartitionFolder) {
     found = ignorePartitions ? DruxListingStart::FlattenedRoot(cursor.get(), record)
                              : DruxListingStart::Root(cursor.get(), record);
   } else {
     int64_t start = 0;
-    if (!WalkToPartition(disc, partition, cursor->m_buffer, &start)) return nullptr;
+    bool unreadable = false;
+    if (!WalkToPartition(disc, partition, cursor->m_buffer, &start, &unreadable)) {
+      return unreadable ? fail(WalkFailure::kPartitionHeader) : nullptr;
+    }
     cursor->m_partIndex = partition;
     const char* volumeName = path.GetDirectory(1);
     if (volumeName == nullptr || volumeName[0] == '\0') {
       found = DruxListingStart::Partition(cursor.get(), record, start);
     } else {
-      found = DruxListingStart::Volume(cursor.get(), record, start, volumeName, typeMask);
+      found =
+          DruxListingStart::Volume(cursor.get(), record, start, volumeName, typeMask, &unreadable);
+      if (unreadable) return fail(WalkFailure::kVolumeDirectory);
     }
   }
   if (!found) {

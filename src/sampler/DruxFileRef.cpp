@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/CursorKind.h"
+#include "common/WalkFailures.h"
 #include "kelvo/FString.h"
 #include "sampler/DruxDisc.h"
 #include "sampler/DruxListing.h"
@@ -45,14 +46,16 @@ bool DruxFileRef::FindNext(FStat* record) { return StepEnumeration(record, kSamp
 
 namespace {
 
+enum class NextHeader { kRead, kEndOfRun, kUnreadable };
+
 // Reads the partition header at `*sector` into `buffer` and moves `*sector` past that
-// partition. False when it cannot be read or its size is 0 (the run is over).
-bool ReadNextHeader(const DruxDisc& disc, int32_t* sector, uint8_t* buffer) {
-  if (!disc.ReadSector(*sector, buffer)) return false;
+// partition; a header of size 0 ends the run.
+NextHeader ReadNextHeader(const DruxDisc& disc, int32_t* sector, uint8_t* buffer) {
+  if (!disc.ReadSector(*sector, buffer)) return NextHeader::kUnreadable;
   const uint16_t size = DruxLayout::LoadU16(buffer + DruxLayout::kPartSize);
-  if (size == 0) return false;
+  if (size == 0) return NextHeader::kEndOfRun;
   *sector += kDruxSectorsPerBlock * int32_t(size);
-  return true;
+  return NextHeader::kRead;
 }
 
 }  // namespace
@@ -62,6 +65,16 @@ bool NextDruxEntry(DruxFileRef* cursor, FStat* record) {
   uint8_t* buffer = cursor->m_buffer;
   if (buffer == nullptr) return false;
   const DruxDisc disc(cursor->m_drive);
+  // A header that cannot be read ends the listing, and hides every partition from it on.
+  const auto readHeader = [&](int partition) {
+    const NextHeader read = ReadNextHeader(disc, &cursor->m_partSector, buffer);
+    if (read == NextHeader::kRead) return true;
+    if (read == NextHeader::kUnreadable && cursor->m_failures != nullptr) {
+      const char folder[] = {char('A' + partition), '/', '\0'};
+      cursor->m_failures->Add(cursor->m_folder, folder, WalkFailure::kPartitionHeader);
+    }
+    return false;
+  };
 
   if (cursor->m_entryIndex != -1) {
     return ReportNextListedFile(record, buffer, &cursor->m_entryIndex, cursor->m_typeMask);
@@ -70,7 +83,7 @@ bool NextDruxEntry(DruxFileRef* cursor, FStat* record) {
   if (cursor->m_volIndex == -1 && !cursor->m_flatten) {
     // A disc names at most 26 partitions, A to Z.
     if (cursor->m_partIndex + 1 >= kDruxMaxPartitions) return false;
-    if (!ReadNextHeader(disc, &cursor->m_partSector, buffer)) return false;
+    if (!readHeader(cursor->m_partIndex + 1)) return false;
     ++cursor->m_partIndex;
     ReportPartition(record, cursor->m_partIndex);
     return true;
@@ -86,7 +99,7 @@ bool NextDruxEntry(DruxFileRef* cursor, FStat* record) {
     }
     if (!cursor->m_flatten || cursor->m_partIndex + 1 >= kDruxMaxPartitions) return false;
     ++cursor->m_partIndex;
-    if (!ReadNextHeader(disc, &cursor->m_partSector, buffer)) return false;
+    if (!readHeader(cursor->m_partIndex)) return false;
     cursor->m_volIndex = -1;
   }
 }

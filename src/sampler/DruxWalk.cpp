@@ -37,15 +37,22 @@ int DruxPartitionNumber(const FString& path) {
   return AsciiUpper(folder[0]) - 'A';
 }
 
-bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64_t* start) {
+bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64_t* start,
+                     bool* unreadable) {
+  if (unreadable != nullptr) *unreadable = false;
   if (partition < 0 || partition >= kDruxMaxPartitions) return false;
+  const auto read = [&](int64_t sector) {
+    if (disc.ReadSector(sector, header)) return true;
+    if (unreadable != nullptr) *unreadable = true;
+    return false;
+  };
   int64_t sector = 0;
-  if (!disc.ReadSector(sector, header)) return false;
+  if (!read(sector)) return false;
   for (int k = 0; k < partition; ++k) {
     const uint16_t size = DruxLayout::LoadU16(header + DruxLayout::kPartSize);
     if (size == 0) return false;
     sector += int64_t(kDruxSectorsPerBlock) * size;
-    if (!disc.ReadSector(sector, header)) return false;
+    if (!read(sector)) return false;
   }
   *start = sector;
   return true;

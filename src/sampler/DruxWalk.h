@@ -25,8 +25,9 @@ int DruxPartitionNumber(const FString& path);
 
 // Reads the header of partition `partition` (0 for A) into `header` (2048 bytes) and its start
 // sector into `*start`. False for a partition beyond the run (a header of size 0 before it),
-// beyond the 26 a disc can name, or a failed read.
-bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64_t* start);
+// beyond the 26 a disc can name, or a failed read, which alone sets `*unreadable` (when given).
+bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64_t* start,
+                     bool* unreadable = nullptr);
 
 // The first of volume table entries 0 .. 98 of the raw header whose decoded name equals
 // `name`; with `inUseOnly`, entries whose in-use byte is 0 are passed over. -1 when none.

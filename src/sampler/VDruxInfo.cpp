@@ -29,7 +29,8 @@ VDruxInfo::VDruxInfo(int drive, DriveAccess access) : VInfo(drive, access), m_pa
   m_present = 1;
 }
 
-VDruxInfo::VDruxInfo(const VDruxInfo& other) : VInfo(other), m_partCount(other.m_partCount) {
+VDruxInfo::VDruxInfo(const VDruxInfo& other)
+    : VInfo(other), m_partCount(other.m_partCount), m_cutShort(other.m_cutShort) {
   for (int i = 0; i < kDruxMaxPartitions; ++i) m_parts[i] = other.m_parts[i];
 }
 
@@ -38,16 +39,21 @@ VDruxInfo& VDruxInfo::operator=(const VDruxInfo& other) {
   VInfo::operator=(other);
   for (int i = 0; i < kDruxMaxPartitions; ++i) m_parts[i] = other.m_parts[i];
   m_partCount = other.m_partCount;
+  m_cutShort = other.m_cutShort;
   return *this;
 }
 
 void VDruxInfo::FirstInit() {
   m_partCount = 0;
+  m_cutShort = false;
   const DruxDisc disc('A' + m_drive);
   int64_t sector = 0;
   while (m_partCount < kDruxMaxPartitions) {
     FSDruxPart& part = m_parts[m_partCount];
-    if (!disc.ReadSector(sector, part.header)) break;
+    if (!disc.ReadSector(sector, part.header)) {
+      m_cutShort = true;
+      break;
+    }
     const uint16_t size = part.SizeInBlocks();
     if (size == 0) break;
     part.startSector = static_cast<int32_t>(sector);

@@ -5,24 +5,34 @@
 #include "kelvo/FileRef.h"
 #include "sampler/CreateDruxFileRef.h"
 #include "scan/HostCursor.h"
+#include "scan/OpenCursor.h"
 
 namespace Kelvo {
 
-FileRef* FString::FindFirst(FStat* record, int kind, const char* patterns, bool) const {
+FileRef* OpenCursor(const FString& path, FStat* record, int kind, const char* patterns,
+                    WalkFailures* failures, bool nested) {
   if (record == nullptr) return nullptr;
 
-  FileRef* cursor = IsDruxPath()
-                        ? CreateDruxFileRef(*this, record, m_ignorePartitions != 0, kind, patterns)
-                        : OpenHostCursor(GetWin32Path(false, false), record, kind, patterns);
+  const bool sampler = path.IsDruxPath();
+  FileRef* cursor = sampler ? CreateDruxFileRef(path, record, FString::m_ignorePartitions != 0,
+                                                kind, patterns, failures)
+                            : OpenHostCursor(path.GetPath_OS(false, false), record, kind, patterns,
+                                             failures, nested);
   if (cursor == nullptr) {
-    if (!IsDruxPath()) ClearEntry(record);
+    if (!sampler) ClearEntry(record);
     return nullptr;
   }
+  // Before the first step: finding the first match may already descend.
+  cursor->ReportFailuresTo(failures);
   if (cursor->Matches(record)) return cursor;
   // A FindNext that finds nothing has destroyed the cursor already.
   if (cursor->FindNext(record)) return cursor;
   ClearEntry(record);
   return nullptr;
+}
+
+FileRef* FString::FindFirst(FStat* record, int kind, const char* patterns, bool) const {
+  return OpenCursor(*this, record, kind, patterns, nullptr, false);
 }
 
 }  // namespace Kelvo

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/EntryText.h"
+#include "common/WalkFailures.h"
 
 namespace Kelvo {
 
@@ -58,25 +59,25 @@ void FileRef::BuildCompletePath(FStat* record) {
   if (m_nested == nullptr) return;
 
   // The whole path is at most 1023 characters, or it is refused whole (and not descended
-  // into), never cut into another name.
+  // into), never cut into another name; the folder that holds it is told of as unread.
+  const auto refuse = [&]() {
+    if (m_failures != nullptr) {
+      m_failures->Add(GetCurrent()->m_folder, nullptr, WalkFailure::kPathTooLong);
+    }
+    ClearEntry(record);
+  };
   char path[sizeof record->name];
   size_t length = 0;
   for (const FileRefList* node = m_nested; node != nullptr; node = node->m_next) {
     // A node without a text names no folder, so no path can be made through it.
     const size_t folderLength = node->m_subDir ? strnlen(node->m_subDir, sizeof path) : sizeof path;
-    if (folderLength >= sizeof path - length) {
-      ClearEntry(record);
-      return;
-    }
+    if (folderLength >= sizeof path - length) return refuse();
     std::memcpy(path + length, node->m_subDir, folderLength);
     length += folderLength;
   }
   record->name[sizeof record->name - 1] = '\0';
   const size_t nameLength = NameLength(record->name);
-  if (nameLength >= sizeof path - length) {
-    ClearEntry(record);
-    return;
-  }
+  if (nameLength >= sizeof path - length) return refuse();
   std::memcpy(path + length, record->name, nameLength + 1);
   std::memcpy(record->name, path, length + nameLength + 1);
 }

@@ -9,6 +9,7 @@
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
 #include "platform/Text.h"
+#include "scan/OpenCursor.h"
 
 namespace Kelvo {
 
@@ -67,8 +68,10 @@ bool NamesSubfolder(const FString& path, const char* folderText, const Component
 // matching entry, or null with the record cleared. `component` receives the folder's name
 // relative to `folderText`: an entry of the top cursor is that already (a sampler disc's root
 // listed as A/VOLUME/ ...), a nested one has been completed and keeps only its last part.
+// A folder that cannot be read, or whose name cannot be followed, goes to `failures`.
 FileRef* OpenSubfolder(const CursorKind& kind, const char* folderText, bool fromTop, FStat* record,
-                       int kindBits, const char* patterns, Component* component) {
+                       int kindBits, const char* patterns, WalkFailures* failures,
+                       Component* component) {
   FString path;
   kind.parseFolder(path, folderText);
   *component = ComponentOf(record->name, !fromTop);
@@ -79,7 +82,9 @@ FileRef* OpenSubfolder(const CursorKind& kind, const char* folderText, bool from
 
   FileRef* nested = nullptr;
   if (NamesSubfolder(path, folderText, *component, kind.samplerPaths)) {
-    nested = path.FindFirst(record, kindBits, patterns, true);
+    nested = OpenCursor(path, record, kindBits, patterns, failures, true);
+  } else if (failures != nullptr) {
+    failures->Add(folderText, component->text, WalkFailure::kUnwalkable);
   }
   if (nested == nullptr) ClearEntry(record);
   return nested;
@@ -93,8 +98,13 @@ bool FileRef::StepEnumeration(FStat* record, const CursorKind& kind) {
     if ((m_kind & kFindRecursive) && record->IsDir()) {
       Component component;
       FileRef* nested = OpenSubfolder(kind, current->m_folder, current == this, record, m_kind,
-                                      m_patterns, &component);
-      if (nested != nullptr && !PushFileRef(nested, component.text)) ClearEntry(record);
+                                      m_patterns, m_failures, &component);
+      if (nested != nullptr && !PushFileRef(nested, component.text)) {
+        if (m_failures != nullptr) {
+          m_failures->Add(current->m_folder, component.text, WalkFailure::kNoMemory);
+        }
+        ClearEntry(record);
+      }
     } else if (!kind.rawStep(current, record)) {
       ClearEntry(record);
       if (!(m_kind & kFindRecursive) || !PopFileRef()) {

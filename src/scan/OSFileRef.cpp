@@ -1,5 +1,6 @@
 // The host cursor: one host folder through the host's find-first/next, and the steps with which
 // the shared enumeration loop walks host trees.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -39,28 +40,37 @@ OSFileRef::~OSFileRef() {
 
 bool OSFileRef::FindNext(FStat* record) { return StepEnumeration(record, kHostCursor); }
 
-FileRef* OpenHostCursor(char* folder, FStat* record, int kind, const char* patterns) {
-  const size_t length = folder != nullptr ? std::strlen(folder) : kFindPattern;
-  // The folder and its "*" must fit; a longer folder is not listed rather than cut short.
-  if (length + 1 >= kFindPattern) {
+FileRef* OpenHostCursor(char* folder, FStat* record, int kind, const char* patterns,
+                        WalkFailures* failures, bool missingIsEmpty) {
+  const auto fail = [&](WalkFailure why, int error) -> FileRef* {
+    if (failures != nullptr) failures->Add(folder, nullptr, why, error);
     std::free(folder);
     return nullptr;
-  }
+  };
+  if (folder == nullptr) return fail(WalkFailure::kNoMemory, 0);
+  const size_t length = std::strlen(folder);
+  // The folder and its "*" must fit; a longer folder is not listed rather than cut short.
+  if (length + 1 >= kFindPattern) return fail(WalkFailure::kHostListing, ENAMETOOLONG);
   char pattern[kFindPattern];
   std::memcpy(pattern, folder, length);
   pattern[length] = '*';
   pattern[length + 1] = '\0';
 
+  errno = 0;
   const long handle = OS::FindFirst64(pattern, record);
   if (handle == -1) {
-    std::free(folder);
-    return nullptr;
+    const int error = errno;
+    if (missingIsEmpty && (error == ENOENT || error == ENOTDIR)) {
+      std::free(folder);
+      return nullptr;
+    }
+    return fail(error == ENOMEM ? WalkFailure::kNoMemory : WalkFailure::kHostListing, error);
   }
   MarkFolderName(record);
   FileRef* cursor = new (std::nothrow) OSFileRef(folder, handle, kind, patterns);
   if (cursor == nullptr) {
     OS::FindClose(handle);
-    std::free(folder);
+    return fail(WalkFailure::kNoMemory, 0);
   }
   return cursor;
 }

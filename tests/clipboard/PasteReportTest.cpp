@@ -9,6 +9,7 @@
 #include "clipboard/TreeSnapshot.h"
 #include "kelvo/FCutCopyParams.h"
 #include "kelvo/FString.h"
+#include "support/ImageDrive.h"
 #include "support/TempDrive.h"
 
 using namespace Kelvo;
@@ -130,6 +131,54 @@ TEST_F(PasteReport, AnAbortAtAFailureStopsThePaste) {
   EXPECT_FALSE(drive.Exists("dst/z.wav"));
   EXPECT_TRUE(drive.Exists("src/z.wav"));
   ASSERT_NE(source.GetCutCopy(), nullptr);
+}
+
+// A disc whose KIT 2 directory lies past the medium and whose image ends before partition B.
+KelvoDisc::Disc DamagedDisc() {
+  KelvoDisc::Disc disc = KelvoTest::TwoPartitionDisc();
+  disc.partitions[0].volumes[1].directoryBlockField = 60000;
+  disc.truncateTo = KelvoTest::PartitionStartByte(disc, 1);
+  return disc;
+}
+
+TEST(UnreadFolderReport, TheSelectionKeepsUnreadFoldersAndThePasteTellsOfEach) {
+  KelvoTest::ImageDrive disc(DamagedDisc());
+  TempDrive drive;
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked);
+    FString source(disc.Path().c_str());
+    ASSERT_TRUE(source.Copy(7, "*", nullptr, 0));
+    const FCutCopyParams copy(*source.GetCutCopy());  // copies carry them too
+    for (const FCutCopyParams* selection :
+         {static_cast<const FCutCopyParams*>(source.GetCutCopy()), &copy}) {
+      EXPECT_EQ(KelvoTest::ItemsOf(selection),
+                (std::vector<std::string>{"A/", "A/KIT 1/", "A/KIT 1/KICK.S", "A/KIT 2/"}));
+      ASSERT_EQ(selection->GetUnreadCount(), 2);
+      EXPECT_STREQ(selection->GetUnreadFolder(0), "A/KIT 2/");
+      EXPECT_STREQ(selection->GetUnreadReason(0), "cannot read the volume's directory");
+      EXPECT_STREQ(selection->GetUnreadFolder(1), "B/");
+      EXPECT_STREQ(selection->GetUnreadReason(1), "cannot read the partition header");
+      EXPECT_EQ(selection->GetUnreadFolder(2), nullptr);
+    }
+    if (asked) source.GetCutCopy()->SetOptions(FCutCopyParams::kReportFailures);
+    CallbackScript script;
+    const FString target(drive.Host("dst/").c_str());
+    EXPECT_TRUE(source.Paste(target, &CallbackScript::Callback, ToUserData(&script)));
+    Calls expected = {{"A/", kPaste},
+                      {"A/KIT 1/", kPaste},
+                      {"A/KIT 1/KICK.S", kPaste},
+                      {"A/KIT 2/", kPaste},
+                      {"(null)", kDone}};
+    if (asked) {
+      expected.insert(expected.begin() + 4, {"A/KIT 2/", kFailed});
+      expected.insert(expected.begin() + 5, {"B/", kFailed});
+    }
+    EXPECT_EQ(script.calls, expected);
+    // What can be read is there; the unread volume is no empty folder.
+    EXPECT_EQ(Snapshot(drive.Path("dst")),
+              (TreeSnapshot{{"A/", ""}, {"A/KIT 1/", ""}, {"A/KIT 1/KICK.S", "\x01\x02"}}));
+    drive.Remove("dst");
+  }
 }
 
 }  // namespace

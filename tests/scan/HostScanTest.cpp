@@ -15,7 +15,10 @@
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
 #ifndef _WIN32
+#include <cerrno>
+
 #include "platform/posix/Listing.h"
+#include "support/SyscallPatch.h"
 #endif
 #include "support/TempDrive.h"
 
@@ -136,6 +139,10 @@ TEST(HostScanNames, AFolderNamedWithABackslashIsNotEntered) {
   Names names;
   while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
   EXPECT_EQ((Names{"a/", "a/b/", "a/b/decoy.wav", "a\\b/", "z\\y.wav"}), names);
+  // Not entered, and not passed over in silence either.
+  ASSERT_EQ(scan.FailureCount(), 1);
+  EXPECT_STREQ(scan.FailedFolder(0), "a\\b/");
+  EXPECT_STREQ(scan.FailureReason(0), "its name or path cannot be followed");
 }
 
 #endif  // _WIN32
@@ -196,6 +203,8 @@ TEST_F(HostScan, NothingToListGivesNullAndAClearedRecord) {
     Kelvo::FScan scan(path, &record, c.kind, c.patterns);
     EXPECT_EQ(nullptr, scan.Next());
     EXPECT_EQ(nullptr, scan.Next());
+    // Only the folder that is not there is one the scan could not read.
+    EXPECT_EQ(scan.Failed(), std::string(c.folder) == "Missing/");
 #ifndef _WIN32
     EXPECT_EQ(listings, Kelvo::Platform::OpenListingCount());  // none left open
 #endif
@@ -236,8 +245,49 @@ TEST_F(HostScan, FolderChangedDuringTheWalkIsSkipped) {
       if (names.back() == "Kits/") c.change(local);
     }
     EXPECT_EQ((Names{"a.wav", "Kits/", "z.wav"}), names);
+    EXPECT_FALSE(scan.Failed());  // a folder that went away held nothing
   }
 }
+
+#ifndef _WIN32  // POSIX only: the failure comes through the POSIX host's system call table
+TEST_F(HostScan, AFolderThatCannotBeListedIsNamedWithItsReason) {
+  const struct {
+    int call;  // the listing that fails: the root, Empty, Kits, Kits/Drums in walk order
+    int error;
+    Names names;
+    const char* folder;
+    const char* reason;
+  } cases[] = {
+      {4,
+       EACCES,
+       {".hidden.wav", "a.wav", "b.aif", "Empty/", "Kits/", "Kits/Drums/", "Kits/hat.wav",
+        "README"},
+       "Kits/Drums/",
+       "cannot list the folder: Permission denied"},
+      {1, EIO, {}, "", "cannot list the folder: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    Names names;
+    Kelvo::FString path = Path();
+    Kelvo::FScan scan(path, nullptr, 7, "*");
+    {
+      const auto opendir =
+          KelvoTest::SyscallPatch<&Kelvo::Sys::Table::opendir>::Fail(c.call, c.error);
+      while (Kelvo::FStat* entry = scan.Next()) names.push_back(entry->name);
+      EXPECT_TRUE(opendir.Fired());
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_TRUE(scan.Failed());
+    ASSERT_EQ(scan.FailureCount(), 1);
+    EXPECT_STREQ(scan.FailedFolder(0), c.folder);
+    EXPECT_STREQ(scan.FailureReason(0), c.reason);
+    // The tree's size leaves that folder out, and says so.
+    const auto again = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::opendir>::Fail(c.call, c.error);
+    EXPECT_EQ(path.GetSize(), -1);
+  }
+}
+#endif
 
 #ifndef _WIN32  // POSIX only: the count of open listings is the POSIX host layer's
 // Stopping early releases every cursor of the chain with its listing (LSan sees lost objects):
@@ -358,7 +408,20 @@ TEST_F(HostScan, LongNamesAreRefusedNeverCut) {
   EXPECT_EQ(part + "0/" + part + "1/", names[1]);
   EXPECT_EQ(std::string(250, 'n') + ".wav", names.back());
   EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), deep + "f.wav"));
-
+#ifndef _WIN32  // on Windows the host's own path limit (MAX_PATH) ends the walk first
+  // Each folder holding a refused entry, or too deep to be walked, is told of once.
+  EXPECT_TRUE(scan.Failed());
+  ASSERT_GE(scan.FailureCount(), 1);
+  for (int i = 0; i < scan.FailureCount(); ++i) {
+    const std::string reason = scan.FailureReason(i);
+    EXPECT_TRUE(reason == "it holds an entry whose path is too long to name" ||
+                reason == "its name or path cannot be followed")
+        << reason;
+    if (i > 0) {
+      EXPECT_STRNE(scan.FailedFolder(i), scan.FailedFolder(i - 1));
+    }
+  }
+#endif
   // A folder whose rendering does not fit the listing's buffer is not listed at all.
   const std::string wide(200, 'w');
   Kelvo::FString far(local.Host().c_str());

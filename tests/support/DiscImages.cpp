@@ -117,6 +117,21 @@ KelvoDisc::Disc OneVolumeDisc(const char* volume, std::vector<KelvoDisc::File> f
   return disc;
 }
 
+KelvoDisc::Disc TwoPartitionDisc() {
+  KelvoDisc::Disc disc;
+  KelvoDisc::Partition a;
+  a.volumes.push_back(KelvoDisc::Volume("KIT 1", {KelvoDisc::File("KICK", 'S', {1, 2})}, 0));
+  a.volumes.push_back(KelvoDisc::Volume("KIT 2", {KelvoDisc::File("HAT", 'S', {3})}, 1));
+  KelvoDisc::Partition b;
+  b.volumes.push_back(KelvoDisc::Volume("PIANO", {KelvoDisc::File("C3", 'S', {4})}, 0));
+  disc.partitions = {a, b};
+  return disc;
+}
+
+uint64_t PartitionStartByte(const KelvoDisc::Disc& disc, int partition) {
+  return uint64_t(KelvoDisc::Build(disc).partitionStarts.at(size_t(partition))) * 2048;
+}
+
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
   std::vector<uint8_t> bytes(size);
   uint32_t state = seed * 2654435761u + 1;

@@ -60,6 +60,11 @@ std::unique_ptr<DiscImageFile> WriteDisc(const KelvoDisc::Disc& disc,
 // A disc with one partition "A", one volume `volume` at table index 0 and the given files:
 // the common fixture. `files` of type 'S' unless set otherwise.
 KelvoDisc::Disc OneVolumeDisc(const char* volume, std::vector<KelvoDisc::File> files);
+// Two partitions of small samples, for damaging: A holds KIT 1 (KICK, bytes 1 2) and KIT 2
+// (HAT, byte 3) at table entries 0 and 1, B holds PIANO (C3, byte 4).
+KelvoDisc::Disc TwoPartitionDisc();
+// The disc byte at which partition `partition` (0 for A) of `disc` begins once built.
+uint64_t PartitionStartByte(const KelvoDisc::Disc& disc, int partition);
 
 // `size` bytes that differ from block to block and from file to file (seeded by `seed`), so a
 // read of the wrong block or file shows.

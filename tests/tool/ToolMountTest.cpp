@@ -1,6 +1,7 @@
 // kelvo mount through the kernel: built discs mounted in the test's folder, listed, read,
 // written to, read by two processes at once, damaged and given hostile names. Every mount is
 // taken down by the fixture, also when a check fails.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -20,13 +21,13 @@
 #include <vector>
 
 #define FUSE_USE_VERSION 35
-#include <dirent.h>
 #include <fuse.h>
 #include <signal.h>
 #include <sys/statvfs.h>
 
 #include "MountFs.h"
 #include "support/DiscImages.h"
+#include "tool/DamagedDiscs.h"
 #include "tool/ToolFixture.h"
 
 namespace KelvoTest {
@@ -64,6 +65,21 @@ std::string ReadAll(const std::string& path, size_t piece, int* error) {
   }
   close(fd);
   return bytes;
+}
+
+// The errno with which listing the folder `path` fails, 0 when it lists to its end.
+int ListingError(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return errno;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    if (readdir(dir) != nullptr) continue;
+    error = errno;
+    break;
+  }
+  closedir(dir);
+  return error;
 }
 
 class ToolMount : public ToolTest {
@@ -504,6 +520,49 @@ TEST(MountOptions, TimeoutsTheUserGaveAreKept) {
   EXPECT_EQ(config.attr_timeout, 1);
   EXPECT_EQ(config.negative_timeout, 1);
   EXPECT_EQ(connection.max_read, 65536u);
+}
+
+TEST_F(ToolMount, FoldersTheDiscCannotBeReadForFailTheirListingWithEio) {
+  const std::vector<DamagedDisc> discs = DamagedDiscs();
+  for (size_t i = 0; i < discs.size(); ++i) {
+    const DamagedDisc& damaged = discs[i];
+    SCOPED_TRACE(damaged.what);
+    const auto image = WriteDisc(damaged.disc);
+    const std::string mnt = "mnt" + std::to_string(i);
+    std::string err;
+    Mount({}, image->Path(), mnt, &err);
+    std::vector<std::string> told;
+    for (const auto& unread : damaged.unread) {
+      EXPECT_EQ(ListingError(Path(mnt + "/" + unread.first)), EIO) << unread.first;
+      told.push_back("kelvo: left out: /" + unread.first + " (what it holds: " + unread.second +
+                     ")");
+    }
+    EXPECT_EQ(Lines(err), told);
+    EXPECT_EQ(ListingError(Path(mnt + "/A/KIT 1")), 0);
+
+    // A copy of the mounted tree names each folder it could not list and makes none of them.
+    const ToolResult copied = Run({"cp", "-r", mnt, "out" + std::to_string(i)});
+    EXPECT_EQ(copied.status, 1);
+    const std::vector<std::string> lines = Lines(copied.err);
+    for (const auto& unread : damaged.unread) {
+      const std::string line =
+          "kelvo: cannot list the folder: Input/output error: " + mnt + "/" + unread.first;
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << copied.err;
+      EXPECT_FALSE(Exists("out" + std::to_string(i) + "/" + unread.first));
+    }
+    EXPECT_TRUE(Exists("out" + std::to_string(i) + "/A/KIT 1"));
+    // So does measuring it: a sum without those folders is no size of the tree.
+    const ToolResult measured = Run({"du", mnt});
+    EXPECT_EQ(measured.status, 1);
+    EXPECT_EQ(measured.out, "");
+    std::vector<std::string> unlisted;
+    for (const auto& unread : damaged.unread) {
+      unlisted.push_back("kelvo: cannot list the folder: Input/output error: " + mnt + "/" +
+                         unread.first);
+    }
+    EXPECT_EQ(Lines(measured.err), unlisted);
+    EXPECT_EQ(Run({"umount", mnt}).status, 0);
+  }
 }
 
 }  // namespace

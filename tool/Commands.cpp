@@ -19,11 +19,13 @@ const CommandInfo* const kCommands[] = {
     &kDuCommand,
     &kExtractCommand,
     &kMkdiscCommand,
-#ifndef _WIN32
-    // FUSE serves the mounts, and watch waits on the notice descriptor; Windows has neither,
-    // and there these commands are not offered.
+#ifdef KELVO_TOOL_MOUNT
+    // FUSE serves the mounts: built only where it was found, never on Windows.
     &kMountCommand,
     &kUmountCommand,
+#endif
+#ifndef _WIN32
+    // watch waits on the notice descriptor, which Windows has not.
     &kWatchCommand,
 #endif
     &kHelpCommand,

@@ -32,9 +32,11 @@ extern const CommandInfo kDuCommand;
 extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
 extern const CommandInfo kHelpCommand;
-#ifndef _WIN32
+#ifdef KELVO_TOOL_MOUNT
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;
+#endif
+#ifndef _WIN32
 extern const CommandInfo kWatchCommand;
 #endif
 

@@ -26,11 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kBigSize = KelvoDisc::kMaxFileSize;  // 16 MiB less one byte
-// The whole disc: 2 partitions of 4 volumes of 8 samples of 2 MB, beside the big sample.
+// The whole disc: 2 partitions of 4 volumes of 8 samples of 7 MB, beside the big sample: 460 MiB,
+// a full sampler CD.
 constexpr int kPartitions = 2;
 constexpr int kVolumes = 4;
 constexpr int kFiles = 8;
-constexpr size_t kFileSize = 2000000;
+constexpr size_t kFileSize = 7000000;
 constexpr int kCatRounds = 7;
 constexpr int kCopyRounds = 9;
 

@@ -42,6 +42,8 @@ inline int RunProgram(const std::vector<std::string>& argv, const char* out = "/
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+inline bool Succeeds(const std::vector<std::string>& argv) { return RunProgram(argv) == 0; }
+
 inline double Median(std::vector<double> values) {
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
   return values[values.size() / 2];

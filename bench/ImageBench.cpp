@@ -1,6 +1,8 @@
 // kelvo image of a healthy 500 MiB disc image, every sector (--all), against dd bs=1M of the
 // same file: what the sector-by-sector bookkeeping (map, in-place writes) costs on a medium
-// that never fails. Warm: the image is in the page cache for both. Paired rounds, medians.
+// that never fails. Warm: the image is in the page cache for both. Every timed copy follows an
+// untimed one of the same side, the copies are removed outside the timing, the sides take turns
+// going first, and the median of the rounds' ratios counts.
 #include <unistd.h>
 
 #include <cstdint>
@@ -52,22 +54,28 @@ int main() {
   const std::string dd = folder + "/dd.img";
   std::error_code error;
   auto image1 = [&] {
-    std::filesystem::remove(copy, error);
-    std::filesystem::remove(map, error);
     Check(KelvoBench::RunProgram({kelvo, "-q", "image", image, copy, "--map", map, "--all"}) == 0,
           "kelvo image");
   };
   auto ddCopy = [&] {
-    std::filesystem::remove(dd, error);
     Check(KelvoBench::RunProgram({"dd", "if=" + image, "of=" + dd, "bs=1M", "status=none"}) == 0,
           "dd");
   };
   image1();  // warm: the image is in the page cache from here on
-  ddCopy();
   Check(KelvoBench::RunProgram({"cmp", "-s", image, copy}) == 0, "the copy equals the image");
-  const KelvoBench::Medians medians = KelvoBench::PairedMedians(kRounds, image1, ddCopy);
-  const bool met =
-      KelvoBench::Report("ImageBench", "image 500 MiB --all / dd bs=1M", medians.ratio, true, 1.10);
+  const std::vector<KelvoBench::Side> sides = {
+      {"kelvo image", image1,
+       [&] {
+         std::filesystem::remove(copy, error);
+         std::filesystem::remove(map, error);
+       }},
+      {"dd", ddCopy, [&] { std::filesystem::remove(dd, error); }},
+  };
+  sides[0].reset();
+  const auto times = KelvoBench::TimeRounds(kRounds, sides, true);
+  const bool met = KelvoBench::ReportSpread("ImageBench", "image 500 MiB --all / dd bs=1M",
+                                            KelvoBench::RatioSpread(times[0], times[1]), true, 1.10,
+                                            times[0].size());
   std::filesystem::remove_all(folder, error);
   return met ? 0 : 1;
 }

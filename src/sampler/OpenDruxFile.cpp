@@ -68,6 +68,8 @@ DruxFile* OpenListedDruxFile(const FString& path, bool advise) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kDruxBlockSize]);
   if (!buffer) return nullptr;
   const DruxDisc disc(drive);
+  // Every open asks: an image rewritten since its directories were read is a disc gone.
+  if (!disc.StillTheSame()) return nullptr;
   int64_t start = 0;
   if (!WalkToPartition(disc, partition, buffer.get(), &start)) return nullptr;
   const uint16_t partBlocks = DruxLayout::LoadU16(buffer.get() + DruxLayout::kPartSize);

@@ -1,6 +1,9 @@
 // The CD access module as the library meets it: loaded by the host's own loader, one instance
 // from "CreateCDInstance", reading the discs of a drive table through its virtual slots only.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #ifdef _WIN32
 #include "platform/win32/Win32.h"
 #else
@@ -28,6 +31,7 @@
 #include "platform/OS.h"
 #include "support/DiscImages.h"
 #ifndef _WIN32
+#include "cdaccess/DiscDrive.h"
 #include "support/SyscallPatch.h"
 #endif
 
@@ -455,44 +459,88 @@ TEST_F(CDModule, DataTrackEndingInsideABlockReadsToItsLastSector) {
 
 #endif  // _WIN32
 
-// The block evicted is the one used least recently. The image is rewritten under the module,
-// so a read answers the old bytes while its block is cached and the new ones once it was not.
+#ifndef _WIN32
+
+// Reads of the image file made since the count was last reset.
+int g_imageReads = 0;
+ssize_t CountedPread(int fd, void* buffer, size_t count, off_t offset) {
+  ++g_imageReads;
+  return Kelvo::Sys::RealCalls().pread(fd, buffer, count, offset);
+}
+
+// The block evicted is the one used least recently: a read reaches the image once its block
+// is no longer cached, and not before.
 TEST_F(CDModule, CacheEvictsTheLeastRecentlyUsedBlock) {
   constexpr size_t kBlock = 8192;
   constexpr size_t kCapacity = Kelvo::SectorCache::kCapacity;
   const size_t blocks = kCapacity + 2;
-  const std::vector<uint8_t> before = PatternBytes(blocks * kBlock, 10);
-  const std::vector<uint8_t> after = PatternBytes(blocks * kBlock, 11);
-  DiscImageFile file(before, DiscForm::Plain);
+  const std::vector<uint8_t> disc = PatternBytes(blocks * kBlock, 10);
+  DiscImageFile file(disc, DiscForm::Plain);
   m_slots.Insert(kDrive, file.Path());
   std::vector<uint8_t> got(kBlock);
-  auto read = [&](size_t block) {
+  // Whether reading `block` went to the image; its bytes are checked either way.
+  auto missed = [&](size_t block) {
+    const int before = g_imageReads;
     EXPECT_NE(m_cd->ReadCDData(kDrive, long(block * kBlock), long(kBlock), got.data(), 1), 0);
-    return std::vector<uint8_t>(got);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + long(block * kBlock)));
+    return g_imageReads != before;
   };
-  auto blockOf = [&](const std::vector<uint8_t>& disc, size_t block) {
-    return std::vector<uint8_t>(disc.begin() + long(block * kBlock),
-                                disc.begin() + long((block + 1) * kBlock));
-  };
-  for (size_t b = 0; b < kCapacity; ++b) read(b);  // the cache is full
-  read(0);                                         // block 0 is used again, block 1 is oldest
-  read(kCapacity);                                 // takes block 1's place
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread> counted(&CountedPread);
+  for (size_t b = 0; b < kCapacity; ++b) EXPECT_TRUE(missed(b));  // the cache is full
+  EXPECT_FALSE(missed(0));         // block 0 is used again, block 1 is oldest
+  EXPECT_TRUE(missed(kCapacity));  // takes block 1's place
   EXPECT_EQ(CachedBlocks(kDrive), kCapacity);
-
-  std::ofstream(file.Path(), std::ios::binary | std::ios::in | std::ios::out)
-      .write(reinterpret_cast<const char*>(after.data()), std::streamsize(after.size()));
   // Cached blocks first: a read of a cached block evicts nothing.
   for (size_t b = 0; b <= kCapacity; ++b) {
     if (b == 1) continue;
     SCOPED_TRACE(b);
-    EXPECT_EQ(read(b), blockOf(before, b));
+    EXPECT_FALSE(missed(b));
   }
   // Block 0 is the least recently used now: block 1 takes its place, and block 0 that of 2.
-  EXPECT_EQ(read(1), blockOf(after, 1));
-  EXPECT_EQ(read(0), blockOf(after, 0));
-  EXPECT_EQ(read(3), blockOf(before, 3));
-  EXPECT_EQ(read(2), blockOf(after, 2));
+  EXPECT_TRUE(missed(1));
+  EXPECT_TRUE(missed(0));
+  EXPECT_FALSE(missed(3));
+  EXPECT_TRUE(missed(2));
 }
+
+#endif  // _WIN32
+
+#ifndef _WIN32
+
+// An image rewritten in place while in a drive is a disc gone: the open's look, a read past
+// the cache and, once a look is due, a read of contents all fail, and the drive stays empty
+// until its disc changes.
+TEST_F(CDModule, AnImageRewrittenInPlaceReadsAsAGoneDisc) {
+  const std::vector<uint8_t> before = PatternBytes(40 * kSector, 1);
+  const std::vector<uint8_t> after = PatternBytes(48 * kSector, 2);
+  DiscImageFile file(before, DiscForm::Plain);
+  m_slots.Insert(kDrive, file.Path());
+  std::vector<uint8_t> got(kSector);
+  ASSERT_NE(m_cd->CheckCD(kDrive), 0);
+  ASSERT_NE(m_cd->ReadCDSector(kDrive, 0, got.data(), 1), 0);
+  ASSERT_NE(m_cd->ReadCDRun(kDrive, 0, long(kSector), got.data()), 0);
+  std::ofstream(file.Path(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(after.data()), std::streamsize(after.size()));
+  // Contents pass the cache: they look again once the interval has gone by, within as many
+  // reads as take one look at the clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * Kelvo::DiscDrive::kCheckMilliseconds));
+  int reads = 0;
+  while (reads < Kelvo::DiscDrive::kReadsPerClock &&
+         m_cd->ReadCDRun(kDrive, 0, long(kSector), got.data()) != 0) {
+    ++reads;
+  }
+  EXPECT_LT(reads, Kelvo::DiscDrive::kReadsPerClock);
+  EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, long(kSector), got.data()), 0);
+  EXPECT_EQ(m_cd->CheckCD(kDrive), 0);
+  EXPECT_EQ(m_cd->ReadCDSector(kDrive, 0, got.data(), 1), 0);
+  EXPECT_EQ(m_cd->ReadCDData(kDrive, 20 * long(kSector), 100, got.data(), 1), 0);
+  // A disc put in anew is read again.
+  m_slots.Insert(kDrive, file.Path());
+  ASSERT_NE(m_cd->ReadCDSector(kDrive, 40, got.data(), 1), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), after.begin() + 40 * long(kSector)));
+}
+
+#endif  // _WIN32
 
 TEST_F(CDModule, RunsOfAnyLengthReadTheSameBytesInEveryFormPastTheCache) {
   // More sectors than one preadv takes, so that a long run needs several.

@@ -9,9 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#ifndef _WIN32
-#include <filesystem>
-#endif
 
 #include "Commands.h"
 #include "DiscCopy.h"
@@ -19,47 +16,15 @@
 #include "HostChecks.h"
 #include "Interrupt.h"
 #include "PathArgs.h"
+#include "SourceDrive.h"
 
 namespace KelvoTool {
 
 namespace {
 
-// The drive letter of "D:" (either case), else '\0'.
-char DriveLetterText(const std::string& text) {
-  if (text.size() != 2 || text[1] != ':') return '\0';
-  const char c = text[0];
-  if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
-  return c >= 'A' && c <= 'Z' ? c : '\0';
-}
-
 // Reads of a drive: 64 KiB, which every drive takes in one command; of an image: 1 MiB.
 constexpr uint32_t kDriveRunSectors = 32;
 constexpr uint32_t kImageRunSectors = 512;
-
-// The drive that holds SOURCE: a drive letter, a block device put into a new CD-ROM drive, or
-// an image put into one; `isImage` tells the last. '\0' after an error line.
-char SourceDrive(Session& session, const std::string& text, bool* isImage) {
-  *isImage = false;
-  if (const char letter = DriveLetterText(text)) return letter;
-#ifndef _WIN32
-  std::error_code error;
-  if (std::filesystem::is_block_file(text, error)) {
-    std::string reason;
-    const char letter = session.drives.AddOpticalDrive(text, &reason);
-    if (letter == '\0') session.Fail("cannot use the drive (" + reason + ")", text);
-    return letter;
-  }
-#endif
-  Kelvo::FString path;
-  if (!ResolvePath(session, text, &path, Images::kDiscs)) return '\0';
-  const char* drive = path.GetDrive();
-  if (!path.IsDruxPath() || drive == nullptr || std::string(drive).size() < 6) {
-    session.Fail("not a drive, a device or a disc image", text);
-    return '\0';
-  }
-  *isImage = true;
-  return drive[5];
-}
 
 bool ParseRetries(const std::string& text, int* out) {
   char* end = nullptr;

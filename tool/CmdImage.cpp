@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "ByteRanges.h"
 #include "Commands.h"
 #include "DiscCopy.h"
 #include "Format.h"
@@ -36,28 +37,11 @@ bool ParseRetries(const std::string& text, int* out) {
 
 // The bytes of a file's sectors that are not good, as "0-8191, 16384-20000".
 std::string LostBytes(const CopiedPlace& place, const RescueMap& map) {
-  std::string ranges;
-  uint64_t at = 0;
-  int64_t lostFrom = -1;
-  auto close = [&](uint64_t end) {
-    if (lostFrom < 0) return;
-    if (!ranges.empty()) ranges += ", ";
-    ranges += std::to_string(lostFrom) + "-" + std::to_string(end - 1);
-    lostFrom = -1;
-  };
-  for (const Kelvo::DruxSectorRun& run : place.runs) {
-    for (uint32_t s = run.first; s < run.first + run.count; ++s) {
-      const uint64_t end = std::min<uint64_t>(at + RescueMap::kSectorBytes, place.bytes);
-      const bool good = s < map.Sectors() && map.State(s) == SectorState::kGood;
-      if (!good && lostFrom < 0) lostFrom = int64_t(at);
-      if (good) close(at);
-      at = end;
-    }
-  }
-  close(at);
-  if (!place.whole && at < place.bytes) {
-    if (!ranges.empty()) ranges += ", ";
-    ranges += std::to_string(at) + "-" + std::to_string(place.bytes - 1) + " (chain broken)";
+  std::string ranges = RangesText(LostByteRanges(place.runs, place.bytes, [&](uint32_t s) {
+    return s >= map.Sectors() || map.State(s) != SectorState::kGood;
+  }));
+  if (!place.whole && BytesInRuns(place.runs, place.bytes) < place.bytes) {
+    ranges += " (chain broken)";
   }
   return ranges;
 }

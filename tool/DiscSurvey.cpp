@@ -101,38 +101,8 @@ SectorLoss DiscSurvey::Loss(uint32_t sector) const {
 }
 
 std::vector<ByteRange> DiscSurvey::LostBytes(const SurveyedPlace& place) const {
-  std::vector<ByteRange> lost;
-  uint64_t at = 0;
-  for (const Kelvo::DruxSectorRun& run : place.runs) {
-    for (uint32_t s = run.first; s < run.first + run.count && at < place.bytes; ++s) {
-      const uint64_t end = std::min<uint64_t>(at + kSectorBytes, place.bytes);
-      if (Loss(s) != SectorLoss::kNone) {
-        if (!lost.empty() && lost.back().last + 1 == at) {
-          lost.back().last = end - 1;
-        } else {
-          lost.push_back(ByteRange{at, end - 1});
-        }
-      }
-      at = end;
-    }
-  }
-  if (at < place.bytes) {
-    if (!lost.empty() && lost.back().last + 1 == at) {
-      lost.back().last = place.bytes - 1;
-    } else {
-      lost.push_back(ByteRange{at, uint64_t(place.bytes) - 1});
-    }
-  }
-  return lost;
-}
-
-std::string RangesText(const std::vector<ByteRange>& ranges) {
-  std::string text;
-  for (const ByteRange& range : ranges) {
-    if (!text.empty()) text += ", ";
-    text += std::to_string(range.first) + "-" + std::to_string(range.last);
-  }
-  return text;
+  return LostByteRanges(place.runs, place.bytes,
+                        [&](uint32_t sector) { return Loss(sector) != SectorLoss::kNone; });
 }
 
 }  // namespace KelvoTool

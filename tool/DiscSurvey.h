@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteRanges.h"
 #include "RescueMap.h"
 
 namespace KelvoTool {
@@ -25,12 +26,6 @@ struct SurveyedPlace {
   bool whole;
   Kelvo::DruxChainEnd chainEnd;
   uint32_t blocks;
-};
-
-// Bytes [first, last] of a file.
-struct ByteRange {
-  uint64_t first;
-  uint64_t last;
 };
 
 // Why a sector cannot be had.
@@ -73,8 +68,5 @@ class DiscSurvey {
   std::vector<uint8_t> m_state;
   std::vector<SurveyedPlace> m_places;
 };
-
-// Lost byte ranges as "0-8191, 16384-20000".
-std::string RangesText(const std::vector<ByteRange>& ranges);
 
 }  // namespace KelvoTool

@@ -2,7 +2,6 @@
 // the items left out); the paste's callback feeds the bar, keeps existing files unless -f,
 // hears of failed items and stops between files on Ctrl-C.
 #include <kelvo/FCutCopyParams.h>
-#include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
 #include <kelvo/FileRef.h>
@@ -201,29 +200,6 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
   }
 }
 
-// Volumes named "." or ".." are in the disc's alphabet, but no listing can show them, so no
-// selection holds them: they are named as left out rather than passed over in silence.
-void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
-                           const SamplerPlace& place) {
-  if (place.level != SamplerPlace::kDisc && place.level != SamplerPlace::kPartition) return;
-  for (int partition = 0; partition < place.disc->GetNumDruxPartitions(); ++partition) {
-    if (place.level == SamplerPlace::kPartition && partition != place.partition) continue;
-    const Kelvo::FSDruxPart* header = place.disc->GetPartition(partition);
-    const std::string prefix =
-        place.level == SamplerPlace::kDisc ? std::string(1, char('A' + partition)) + "/" : "";
-    for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
-      const Kelvo::FSDruxPartEntry volume = header->Volume(slot);
-      const std::string name = DiscName(volume.Name());
-      // A later holder of such a name is listed, as NAME~2, and extracted.
-      if (volume.InUse() && (name == "." || name == "..") &&
-          header->FindListedVolume(name.c_str()) == slot) {
-        session.Fail("left out: its name leads outside the destination",
-                     JoinForDisplay(sourceText, prefix + name + "/"));
-      }
-    }
-  }
-}
-
 // "cannot extract SRC to DEST: why", or for a folder "cannot make the folder DEST: why"; the
 // item the extraction stopped at says so.
 void ReportFailure(Session& session, const Item& item, const std::string& source,
@@ -367,7 +343,10 @@ int Run(Session& session, const CommandArgs& args) {
       session.Fail("left out: its name leads outside the destination", sourceOf(item));
     }
   }
-  if (place.disc != nullptr) ReportUnlistedVolumes(session, sourceText, place);
+  if (place.disc != nullptr) {
+    ReportUnlistedVolumes(session, sourceText, place,
+                          "left out: its name leads outside the destination");
+  }
   return session.Status();
 }
 

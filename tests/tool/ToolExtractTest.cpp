@@ -138,8 +138,13 @@ TEST_F(ToolExtract, AFileWhoseBlocksAreMissingIsNamedAndNeverHalfWritten) {
   EXPECT_EQ(Tree("out"), (TreeSnapshot{{"A/", ""},
                                        {"A/V/", ""},
                                        {"A/V/FIRST.S", std::string(first.begin(), first.end())}}));
-  ExpectOneErrorLine(Run({"cat", image->Path() + "/A/V/LAST.S"}),
-                     "cannot read " + image->Path() + "/A/V/LAST.S", "Input/output error");
+  // cat gives the blocks before the damage, then names it: the cut took the end mark's sector,
+  // the last block and most of the one before, so six whole blocks are left.
+  const ToolResult read = Run({"cat", image->Path() + "/A/V/LAST.S"});
+  ExpectOneErrorLine(read, "cannot read " + image->Path() + "/A/V/LAST.S", "Input/output error");
+  const std::vector<uint8_t> last = PatternBytes(60000, 2);
+  ASSERT_EQ(read.out.size(), 6u * 8192);
+  EXPECT_TRUE(read.out == std::string(last.begin(), last.begin() + 6 * 8192));
 }
 
 TEST_F(ToolExtract, AVolumeWhoseDirectoryCannotBeReadIsNamed) {

@@ -192,7 +192,9 @@ int Run(Session& session, const CommandArgs& args) {
   CatchInterrupt();
   DiscCopy copy(session, drive, &target, &map, options);
   const bool done = copy.Run();
-  if (!target.Close()) session.Fail("cannot write", imageText);
+  if (!target.Close() && !copy.ImageWriteFailed()) {
+    session.FailBecause("cannot write " + target.Name(), target.Error());
+  }
   if (Interrupted()) {
     session.Fail("interrupted; run again with the same map to go on", options.mapPath);
     return session.Status();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "Commands.h"
 #include "Format.h"
 #include "OwnedText.h"
@@ -54,7 +55,30 @@ void HostInfo(Session& session, const std::string& text, const Kelvo::FString& p
   Field(session, "modified", LocalTimeWithSeconds(record.time_write));
 }
 
-void VolumeInfo(Session& session, Kelvo::VInfo* disc, int partition, int slot) {
+// The folder name listings give volume `slot`: NAME, or NAME~N for the N-th of its name.
+std::string ListedVolumeName(const Kelvo::FSDruxPart& header, int slot) {
+  const std::string name = DiscName(header.Volume(slot).Name());
+  int ordinal = 1;
+  for (int earlier = 0; earlier < slot; ++earlier) {
+    const Kelvo::FSDruxPartEntry volume = header.Volume(earlier);
+    if (volume.InUse() && SameIgnoringCase(DiscName(volume.Name()), name)) ++ordinal;
+  }
+  return ordinal == 1 ? name : name + Kelvo::kDruxRepeatMark + std::to_string(ordinal);
+}
+
+// Where the volume lies below the place typed as `text`, as other commands name it.
+std::string VolumePlace(const std::string& text, const SamplerPlace& place, int partition,
+                        const std::string& listed) {
+  if (place.level == SamplerPlace::kVolume) return text;
+  const std::string below = listed + "/";
+  return UnreadPlace(text, place.level == SamplerPlace::kDisc
+                               ? std::string(1, char('A' + partition)) + "/" + below
+                               : below);
+}
+
+void VolumeInfo(Session& session, const std::string& text, const SamplerPlace& place, int partition,
+                int slot) {
+  Kelvo::VInfo* disc = place.disc;
   const Kelvo::FSDruxPartEntry volume = disc->GetPartition(partition)->Volume(slot);
   const std::string name = DiscName(volume.Name());
   std::vector<Kelvo::FSDruxEntry> entries(Kelvo::kDruxDirEntries);
@@ -67,8 +91,8 @@ void VolumeInfo(Session& session, Kelvo::VInfo* disc, int partition, int slot) {
     std::fprintf(session.Out(), "  %s (table entry %d): directory unreadable\n", name.c_str(),
                  slot);
     session.Fail("cannot read the volume's directory",
-                 std::string("/DRUX_") + char('A' + disc->DriveNumber()) + "/" +
-                     char('A' + partition) + "/" + name + "/");
+                 VolumePlace(text, place, partition,
+                             ListedVolumeName(*disc->GetPartition(partition), slot)));
     return;
   }
   std::fprintf(session.Out(), "  %s (table entry %d, directory block %u): %d %s\n", name.c_str(),
@@ -82,8 +106,10 @@ void VolumeInfo(Session& session, Kelvo::VInfo* disc, int partition, int slot) {
   table.Print(session.Out());
 }
 
-void PartitionInfo(Session& session, Kelvo::VInfo* disc, int partition, int onlySlot) {
-  const Kelvo::FSDruxPart* header = disc->GetPartition(partition);
+void PartitionInfo(Session& session, const std::string& text, const SamplerPlace& place,
+                   int partition) {
+  const int onlySlot = place.volumeSlot;
+  const Kelvo::FSDruxPart* header = place.disc->GetPartition(partition);
   std::vector<int> slots;
   for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
     if (header->Volume(slot).InUse() && (onlySlot < 0 || slot == onlySlot)) slots.push_back(slot);
@@ -95,7 +121,7 @@ void PartitionInfo(Session& session, Kelvo::VInfo* disc, int partition, int only
     std::fprintf(session.Out(), "  header without the words 0, 3333, 6666: volumes not read\n");
     return;
   }
-  for (int slot : slots) VolumeInfo(session, disc, partition, slot);
+  for (int slot : slots) VolumeInfo(session, text, place, partition, slot);
 }
 
 void SamplerInfo(Session& session, const std::string& text, const Kelvo::FString& path) {
@@ -125,7 +151,7 @@ void SamplerInfo(Session& session, const std::string& text, const Kelvo::FString
   std::fprintf(session.Out(), "\n");
   for (int partition = 0; partition < count; ++partition) {
     if (place.level != SamplerPlace::kDisc && partition != place.partition) continue;
-    PartitionInfo(session, disc, partition, place.volumeSlot);
+    PartitionInfo(session, text, place, partition);
   }
   if (cutShort && place.level == SamplerPlace::kDisc) {
     std::fprintf(session.Out(), "partition %c: header unreadable\n", next);

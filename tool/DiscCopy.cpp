@@ -212,6 +212,7 @@ bool DiscCopy::Save(bool now) {
     MapFailed(error);
     return false;
   }
+  m_mapSaved = true;
   return true;
 }
 

@@ -50,6 +50,8 @@ class DiscCopy {
   bool FoundLayout() const { return m_foundLayout; }
   // Whether a write of the image failed, which was told then.
   bool ImageWriteFailed() const { return m_imageFailed; }
+  // Whether a map was saved: without one, the image cannot be resumed from.
+  bool MapSaved() const { return m_mapSaved; }
   const std::vector<CopiedPlace>& Places() const { return m_places; }
   // Sectors asked of the drive, counting every try.
   uint64_t SectorsRead() const { return m_sectorsRead; }
@@ -90,6 +92,7 @@ class DiscCopy {
   bool m_failed = false;
   bool m_imageFailed = false;  // told once
   bool m_mapFailed = false;    // told once
+  bool m_mapSaved = false;
   uint64_t m_sectorsRead = 0;
   uint32_t m_position = 0;
   CopyPhase m_phase = CopyPhase::kCopying;

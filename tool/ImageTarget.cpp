@@ -49,8 +49,10 @@ bool ImageTarget::Open(Session& session, const std::string& text, const Kelvo::F
       std::string sheet = KelvoDisc::CueSheetText(binName, sectors);
       const bool written =
           cue != nullptr && cue->Write(long(sheet.size()), &sheet[0]) == long(sheet.size());
+      if (cue != nullptr) m_made.push_back(image);
       if (cue == nullptr || !cue->Close() || !written) {
         session.FailBecause("cannot write " + text, errno);
+        Discard();
         return false;
       }
     }
@@ -64,13 +66,16 @@ bool ImageTarget::Open(Session& session, const std::string& text, const Kelvo::F
   // is flushed to the medium when it closes, which a long copy need not wait for.
   errno = 0;
   Kelvo::File* made = resume ? nullptr : data.Open("ab");
+  if (made != nullptr) m_made.push_back(data);
   if (!resume && (made == nullptr || !made->Close())) {
     session.FailBecause("cannot write " + dataText, errno);
+    Discard();
     return false;
   }
   m_file = data.Open("r+b");
   if (m_file == nullptr) {
     session.FailBecause("cannot write " + dataText, errno);
+    Discard();
     return false;
   }
   // Whole sectors go out as they come: a buffer would only read back what a seek lands in.
@@ -82,9 +87,16 @@ bool ImageTarget::Open(Session& session, const std::string& text, const Kelvo::F
   errno = 0;
   if (!resume && size > 0 && (!Seek(size - 1) || !Moved(m_file->Write(1, &zero), 1))) {
     session.FailBecause("cannot write " + dataText, errno);
+    Discard();
     return false;
   }
   return true;
+}
+
+void ImageTarget::Discard() {
+  Close();
+  for (const Kelvo::FString& made : m_made) made.Delete(false);
+  m_made.clear();
 }
 
 bool ImageTarget::Seek(uint64_t byte) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Session.h"
 
@@ -33,6 +34,9 @@ class ImageTarget {
   bool Flush();
   // Closes the files; false when the last bytes could not be written.
   bool Close();
+  // Closes and removes the files this Open made (none when it resumed), so that a copy that
+  // failed before any map recorded it leaves no image that looks whole.
+  void Discard();
   // The image file the sectors go to, as the messages name it, and the host's error of the
   // write, flush or close that failed last (0 when none said why).
   const std::string& Name() const { return m_name; }
@@ -54,6 +58,7 @@ class ImageTarget {
   uint64_t m_position = kUnknown;  // of the stream
   std::string m_name;
   int m_error = 0;
+  std::vector<Kelvo::FString> m_made;
 };
 
 }  // namespace KelvoTool

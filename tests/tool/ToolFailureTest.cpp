@@ -72,6 +72,11 @@ TEST_F(ToolFailure, AFullDiskStopsACopyAndAnImageWrite) {
   // A disc copy says once why its image could not be written, whichever write met it first.
   ExpectOneErrorLine(Run({"image", "demo.img", disk.Path("y.img")}),
                      "cannot write " + disk.Path("y.img"), "No space left on device");
+  // No map recorded it, so no image of the disc's size is left to pass for a whole one.
+  EXPECT_EQ(Snapshot(disk.Path()), TreeSnapshot{});
+  ExpectOneErrorLine(Run({"image", "demo.img", disk.Path("y.cue")}),
+                     "cannot write " + disk.Path("y.bin"), "No space left on device");
+  EXPECT_EQ(Snapshot(disk.Path()), TreeSnapshot{});
 }
 
 TEST_F(ToolFailure, CatIntoAFullDiskSaysSoOnce) {

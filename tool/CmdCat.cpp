@@ -16,6 +16,9 @@ namespace KelvoTool {
 namespace {
 
 constexpr long kChunk = 64 * 1024;
+// A sampler file's read that fails delivers nothing of what it asked for, so a damaged file is
+// read one disc block at a time: all up to its damage comes out, as a host cat would give it.
+constexpr long kSamplerChunk = 8192;
 
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
@@ -44,8 +47,9 @@ int Run(Session& session, const CommandArgs& args) {
     return session.Status();
   }
   UseBinaryMode(session.Out());
-  std::vector<char> buffer(static_cast<size_t>(kChunk));
-  for (long n; (n = file->Read(kChunk, buffer.data())) > 0;) {
+  const long chunk = path.IsDruxPath() ? kSamplerChunk : kChunk;
+  std::vector<char> buffer(static_cast<size_t>(chunk));
+  for (long n; (n = file->Read(chunk, buffer.data())) > 0;) {
     errno = 0;
     // Flushed piece by piece, so that a full disk is heard of here, once, and not again at exit.
     if (std::fwrite(buffer.data(), 1, size_t(n), session.Out()) != size_t(n) ||
@@ -70,7 +74,8 @@ extern const CommandInfo kCatCommand = {
     "write a file's bytes to standard output",
     "kelvo cat PATH",
     "Writes the bytes of the file PATH, on a host drive or a sampler disc, to standard\n"
-    "output. A disc image is a file here; IMAGE/A/VOLUME/NAME.S is a file on its disc.\n",
+    "output. A disc image is a file here; IMAGE/A/VOLUME/NAME.S is a file on its disc.\n"
+    "A damaged file gives its bytes up to the damage, and the failure is then named.\n",
     "",
     "",
     Run,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,36 @@ namespace KelvoTool {
 
 namespace {
 
+// The host path of each file a run wrote, with the source it came from: a later source of the
+// same name never replaces it, with -f neither, so nothing is lost within one run.
+class WrittenFiles {
+ public:
+  // False, after an error line, when the run wrote `target` from another source already.
+  bool NotYet(Session& session, const std::string& target, const std::string& targetText) const {
+    const auto earlier = m_written.find(target);
+    if (earlier == m_written.end()) return true;
+    session.Fail("not replaced: this copy wrote it from " + earlier->second, targetText);
+    return false;
+  }
+  void Add(const std::string& target, const std::string& source) {
+    m_written.emplace(target, source);
+  }
+  // The file a folder copy is let through to, counted once it is done.
+  void Pending(const std::string& target, const std::string& source) {
+    m_pendingTarget = target;
+    m_pendingSource = source;
+  }
+  void EndOfFile() {
+    if (!m_pendingTarget.empty()) Add(m_pendingTarget, m_pendingSource);
+    m_pendingTarget.clear();
+  }
+  void FailedFile() { m_pendingTarget.clear(); }
+
+ private:
+  std::map<std::string, std::string> m_written;
+  std::string m_pendingTarget, m_pendingSource;
+};
+
 // The copy record and what its callback needs; the record comes first, so the callback finds
 // the rest from the record it is handed.
 struct CopyRun {
@@ -37,12 +68,14 @@ struct CopyRun {
   bool full = false;     // by a failure that every later entry would meet
   int failures = 0;      // entries named as failed so far
   bool more = false;     // whether sources follow the one being copied
+  WrittenFiles* written;
 
   // The entry let through last is done: the bar counts what it has not counted of it yet.
   void EndOfEntry() {
     progress->Advance(pending - advanced);
     pending = 0;
     advanced = 0;
+    written->EndOfFile();
   }
 };
 static_assert(offsetof(CopyRun, info) == 0, "the callback reaches the run through its record");
@@ -70,6 +103,7 @@ int32_t AfterFailure(CopyRun* run, const Kelvo::FString* source,
   Session& session = *run->session;
   run->pending = 0;
   run->advanced = 0;
+  run->written->FailedFile();
   ReportCopyFailure(session, HostText(session, *source), HostText(session, *destination),
                     *destination, run->info.failure, run->existed, true);
   run->full = FailsEveryLater(run->info.failure);
@@ -91,6 +125,11 @@ int32_t BeforeEntry(Kelvo::FSCopyInfo* info, const Kelvo::FString* source,
     run->session->Fail("already exists (use -f to replace it)",
                        HostText(*run->session, *destination));
     return 1;  // skip it: existing files stay unless -f
+  }
+  if (!info->isFolder) {
+    const std::string target = HostText(*run->session, *destination);
+    if (!run->written->NotYet(*run->session, target, target)) return 1;
+    run->written->Pending(target, HostText(*run->session, *source));
   }
   run->existed = !info->isFolder && destination->Exists();
   run->pending = info->isFolder ? 0 : info->itemSize;
@@ -163,6 +202,8 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
     session.Fail("a folder is in the way", targetText);
     return;
   }
+  const std::string hostTarget = HostText(session, target);
+  if (!run->written->NotYet(session, hostTarget, targetText)) return;
   if (target.Exists()) {
     Kelvo::FStat status;
     if (!run->replace) {
@@ -191,6 +232,7 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
     return;
   }
   run->EndOfEntry();
+  run->written->Add(hostTarget, source.text);
 }
 
 int Run(Session& session, const CommandArgs& args) {
@@ -230,6 +272,8 @@ int Run(Session& session, const CommandArgs& args) {
                    (args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u);
   run.session = &session;
   run.progress = &progress;
+  WrittenFiles written;
+  run.written = &written;
   run.replace = args.Has('f');
   for (size_t i = 0; i < sources.size(); ++i) {
     run.more = i + 1 < sources.size();
@@ -271,7 +315,8 @@ extern const CommandInfo kCpCommand = {
     "copy at the first.\n"
     "  -r  copy folders with their whole trees\n"
     "  -f  replace existing files (not read-only ones); without it they are kept and\n"
-    "      named on the error stream\n",
+    "      named on the error stream. A file this copy wrote from one SRC is never\n"
+    "      replaced from another of the same name: the later one is named instead\n",
     "rf",
     "",
     Run,

@@ -54,6 +54,8 @@ int Run(Session& session, const CommandArgs& args) {
     if (!LocateSamplerPlace(session, text, path, &place)) return session.Status();
     size = place.level == SamplerPlace::kFile ? SamplerFileSize(path)
                                               : SamplerTreeSize(session, text, path);
+    // Their files would be missing from the sum.
+    ReportUnlistedVolumes(session, text, place, "left out: no folder can have this name");
   } else {
     if (!RequireExisting(session, text, path)) return session.Status();
     size = path.GetSize();
@@ -75,7 +77,9 @@ extern const CommandInfo kDuCommand = {
     "kelvo du PATH",
     "Prints the size in bytes of the file PATH, or the sum of the sizes of every file in\n"
     "the tree below the folder PATH, then a tab and PATH. On a sampler disc every file\n"
-    "counts with its full size.\n",
+    "counts with its full size. A file, folder, partition or volume that cannot be read\n"
+    "(a volume named \".\" or \"..\" too) is named with the reason instead of a sum that\n"
+    "leaves it out, and the exit status is then 1.\n",
     "",
     "",
     Run,

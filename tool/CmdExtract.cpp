@@ -4,7 +4,6 @@
 #include <kelvo/DiscSectors.h>
 #include <kelvo/FCutCopyParams.h>
 #include <kelvo/FPendingFile.h>
-#include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
 #include <kelvo/FileRef.h>
@@ -208,29 +207,6 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
     std::fprintf(session.Out(), "would extract %d %s (%lld bytes) into %s\n", files,
                  files == 1 ? "file" : "files", static_cast<long long>(bytes),
                  Printable(destinationText).c_str());
-  }
-}
-
-// Volumes named "." or ".." are in the disc's alphabet, but no listing can show them, so no
-// selection holds them: they are named as left out rather than passed over in silence.
-void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
-                           const SamplerPlace& place) {
-  if (place.level != SamplerPlace::kDisc && place.level != SamplerPlace::kPartition) return;
-  for (int partition = 0; partition < place.disc->GetNumDruxPartitions(); ++partition) {
-    if (place.level == SamplerPlace::kPartition && partition != place.partition) continue;
-    const Kelvo::FSDruxPart* header = place.disc->GetPartition(partition);
-    const std::string prefix =
-        place.level == SamplerPlace::kDisc ? std::string(1, char('A' + partition)) + "/" : "";
-    for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
-      const Kelvo::FSDruxPartEntry volume = header->Volume(slot);
-      const std::string name = DiscName(volume.Name());
-      // A later holder of such a name is listed, as NAME~2, and extracted.
-      if (volume.InUse() && (name == "." || name == "..") &&
-          header->FindListedVolume(name.c_str()) == slot) {
-        session.Fail("left out: its name leads outside the destination",
-                     JoinForDisplay(sourceText, prefix + name + "/"));
-      }
-    }
   }
 }
 
@@ -463,7 +439,10 @@ int Run(Session& session, const CommandArgs& args) {
       session.Fail("left out: its name leads outside the destination", sourceOf(item));
     }
   }
-  if (place.disc != nullptr) ReportUnlistedVolumes(session, sourceText, place);
+  if (place.disc != nullptr) {
+    ReportUnlistedVolumes(session, sourceText, place,
+                          "left out: its name leads outside the destination");
+  }
   return session.Status();
 }
 

@@ -141,7 +141,11 @@ int Run(Session& session, const CommandArgs& args) {
   CatchInterrupt();
   DiscCopy copy(session, drive, &target, &map, options);
   const bool done = copy.Run();
-  if (!target.Close()) session.Fail("cannot write", imageText);
+  if (!target.Close() && !copy.ImageWriteFailed()) {
+    session.FailBecause("cannot write " + target.Name(), target.Error());
+  }
+  // An image whose writing failed before any map recorded it could not be resumed from.
+  if (copy.ImageWriteFailed() && !copy.MapSaved()) target.Discard();
   if (Interrupted()) {
     session.Fail("interrupted; run again with the same map to go on", options.mapPath);
     return session.Status();
@@ -179,6 +183,8 @@ extern const CommandInfo kImageCommand = {
     "GNU ddrescue mapfile (IMAGE.map unless named), saved every few seconds: run again\n"
     "with the same map, after Ctrl-C or a crash, and the copy goes on where it stood,\n"
     "reading only what is not good yet. Damaged files are named with the bytes lost.\n"
+    "An image that cannot be written (a full or read-only disk) is named with the\n"
+    "reason, once; one that no map has recorded yet is then removed.\n"
     "  --map MAPFILE  the mapfile to keep (and resume from, when it exists)\n"
     "  --retries N    tries of each bad sector after the first (default 2)\n"
     "  --all          copy every sector of the disc, used or not\n",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "Commands.h"
 #include "Format.h"
 #include "Json.h"
@@ -71,7 +72,30 @@ void HostInfo(const Output& out, const std::string& text, const Kelvo::FString& 
   out.Field("modified", LocalTimeWithSeconds(record.time_write));
 }
 
-void VolumeInfo(const Output& out, Kelvo::VInfo* disc, int partition, int slot, Json* volumes) {
+// The folder name listings give volume `slot`: NAME, or NAME~N for the N-th of its name.
+std::string ListedVolumeName(const Kelvo::FSDruxPart& header, int slot) {
+  const std::string name = DiscName(header.Volume(slot).Name());
+  int ordinal = 1;
+  for (int earlier = 0; earlier < slot; ++earlier) {
+    const Kelvo::FSDruxPartEntry volume = header.Volume(earlier);
+    if (volume.InUse() && SameIgnoringCase(DiscName(volume.Name()), name)) ++ordinal;
+  }
+  return ordinal == 1 ? name : name + Kelvo::kDruxRepeatMark + std::to_string(ordinal);
+}
+
+// Where the volume lies below the place typed as `text`, as other commands name it.
+std::string VolumePlace(const std::string& text, const SamplerPlace& place, int partition,
+                        const std::string& listed) {
+  if (place.level == SamplerPlace::kVolume) return text;
+  const std::string below = listed + "/";
+  return UnreadPlace(text, place.level == SamplerPlace::kDisc
+                               ? std::string(1, char('A' + partition)) + "/" + below
+                               : below);
+}
+
+void VolumeInfo(const Output& out, const std::string& text, const SamplerPlace& place,
+                int partition, int slot, Json* volumes) {
+  Kelvo::VInfo* disc = place.disc;
   Session& session = out.session;
   const Kelvo::FSDruxPartEntry volume = disc->GetPartition(partition)->Volume(slot);
   const std::string name = DiscName(volume.Name());
@@ -94,8 +118,8 @@ void VolumeInfo(const Output& out, Kelvo::VInfo* disc, int partition, int slot, 
                    slot);
     }
     session.Fail("cannot read the volume's directory",
-                 std::string("/DRUX_") + char('A' + disc->DriveNumber()) + "/" +
-                     char('A' + partition) + "/" + name + "/");
+                 VolumePlace(text, place, partition,
+                             ListedVolumeName(*disc->GetPartition(partition), slot)));
     return;
   }
   if (json != nullptr) {
@@ -122,9 +146,10 @@ void VolumeInfo(const Output& out, Kelvo::VInfo* disc, int partition, int slot, 
   table.Print(session.Out());
 }
 
-void PartitionInfo(const Output& out, Kelvo::VInfo* disc, int partition, int onlySlot,
-                   Json* partitions) {
-  const Kelvo::FSDruxPart* header = disc->GetPartition(partition);
+void PartitionInfo(const Output& out, const std::string& text, const SamplerPlace& place,
+                   int partition, Json* partitions) {
+  const int onlySlot = place.volumeSlot;
+  const Kelvo::FSDruxPart* header = place.disc->GetPartition(partition);
   std::vector<int> slots;
   for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
     if (header->Volume(slot).InUse() && (onlySlot < 0 || slot == onlySlot)) slots.push_back(slot);
@@ -149,7 +174,7 @@ void PartitionInfo(const Output& out, Kelvo::VInfo* disc, int partition, int onl
     }
     return;
   }
-  for (int slot : slots) VolumeInfo(out, disc, partition, slot, json);
+  for (int slot : slots) VolumeInfo(out, text, place, partition, slot, json);
 }
 
 void SamplerInfo(const Output& out, const std::string& text, const Kelvo::FString& path) {
@@ -193,7 +218,7 @@ void SamplerInfo(const Output& out, const std::string& text, const Kelvo::FStrin
   }
   for (int partition = 0; partition < count; ++partition) {
     if (place.level != SamplerPlace::kDisc && partition != place.partition) continue;
-    PartitionInfo(out, disc, partition, place.volumeSlot, partitions);
+    PartitionInfo(out, text, place, partition, partitions);
   }
   if (cutShort && place.level == SamplerPlace::kDisc) {
     if (partitions == nullptr)

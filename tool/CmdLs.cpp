@@ -143,6 +143,14 @@ void ListOne(Session& session, const std::string& text, int kind, NamePatterns* 
       listing.Sampler(record, path, text);
     } else {
       ListFolder(session, text, path, kind, patterns, &listing);
+      // A disc's root listed as all its volumes shows them as A/./ and A/../, and its walk
+      // names the one it cannot follow.
+      const bool flattened = session.options.ignorePartitions && place.level == SamplerPlace::kDisc;
+      const bool volumesListed =
+          (kind & 0x4) != 0 || ((kind & 0x1) != 0 && place.level == SamplerPlace::kPartition);
+      if (volumesListed && !flattened) {
+        ReportUnlistedVolumes(session, text, place, "left out: no folder can have this name");
+      }
     }
   } else {
     Kelvo::FStat record;
@@ -195,7 +203,9 @@ extern const CommandInfo kLsCommand = {
     "list folders, discs, partitions and volumes",
     "kelvo ls [-r] [-l] [-d | -f] [-p PATTERNS] [--json] [PATH...]",
     "Lists each PATH (the current folder when none is given), one entry a line, named\n"
-    "relative to PATH; folders end with \"/\".\n"
+    "relative to PATH; folders end with \"/\". A partition, volume or folder that cannot\n"
+    "be read, and a volume no path can name (\".\" or \"..\"), is named on the error\n"
+    "stream with the reason, and the exit status is then 1.\n"
     "  -r           the whole tree below PATH, each folder before its contents\n"
     "  -l           long form: attributes (d folder, r read-only, h hidden, s system,\n"
     "               a archive), size and modification time; on a sampler disc the\n"

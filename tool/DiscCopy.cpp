@@ -2,6 +2,7 @@
 #include "DiscCopy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "Format.h"
@@ -59,8 +60,7 @@ bool DiscCopy::ReadIntoImage(uint32_t first, uint32_t count) {
   m_sectorsRead += count;
   const bool read = Kelvo::ReadDiscSectors(m_drive, first, count, m_buffer.data());
   if (read && !m_image->Write(first, count, m_buffer.data())) {
-    m_session.Fail("cannot write the image");
-    m_failed = true;
+    ImageFailed();
     return false;
   }
   Draw(false);
@@ -192,7 +192,6 @@ bool DiscCopy::Run() {
   if (ok) m_phase = CopyPhase::kFinished;
   Draw(true);
   const bool saved = Save(true);
-  if (!saved) m_session.Fail("cannot save the map", m_options.mapPath);
   return ok && saved && !Interrupted();
 }
 
@@ -202,17 +201,31 @@ bool DiscCopy::Save(bool now) {
   m_lastSave = time;
   // The image first: the map must promise nothing that is not written.
   if (!m_image->Flush()) {
-    m_session.Fail("cannot write the image");
-    m_failed = true;
+    ImageFailed();
     return false;
   }
   const std::string text = m_map->Text(m_options.commandLine, m_position, m_phase, m_pass);
+  errno = 0;
   if (!SaveRescueMap(m_options.mapPath, text)) {
+    const int error = errno;
     m_failed = true;
-    if (!now) m_session.Fail("cannot save the map", m_options.mapPath);
+    MapFailed(error);
     return false;
   }
+  m_mapSaved = true;
   return true;
+}
+
+void DiscCopy::ImageFailed() {
+  // Once: a full or read-only file system fails every later write and flush alike.
+  if (!m_imageFailed) m_session.FailBecause("cannot write " + m_image->Name(), m_image->Error());
+  m_imageFailed = true;
+  m_failed = true;
+}
+
+void DiscCopy::MapFailed(int error) {
+  if (!m_mapFailed) m_session.FailBecause("cannot save the map " + m_options.mapPath, error);
+  m_mapFailed = true;
 }
 
 void DiscCopy::Draw(bool last) {

@@ -48,6 +48,10 @@ class DiscCopy {
 
   // Whether the disc held a sampler layout (else every sector was copied).
   bool FoundLayout() const { return m_foundLayout; }
+  // Whether a write of the image failed, which was told then.
+  bool ImageWriteFailed() const { return m_imageFailed; }
+  // Whether a map was saved: without one, the image cannot be resumed from.
+  bool MapSaved() const { return m_mapSaved; }
   const std::vector<CopiedPlace>& Places() const { return m_places; }
   // Sectors asked of the drive, counting every try.
   uint64_t SectorsRead() const { return m_sectorsRead; }
@@ -67,6 +71,9 @@ class DiscCopy {
   // One read from the drive into the image; answers whether it read.
   bool ReadIntoImage(uint32_t first, uint32_t count);
   bool Stopped();
+  // The error line of a failed image write or map save, each told once.
+  void ImageFailed();
+  void MapFailed(int error);
   // Saves the map now, or only when the last save is some seconds old.
   bool Save(bool now);
   void Draw(bool last);
@@ -83,6 +90,9 @@ class DiscCopy {
   std::vector<uint8_t> m_buffer;
   bool m_foundLayout = false;
   bool m_failed = false;
+  bool m_imageFailed = false;  // told once
+  bool m_mapFailed = false;    // told once
+  bool m_mapSaved = false;
   uint64_t m_sectorsRead = 0;
   uint32_t m_position = 0;
   CopyPhase m_phase = CopyPhase::kCopying;

@@ -1,6 +1,7 @@
 // Writing a disc copy's image in place.
 #include "ImageTarget.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -43,30 +44,38 @@ bool ImageTarget::Open(Session& session, const std::string& text, const Kelvo::F
         session.Fail("already exists", text);
         return false;
       }
+      errno = 0;
       Kelvo::File* cue = image.Open("wb");
       std::string sheet = KelvoDisc::CueSheetText(binName, sectors);
       const bool written =
           cue != nullptr && cue->Write(long(sheet.size()), &sheet[0]) == long(sheet.size());
+      if (cue != nullptr) m_made.push_back(image);
       if (cue == nullptr || !cue->Close() || !written) {
-        session.Fail("cannot write", text);
+        session.FailBecause("cannot write " + text, errno);
+        Discard();
         return false;
       }
     }
   }
+  m_name = dataText;
   if (resume != data.Exists()) {
     session.Fail(resume ? "the map names no image there" : "already exists", dataText);
     return false;
   }
   // Made empty by an append-mode open, which truncates nothing: a file truncated on opening
   // is flushed to the medium when it closes, which a long copy need not wait for.
+  errno = 0;
   Kelvo::File* made = resume ? nullptr : data.Open("ab");
+  if (made != nullptr) m_made.push_back(data);
   if (!resume && (made == nullptr || !made->Close())) {
-    session.Fail("cannot write", dataText);
+    session.FailBecause("cannot write " + dataText, errno);
+    Discard();
     return false;
   }
   m_file = data.Open("r+b");
   if (m_file == nullptr) {
-    session.Fail("cannot write", dataText);
+    session.FailBecause("cannot write " + dataText, errno);
+    Discard();
     return false;
   }
   // Whole sectors go out as they come: a buffer would only read back what a seek lands in.
@@ -75,11 +84,19 @@ bool ImageTarget::Open(Session& session, const std::string& text, const Kelvo::F
   // The full size from the start: the last byte of the last sector.
   const uint64_t size = uint64_t(sectors) * (m_raw ? KelvoDisc::kRawSectorSize : kUserBytes);
   uint8_t zero = 0;
+  errno = 0;
   if (!resume && size > 0 && (!Seek(size - 1) || !Moved(m_file->Write(1, &zero), 1))) {
-    session.Fail("cannot write", dataText);
+    session.FailBecause("cannot write " + dataText, errno);
+    Discard();
     return false;
   }
   return true;
+}
+
+void ImageTarget::Discard() {
+  Close();
+  for (const Kelvo::FString& made : m_made) made.Delete(false);
+  m_made.clear();
 }
 
 bool ImageTarget::Seek(uint64_t byte) {
@@ -101,11 +118,17 @@ bool ImageTarget::Moved(long done, long wanted) {
     return true;
   }
   m_position = kUnknown;
+  return Failing();
+}
+
+bool ImageTarget::Failing() {
+  if (errno != 0) m_error = errno;
   return false;
 }
 
 bool ImageTarget::Write(uint32_t first, uint32_t count, const uint8_t* data) {
   if (m_file == nullptr || first > m_sectors || count > m_sectors - first) return false;
+  errno = 0;
   if (!m_raw) {
     const long bytes = long(count) * long(kUserBytes);
     return Seek(uint64_t(first) * kUserBytes) &&
@@ -129,18 +152,21 @@ bool ImageTarget::Read(uint32_t sector, uint8_t* out) {
 
 bool ImageTarget::Flush() {
   if (m_file == nullptr) return false;
+  errno = 0;
   auto* host = dynamic_cast<Kelvo::OSFile*>(m_file);
-  if (host != nullptr) return std::fflush(host->GetHandle()) == 0 && !m_file->Failed();
+  if (host != nullptr)
+    return (std::fflush(host->GetHandle()) == 0 && !m_file->Failed()) || Failing();
   // A seek hands a stream's buffered bytes to the system too.
-  return m_file->Seek(0, 1) == 1;
+  return m_file->Seek(0, 1) == 1 || Failing();
 }
 
 bool ImageTarget::Close() {
   if (m_file == nullptr) return true;
   const bool ok = !m_file->Failed();
+  errno = 0;
   const bool closed = m_file->Close();
   m_file = nullptr;
-  return closed && ok;
+  return (closed && ok) || Failing();
 }
 
 }  // namespace KelvoTool

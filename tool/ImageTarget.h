@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Session.h"
 
@@ -33,6 +34,13 @@ class ImageTarget {
   bool Flush();
   // Closes the files; false when the last bytes could not be written.
   bool Close();
+  // Closes and removes the files this Open made (none when it resumed), so that a copy that
+  // failed before any map recorded it leaves no image that looks whole.
+  void Discard();
+  // The image file the sectors go to, as the messages name it, and the host's error of the
+  // write, flush or close that failed last (0 when none said why).
+  const std::string& Name() const { return m_name; }
+  int Error() const { return m_error; }
 
  private:
   static constexpr uint64_t kUnknown = ~uint64_t(0);
@@ -41,11 +49,16 @@ class ImageTarget {
   bool Seek(uint64_t byte);
   // Whether a transfer moved all `wanted` bytes; the position follows it.
   bool Moved(long done, long wanted);
+  // False, keeping the host's reason for it.
+  bool Failing();
 
   Kelvo::File* m_file = nullptr;
   bool m_raw = false;  // raw 2352-byte sectors of a .bin
   uint32_t m_sectors = 0;
   uint64_t m_position = kUnknown;  // of the stream
+  std::string m_name;
+  int m_error = 0;
+  std::vector<Kelvo::FString> m_made;
 };
 
 }  // namespace KelvoTool

@@ -15,6 +15,16 @@ std::string LastComponent(const std::string& name) {
   return slash == std::string::npos ? last : last.substr(slash + 1);
 }
 
+// What `pattern` meant under the library's own rule, where a stem is a prefix (K.* finds
+// KICK.S), as a shell-style pattern: K*.*; empty for a pattern without a dot.
+std::string UnderLibraryRule(const std::string& pattern) {
+  const size_t dot = pattern.rfind('.');
+  if (dot == std::string::npos) return std::string();
+  std::string stem = pattern.substr(0, dot);
+  if (stem.empty() || stem.back() != '*') stem += '*';
+  return stem + pattern.substr(dot);
+}
+
 // Matches the set that starts at `pattern[*at]` ("[") against `c`; moves `*at` past the set.
 // False, with `*at` unchanged, for a "[" that no "]" closes: it is then a plain character.
 bool SetMatches(const std::string& pattern, size_t* at, char c, bool* matched) {
@@ -101,9 +111,11 @@ void NamePatterns::Consider(const std::string& name) {
   const std::string last = LastComponent(name);
   for (const std::string& pattern : m_patterns) {
     if (pattern.empty()) continue;
-    // The usual slips: a name given without its extension, or a part of a name.
-    for (const std::string& wider : {pattern + "*", "*" + pattern + "*"}) {
-      if (GlobMatches(wider, last)) {
+    // The usual slips: a name given without its extension, a pattern of the library's rule,
+    // or a part of a name.
+    for (const std::string& wider :
+         {pattern + "*", UnderLibraryRule(pattern), "*" + pattern + "*"}) {
+      if (!wider.empty() && GlobMatches(wider, last)) {
         m_hint = wider;
         return;
       }

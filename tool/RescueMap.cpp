@@ -170,7 +170,9 @@ bool SaveRescueMap(const std::string& path, const std::string& text) {
   if (ok) std::remove(path.c_str());
 #endif
   if (!ok || std::rename(pending.c_str(), path.c_str()) != 0) {
+    const int error = errno;  // the caller tells why, not the removal's answer
     std::remove(pending.c_str());
+    errno = error;
     return false;
   }
   return true;

@@ -54,7 +54,7 @@ class RescueMap {
 // Reads the mapfile at `path` into `map`; false, with `error`, when it cannot be read or parsed.
 bool LoadRescueMap(const std::string& path, RescueMap* map, std::string* error);
 // Writes the text beside `path` and renames it into place, so that the mapfile is always whole
-// (the old one or the new one) whenever the tool stops.
+// (the old one or the new one) whenever the tool stops. False with errno saying why.
 bool SaveRescueMap(const std::string& path, const std::string& text);
 
 }  // namespace KelvoTool

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "SamplerPlace.h"
 #include "Session.h"
 
 namespace KelvoTool {
@@ -23,5 +24,12 @@ void ReportUnreadFolders(Session& session, const std::string& text, const Kelvo:
 // read, after an operation of the library told of one (a folder copy, a tree size). Answers
 // whether it named any.
 bool ReportUnreadFoldersOf(Session& session, const std::string& text, const Kelvo::FString& path);
+
+// Volumes named "." or ".." are in the disc's alphabet, but no path can name them, so no
+// listing or walk shows them: for a disc or partition `place` (typed as `text`) each is named
+// with `why` rather than passed over in silence. A later volume of such a name is listed as
+// NAME~2 and is not named.
+void ReportUnlistedVolumes(Session& session, const std::string& text, const SamplerPlace& place,
+                           const std::string& why);
 
 }  // namespace KelvoTool

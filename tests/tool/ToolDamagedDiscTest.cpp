@@ -61,7 +61,7 @@ TEST_F(ToolDamagedDisc, EveryWalkNamesWhatItCannotRead) {
     const ToolResult info = Run({"info", path});
     EXPECT_EQ(info.status, 1);
     EXPECT_TRUE(Holds(Lines(info.out), "partitions  " + damaged.partitions)) << info.out;
-    EXPECT_NE(info.err, "");
+    EXPECT_EQ(Lines(info.err), expected);
   }
 }
 

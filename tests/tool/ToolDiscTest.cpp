@@ -226,11 +226,17 @@ TEST_F(ToolDisc, AnyNumberOfImagesFitIntoOneCommand) {
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out, expected);
 
-  // The last copy replaces the earlier ones, so -f; every one was read from its own image.
+  // The first copy is written; each later one of the same name was found on its own disc (an
+  // image that found no drive would say so) and is named, not written over the first, -f or no.
   copying.insert(copying.begin() + 1, "-f");
   copying.push_back("out/");
   const ToolResult copied = Run(copying);
-  EXPECT_EQ(copied.status, 0) << copied.err;
+  std::string refused;
+  for (int i = 2; i <= kImages; ++i) {
+    refused += "kelvo: not replaced: this copy wrote it from d1.img/A/KIT 1/KICK.S: out/KICK.S\n";
+  }
+  EXPECT_EQ(copied.status, 1);
+  EXPECT_EQ(copied.err, refused);
   EXPECT_EQ(Tree("out"), (TreeSnapshot{{"KICK.S", DemoDiscTree().at("A/KIT 1/KICK.S")}}));
 }
 

@@ -46,8 +46,8 @@ TEST_F(ToolExtract, ExistingFilesAreKeptUnlessForced) {
   EXPECT_EQ(Tree("out"), DemoDiscTree());
 }
 
-TEST_F(ToolExtract, ItemsThatWouldLandOutsideTheDestinationAreNamed) {
-  // Volumes named "." and ".." are in the disc's alphabet; the rest of the disc comes out.
+// Volumes named "." and ".." are in the disc's alphabet; no path can name them.
+KelvoDisc::Disc DotVolumesDisc() {
   KelvoDisc::Partition a;
   a.volumes.push_back(KelvoDisc::Volume("GOOD", {KelvoDisc::File("KICK", 'S', {1, 2, 3})}, 0));
   a.volumes.push_back(KelvoDisc::Volume("..", {KelvoDisc::File("UP", 'S', {4})}, 1));
@@ -56,7 +56,12 @@ TEST_F(ToolExtract, ItemsThatWouldLandOutsideTheDestinationAreNamed) {
   a.volumes.push_back(KelvoDisc::Volume("..", {KelvoDisc::File("UP", 'S', {6})}, 3));
   KelvoDisc::Disc disc;
   disc.partitions.push_back(a);
-  const auto image = WriteDisc(disc);
+  return disc;
+}
+
+TEST_F(ToolExtract, ItemsThatWouldLandOutsideTheDestinationAreNamed) {
+  // The rest of the disc comes out.
+  const auto image = WriteDisc(DotVolumesDisc());
   const ToolResult result = Run({"extract", image->Path(), "out"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "extracted 2 files (4 bytes) into out\n");
@@ -85,6 +90,32 @@ TEST_F(ToolExtract, ItemsThatWouldLandOutsideTheDestinationAreNamed) {
                                        {"sub/copy/a.wav", "alpha"}}));
 }
 
+// The listings and the sum that walk past those volumes name them, as extract does: no volume
+// passes for missing in silence. A listing that does not reach them names none.
+TEST_F(ToolExtract, ListingsAndSumsNameTheVolumesNoPathCanName) {
+  const auto image = WriteDisc(DotVolumesDisc());
+  const std::string named =
+      "kelvo: left out: no folder can have this name: " + image->Path() + "/A/../\n" +
+      "kelvo: left out: no folder can have this name: " + image->Path() + "/A/./\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+  } cases[] = {
+      {{"ls", "-r", image->Path()}, "A/\nA/GOOD/\nA/GOOD/KICK.S\nA/..~2/\nA/..~2/UP.S\n", 1},
+      {{"ls", image->Path() + "/A"}, "GOOD/\n..~2/\n", 1},
+      {{"du", image->Path()}, "", 1},
+      {{"ls", image->Path()}, "A/\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const ToolResult result = Run(c.args);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.status == 0 ? "" : named);
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
 TEST_F(ToolExtract, AFileWhoseBlocksAreMissingIsNamedAndNeverHalfWritten) {
   KelvoDisc::Volume volume("V", {KelvoDisc::File("FIRST", 'S', PatternBytes(5000, 1)),
                                  KelvoDisc::File("LAST", 'S', PatternBytes(60000, 2))});
@@ -107,8 +138,13 @@ TEST_F(ToolExtract, AFileWhoseBlocksAreMissingIsNamedAndNeverHalfWritten) {
   EXPECT_EQ(Tree("out"), (TreeSnapshot{{"A/", ""},
                                        {"A/V/", ""},
                                        {"A/V/FIRST.S", std::string(first.begin(), first.end())}}));
-  ExpectOneErrorLine(Run({"cat", image->Path() + "/A/V/LAST.S"}),
-                     "cannot read " + image->Path() + "/A/V/LAST.S", "Input/output error");
+  // cat gives the blocks before the damage, then names it: the cut took the end mark's sector,
+  // the last block and most of the one before, so six whole blocks are left.
+  const ToolResult read = Run({"cat", image->Path() + "/A/V/LAST.S"});
+  ExpectOneErrorLine(read, "cannot read " + image->Path() + "/A/V/LAST.S", "Input/output error");
+  const std::vector<uint8_t> last = PatternBytes(60000, 2);
+  ASSERT_EQ(read.out.size(), 6u * 8192);
+  EXPECT_TRUE(read.out == std::string(last.begin(), last.begin() + 6 * 8192));
 }
 
 TEST_F(ToolExtract, AVolumeWhoseDirectoryCannotBeReadIsNamed) {

@@ -68,6 +68,15 @@ TEST_F(ToolFailure, AFullDiskStopsACopyAndAnImageWrite) {
   const ToolResult image = Run({"mkdisc", "disc", disk.Path("x.img")});
   ExpectOneErrorLine(image, "cannot write " + disk.Path("x.img"), "No space left on device");
   EXPECT_EQ(Snapshot(disk.Path()), TreeSnapshot{});
+
+  // A disc copy says once why its image could not be written, whichever write met it first.
+  ExpectOneErrorLine(Run({"image", "demo.img", disk.Path("y.img")}),
+                     "cannot write " + disk.Path("y.img"), "No space left on device");
+  // No map recorded it, so no image of the disc's size is left to pass for a whole one.
+  EXPECT_EQ(Snapshot(disk.Path()), TreeSnapshot{});
+  ExpectOneErrorLine(Run({"image", "demo.img", disk.Path("y.cue")}),
+                     "cannot write " + disk.Path("y.bin"), "No space left on device");
+  EXPECT_EQ(Snapshot(disk.Path()), TreeSnapshot{});
 }
 
 TEST_F(ToolFailure, CatIntoAFullDiskSaysSoOnce) {
@@ -98,6 +107,8 @@ TEST_F(ToolFailure, AReadOnlyFileSystemStopsEveryWriteAtOnce) {
                      "Read-only file system");
   ExpectOneErrorLine(Run({"mkdir", disk.Path("new")}), "cannot make the folder " + disk.Path("new"),
                      "Read-only file system");
+  ExpectOneErrorLine(Run({"image", "demo.img", disk.Path("y.img")}),
+                     "cannot write " + disk.Path("y.img"), "Read-only file system");
   ExpectOneErrorLine(Run({"mv", "demo.img", root}),
                      "cannot move demo.img to " + disk.Path("demo.img"), "Read-only file system");
   EXPECT_TRUE(Exists("demo.img"));

@@ -63,6 +63,38 @@ TEST_F(ToolFiles, CpKeepsWhatExistsUnlessForcedAndNeverReplacesReadOnlyFiles) {
   EXPECT_EQ(Contents("dst/ro.wav"), "keep");
 }
 
+// Two sources of one name copied into one folder: the first stays, with -f too, and the
+// second is named; a file or a tree alike.
+TEST_F(ToolFiles, CpNeverReplacesWhatTheSameRunWrote) {
+  Write("one/kick.wav", "first");
+  Write("two/kick.wav", "second");
+  Write("one/kit/snare.wav", "first snare");
+  Write("two/kit/snare.wav", "second snare");
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+    std::string contents;
+    std::string from;  // as the error line names them: a tree's entries by their host paths
+    std::string named;
+  } cases[] = {
+      {{"cp", "-f", "one/kick.wav", "two/kick.wav", "files/"},
+       "files/kick.wav",
+       "first",
+       "one/kick.wav",
+       "files/kick.wav"},
+      {{"cp", "-r", "-f", "one/kit", "two/kit", "trees/"},
+       "trees/kit/snare.wav",
+       "first snare",
+       Path("one/kit/snare.wav"),
+       Path("trees/kit/snare.wav")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ExpectOneErrorLine(Run(c.args), "not replaced: this copy wrote it from " + c.from, c.named);
+    EXPECT_EQ(Contents(c.file), c.contents);
+  }
+}
+
 TEST_F(ToolFiles, CpRefusals) {
   MakeDemoImage("demo.img");
   const struct {

@@ -73,6 +73,9 @@ TEST_F(ToolPatterns, LsAndExtractChooseByGlobsAndNameAPatternThatMatchesNothing)
   // A name without its extension, or a part of one, gets the pattern that would have matched.
   ExpectOneErrorLine(Run({"ls", "-r", "-p", "KICK", "demo.img"}),
                      "no name matches the patterns (try \"KICK*\")", "demo.img");
+  // A pattern of the library's own rule, where a stem is a prefix, gets its shell-style form.
+  ExpectOneErrorLine(Run({"ls", "-r", "-p", "K.*", "demo.img"}),
+                     "no name matches the patterns (try \"K*.*\")", "demo.img");
   ExpectOneErrorLine(Run({"extract", "-p", "NARE", "demo.img", "out"}),
                      "no file matches the patterns (try \"*NARE*\")", "demo.img");
   EXPECT_FALSE(Exists("out"));

@@ -1,7 +1,9 @@
 // kelvo extract: SRC and DEST resolved, a Copy selection of SRC planned (for -n and the items
 // left out), pasted into the host folder and reported. The paste's callback feeds the bar,
 // keeps existing files unless -f, hears of failed items and stops between files on Ctrl-C.
+#include <kelvo/DiscSectors.h>
 #include <kelvo/FCutCopyParams.h>
+#include <kelvo/FPendingFile.h>
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
@@ -11,6 +13,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +24,12 @@
 #include "Format.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
+#include "OwnedText.h"
 #include "PathArgs.h"
 #include "Patterns.h"
 #include "Progress.h"
+#include "RescueMap.h"
+#include "Salvage.h"
 #include "SamplerPlace.h"
 #include "UnreadFolders.h"
 
@@ -43,6 +50,7 @@ struct Item {
   int error = 0;        // the host's error when it failed
   int64_t size = 0;     // a file's bytes
   Kelvo::FString destination;
+  std::vector<ByteRange> mapLost;  // the bytes the rescue map says are lost; not pasted then
 };
 
 struct Gathering {
@@ -136,6 +144,8 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
     planned.exists = false;
   }
   if (planned.exists && !run->replace) return FCutCopyParams::kAnswerKeep;
+  // The image holds zeros where the map says the copy lost sectors: not the file's bytes.
+  if (!planned.mapLost.empty()) return FCutCopyParams::kAnswerSkip;
   if (!planned.folder && !planned.leftOut) run->pending = planned.size;
   return FCutCopyParams::kAnswerProceed;
 }
@@ -247,6 +257,67 @@ void ReportFailure(Session& session, const Item& item, const std::string& source
                (stopping ? " (stopped: nothing more can be written there)" : ""));
 }
 
+Kelvo::FString SourceOf(const FCutCopyParams& selection, const Item& item) {
+  Kelvo::FString source(selection.GetSource());
+  source += item.name.c_str();
+  return source;
+}
+
+// Notes the bytes of each file to be written that the rescue map says are lost.
+void NoteMapLoss(const FCutCopyParams& selection, bool replace, Salvage* salvage,
+                 std::vector<Item>* items) {
+  for (Item& item : *items) {
+    if (Writes(item, replace) && !item.blocked) {
+      salvage->MapLoss(SourceOf(selection, item), &item.mapLost);
+    }
+  }
+}
+
+// Writes a file the paste could not read whole with what can be read of it; false when that
+// cannot be done either. Its lost bytes are named, and kept for the report.
+bool SalvageItem(Session& session, Salvage* salvage, const FCutCopyParams& selection,
+                 const Item& item, bool replace, const std::string& shown, std::string* report) {
+  std::vector<ByteRange> lost;
+  if (!salvage->Write(SourceOf(selection, item), item.destination, replace, &lost)) return false;
+  if (lost.empty()) return true;
+  const std::string ranges = RangesText(lost);
+  session.Fail("salvaged with bytes " + ranges + " lost (zeros)", shown);
+  *report += shown + ": bytes " + ranges + " lost\n";
+  return true;
+}
+
+// The list of salvaged files and their lost bytes, written whole into `text`.
+void WriteReport(Session& session, const std::string& text, const std::string& report) {
+  Kelvo::FString path;
+  if (!ResolvePath(session, text, &path, Images::kFiles) || !RequireHostPath(session, text, path)) {
+    return;
+  }
+  std::unique_ptr<Kelvo::FPendingFile> file(Kelvo::FPendingFile::Begin(path, true));
+  if (file == nullptr || !file->Write(report.data(), report.size()) || !file->Commit()) {
+    session.FailBecause("cannot write the report " + text, errno);
+  }
+}
+
+// Reads the rescue map of the disc that `source` lies on; false after an error line.
+bool LoadSourceMap(Session& session, const std::string& text, const Kelvo::FString& source,
+                   std::unique_ptr<RescueMap>* map) {
+  const char* drive = source.GetDrive();
+  const int64_t sectors = source.IsDruxPath() && drive != nullptr && std::strlen(drive) >= 6
+                              ? Kelvo::DiscSectorCount(drive[5])
+                              : -1;
+  if (sectors <= 0 || sectors > int64_t(UINT32_MAX)) {
+    session.Fail("a map belongs to a disc; not one", TakeText(source.GetPath(true, true)));
+    return false;
+  }
+  map->reset(new RescueMap(uint32_t(sectors)));
+  std::string why;
+  if (!LoadRescueMap(text, map->get(), &why)) {
+    session.Fail("cannot use the map (" + why + ")", text);
+    return false;
+  }
+  return true;
+}
+
 // The two ends of an extraction, resolved from SRC and DEST.
 struct Ends {
   std::string sourceText;  // SRC and DEST as given, for the messages
@@ -287,9 +358,13 @@ bool ResolveDestination(Session& session, Ends* ends) {
   return true;
 }
 
-// Both operands; false, with the status to end with, when either cannot be used or -p is
-// given for one file.
+// Both operands; false, with the status to end with, when either cannot be used, -p is given
+// for one file or --report without --salvage.
 bool Resolve(Session& session, const CommandArgs& args, Ends* ends, int* status) {
+  if (args.Value('r') != nullptr && !args.Has('s')) {
+    *status = UsageError(session, "--report lists what --salvage wrote: give both");
+    return false;
+  }
   ends->sourceText = args.operands[0];
   ends->destinationText = args.operands[1];
   if (!ResolveSource(session, ends)) {
@@ -339,6 +414,8 @@ int GatherSelection(Ends* ends, NamePatterns* chooser) {
 struct Planned {
   FCutCopyParams* selection = nullptr;  // the source's own
   std::vector<Item> items;
+  std::unique_ptr<RescueMap> map;    // --map's, or null
+  std::unique_ptr<Salvage> salvage;  // reads the files --salvage writes, over the map
 };
 
 // Gathers and plans what -p (the patterns, or null) chooses; false, after the error lines,
@@ -362,6 +439,20 @@ bool Plan(Session& session, const std::string* patterns, Ends* ends, Planned* pl
     return false;
   }
   plan->items = PlanItems(*plan->selection, ends->target);
+  return true;
+}
+
+// Reads --map (MAPFILE, or null) and notes the bytes it says each file to be written lost;
+// false after an error line.
+bool PlanMapLoss(Session& session, const std::string* mapText, bool replace, const Ends& ends,
+                 Planned* plan) {
+  if (mapText != nullptr && !LoadSourceMap(session, *mapText, ends.source, &plan->map)) {
+    return false;
+  }
+  plan->salvage.reset(new Salvage(plan->map.get()));
+  if (plan->map != nullptr) {
+    NoteMapLoss(*plan->selection, replace, plan->salvage.get(), &plan->items);
+  }
   return true;
 }
 
@@ -392,56 +483,82 @@ bool Paste(Session& session, bool replace, Ends* ends, Planned* plan, Pasted* pa
 }
 
 // How an item is named as a source in the messages.
-std::string SourceOf(const Ends& ends, const Item& item) {
+std::string ShownSource(const Ends& ends, const Item& item) {
   return ends.single ? ends.sourceText : JoinForDisplay(ends.sourceText, item.name);
 }
 
+// What a paste wrote and kept, and the report of what --salvage wrote.
+struct Tally {
+  int files = 0;
+  int kept = 0;
+  int64_t bytes = 0;
+  std::string report;
+};
+
 // The summary line of a paste: the files written, and those kept when there are any.
-void PrintExtracted(FILE* out, const std::string& destinationText, int files, int64_t bytes,
-                    int kept) {
-  PrintCount(out, "extracted", files, bytes, destinationText);
-  if (kept > 0) {
-    std::fprintf(out, "; kept %d existing %s (-f replaces them)", kept,
-                 kept == 1 ? "file" : "files");
+void PrintExtracted(FILE* out, const std::string& destinationText, const Tally& tally) {
+  PrintCount(out, "extracted", tally.files, tally.bytes, destinationText);
+  if (tally.kept > 0) {
+    std::fprintf(out, "; kept %d existing %s (-f replaces them)", tally.kept,
+                 tally.kept == 1 ? "file" : "files");
   }
   std::fprintf(out, "\n");
 }
 
-// What the paste did: a line for each item that failed or was kept from its place, then the
-// unread folders, an interruption, and the summary with the files written and kept.
-void ReportPaste(Session& session, bool replace, const Ends& ends, const Planned& plan,
+// One item the paste asked about: named when it failed, was kept from its place or lost bytes
+// in the map, written anyway with --salvage, and counted. `stopping`: the paste stopped at it.
+void ReportItem(Session& session, const CommandArgs& args, const Ends& ends, const Planned& plan,
+                const Item& item, bool stopping, Tally* tally) {
+  const bool replace = args.Has('f');
+  const bool salvaging = args.Has('s');
+  const std::string shown = ShownSource(ends, item);
+  if (!item.mapLost.empty() && !salvaging) {
+    session.Fail("not extracted: bytes " + RangesText(item.mapLost) + " lost in the map", shown);
+    return;
+  }
+  // A file the paste could not read whole, or one the map says is not: the rest of it.
+  if ((item.failed || !item.mapLost.empty()) && !item.folder && salvaging &&
+      !FailsEveryLater(item.error) &&
+      SalvageItem(session, plan.salvage.get(), *plan.selection, item, replace, shown,
+                  &tally->report)) {
+    ++tally->files;
+    tally->bytes += item.size;
+  } else if (item.failed) {
+    ReportFailure(session, item, shown, ends.destinationText, ends.target, stopping);
+  } else if (item.blocked) {
+    session.Fail(BlockedReason(replace), JoinForDisplay(ends.destinationText, item.name));
+  } else if (!item.folder && !item.leftOut) {
+    if (item.exists && !replace) {
+      ++tally->kept;
+    } else {
+      ++tally->files;
+      tally->bytes += item.size;
+    }
+  }
+}
+
+// What the paste did: each item it asked about, then the unread folders, the --report file,
+// an interruption, and the summary.
+void ReportPaste(Session& session, const CommandArgs& args, const Ends& ends, const Planned& plan,
                  const Pasted& pasted) {
-  int files = 0;
-  int kept = 0;
-  int64_t bytes = 0;
+  Tally tally;
   for (int i = 0; i < pasted.asked; ++i) {
     const Item& item = plan.items[size_t(i)];
     if (item.unread) continue;
-    if (item.failed) {
-      ReportFailure(session, item, SourceOf(ends, item), ends.destinationText, ends.target,
-                    pasted.full && i == pasted.asked - 1);
-    } else if (item.blocked) {
-      session.Fail(BlockedReason(replace), JoinForDisplay(ends.destinationText, item.name));
-    } else if (!item.folder && !item.leftOut) {
-      if (item.exists && !replace) {
-        ++kept;
-      } else {
-        ++files;
-        bytes += item.size;
-      }
-    }
+    ReportItem(session, args, ends, plan, item, pasted.full && i == pasted.asked - 1, &tally);
   }
   ReportUnread(session, ends.sourceText, plan.selection);
-  if (!pasted.whole && !pasted.full) session.Fail("interrupted", ends.sourceText);
-  if (!session.options.quiet) {
-    PrintExtracted(session.Out(), ends.destinationText, files, bytes, kept);
+  if (const std::string* reportText = args.Value('r')) {
+    WriteReport(session, *reportText, tally.report);
   }
+  if (!pasted.whole && !pasted.full) session.Fail("interrupted", ends.sourceText);
+  if (!session.options.quiet) PrintExtracted(session.Out(), ends.destinationText, tally);
 }
 
 // The items whose names lead outside DEST, and the volumes that no selection can hold.
 void ReportLeftOut(Session& session, const Ends& ends, const std::vector<Item>& items) {
   for (const Item& item : items) {
-    if (item.leftOut) session.Fail(kLeftOut, SourceOf(ends, item));
+    if (item.leftOut) session.Fail(kLeftOut, ShownSource(ends, item));
   }
   if (ends.place.disc != nullptr) ReportUnlistedVolumes(session, ends.sourceText, ends.place);
 }
@@ -451,16 +568,19 @@ int Run(Session& session, const CommandArgs& args) {
   if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
   Ends ends;
   if (!Resolve(session, args, &ends, &status)) return status;
-  Planned plan;
-  if (!Plan(session, args.Value('p'), &ends, &plan)) return session.Status();
   const bool replace = args.Has('f');
+  Planned plan;
+  if (!Plan(session, args.Value('p'), &ends, &plan) ||
+      !PlanMapLoss(session, args.Value('m'), replace, ends, &plan)) {
+    return session.Status();
+  }
   if (args.Has('n')) {
     DryRun(session, plan.items, ends.destinationText, replace);
     ReportUnread(session, ends.sourceText, plan.selection);
   } else {
     Pasted pasted;
     if (!Paste(session, replace, &ends, &plan, &pasted)) return session.Status();
-    ReportPaste(session, replace, ends, plan, pasted);
+    ReportPaste(session, args, ends, plan, pasted);
   }
   ReportLeftOut(session, ends, plan.items);
   return session.Status();
@@ -471,7 +591,7 @@ int Run(Session& session, const CommandArgs& args) {
 extern const CommandInfo kExtractCommand = {
     "extract",
     "copy a disc, partition, volume or file into a host folder",
-    "kelvo extract [-p PATTERNS] [-n] [-f] SRC DEST",
+    "kelvo extract [-p PATTERNS] [-n] [-f] [--salvage [--report FILE]] [--map MAPFILE] SRC DEST",
     "Copies SRC into the host folder DEST, which is made when missing: a whole disc\n"
     "(an image, or /DRUX_D/) as DEST/A/VOLUME/NAME.S, a partition as DEST/VOLUME/...,\n"
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
@@ -488,10 +608,18 @@ extern const CommandInfo kExtractCommand = {
     "               files starting with K, \"C?.S;*.P\" C3.S, C4.S and the programs.\n"
     "  -n           print what would be written, and write nothing\n"
     "  -f           replace existing files, and empty folders where files go;\n"
-    "               without it they are kept\n",
-    "nf",
-    "p",
+    "               without it they are kept\n"
+    "  --salvage    write a file that cannot be read whole anyway: every byte that\n"
+    "               can be read in its place, zeros for the rest; each such file is\n"
+    "               named on the error stream with the bytes lost (exit status 1)\n"
+    "  --report FILE  with --salvage, also write that list into FILE\n"
+    "  --map MAPFILE  the GNU ddrescue mapfile SRC's image was copied with (as kelvo\n"
+    "               image keeps it): a file over sectors it does not call good is not\n"
+    "               whole, and is named; with --salvage it is written with zeros there\n",
+    "nfs",
+    "prm",
     Run,
+    "salvage=s report=r map=m",
 };
 
 }  // namespace KelvoTool

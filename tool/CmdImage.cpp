@@ -9,57 +9,23 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#ifndef _WIN32
-#include <filesystem>
-#endif
 
+#include "ByteRanges.h"
 #include "Commands.h"
 #include "DiscCopy.h"
 #include "Format.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
 #include "PathArgs.h"
+#include "SourceDrive.h"
 
 namespace KelvoTool {
 
 namespace {
 
-// The drive letter of "D:" (either case), else '\0'.
-char DriveLetterText(const std::string& text) {
-  if (text.size() != 2 || text[1] != ':') return '\0';
-  const char c = text[0];
-  if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
-  return c >= 'A' && c <= 'Z' ? c : '\0';
-}
-
 // Reads of a drive: 64 KiB, which every drive takes in one command; of an image: 1 MiB.
 constexpr uint32_t kDriveRunSectors = 32;
 constexpr uint32_t kImageRunSectors = 512;
-
-// The drive that holds SOURCE: a drive letter, a block device put into a new CD-ROM drive, or
-// an image put into one; `isImage` tells the last. '\0' after an error line.
-char SourceDrive(Session& session, const std::string& text, bool* isImage) {
-  *isImage = false;
-  if (const char letter = DriveLetterText(text)) return letter;
-#ifndef _WIN32
-  std::error_code error;
-  if (std::filesystem::is_block_file(text, error)) {
-    std::string reason;
-    const char letter = session.drives.AddOpticalDrive(text, &reason);
-    if (letter == '\0') session.Fail("cannot use the drive (" + reason + ")", text);
-    return letter;
-  }
-#endif
-  Kelvo::FString path;
-  if (!ResolvePath(session, text, &path, Images::kDiscs)) return '\0';
-  const char* drive = path.GetDrive();
-  if (!path.IsDruxPath() || drive == nullptr || std::string(drive).size() < 6) {
-    session.Fail("not a drive, a device or a disc image", text);
-    return '\0';
-  }
-  *isImage = true;
-  return drive[5];
-}
 
 bool ParseRetries(const std::string& text, int* out) {
   char* end = nullptr;
@@ -71,28 +37,11 @@ bool ParseRetries(const std::string& text, int* out) {
 
 // The bytes of a file's sectors that are not good, as "0-8191, 16384-20000".
 std::string LostBytes(const CopiedPlace& place, const RescueMap& map) {
-  std::string ranges;
-  uint64_t at = 0;
-  int64_t lostFrom = -1;
-  auto close = [&](uint64_t end) {
-    if (lostFrom < 0) return;
-    if (!ranges.empty()) ranges += ", ";
-    ranges += std::to_string(lostFrom) + "-" + std::to_string(end - 1);
-    lostFrom = -1;
-  };
-  for (const Kelvo::DruxSectorRun& run : place.runs) {
-    for (uint32_t s = run.first; s < run.first + run.count; ++s) {
-      const uint64_t end = std::min<uint64_t>(at + RescueMap::kSectorBytes, place.bytes);
-      const bool good = s < map.Sectors() && map.State(s) == SectorState::kGood;
-      if (!good && lostFrom < 0) lostFrom = int64_t(at);
-      if (good) close(at);
-      at = end;
-    }
-  }
-  close(at);
-  if (!place.whole && at < place.bytes) {
-    if (!ranges.empty()) ranges += ", ";
-    ranges += std::to_string(at) + "-" + std::to_string(place.bytes - 1) + " (chain broken)";
+  std::string ranges = RangesText(LostByteRanges(place.runs, place.bytes, [&](uint32_t s) {
+    return s >= map.Sectors() || map.State(s) != SectorState::kGood;
+  }));
+  if (!place.whole && BytesInRuns(place.runs, place.bytes) < place.bytes) {
+    ranges += " (chain broken)";
   }
   return ranges;
 }

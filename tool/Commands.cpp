@@ -20,6 +20,8 @@ const CommandInfo* const kCommands[] = {
     &kExtractCommand,
     &kMkdiscCommand,
     &kImageCommand,
+    &kCheckCommand,
+    &kConvertCommand,
 #ifdef KELVO_TOOL_MOUNT
     // FUSE serves the mounts: built only where it was found, never on Windows.
     &kMountCommand,

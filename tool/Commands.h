@@ -34,6 +34,8 @@ extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
 extern const CommandInfo kHelpCommand;
 extern const CommandInfo kImageCommand;
+extern const CommandInfo kCheckCommand;
+extern const CommandInfo kConvertCommand;
 #ifdef KELVO_TOOL_MOUNT
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;

@@ -14,18 +14,25 @@ int DriveCode(char letter) {
   return letter >= 'A' && letter <= 'Z' ? letter : -1;
 }
 
-}  // namespace
-
-int64_t DiscSectorCount(char letter) {
+// The start of track descriptor `index` (0 for the first track, one past the last for the
+// lead-out) of the disc in `letter`; -1 when there is no readable table of contents.
+int64_t TrackStart(char letter, int index) {
   const int drive = DriveCode(letter);
   uint8_t toc[kTocResponseBytes];
   if (drive < 0 || !DruxDisc(drive).ReadToc(toc)) return -1;
-  // The lead-out follows the descriptors of tracks toc[2] .. toc[3]; its LBA is the size.
+  // Descriptors of tracks toc[2] .. toc[3], then the lead-out's, 8 bytes each with the LBA last.
   if (toc[2] < 1 || toc[3] < toc[2] || toc[3] > 99) return -1;
-  const uint8_t* leadOut = toc + 4 + 8 * size_t(toc[3] - toc[2] + 1);
-  return int64_t(uint32_t(leadOut[4]) << 24 | uint32_t(leadOut[5]) << 16 |
-                 uint32_t(leadOut[6]) << 8 | uint32_t(leadOut[7]));
+  const int tracks = toc[3] - toc[2] + 1;
+  const uint8_t* descriptor = toc + 4 + 8 * size_t(index < tracks ? index : tracks);
+  return int64_t(uint32_t(descriptor[4]) << 24 | uint32_t(descriptor[5]) << 16 |
+                 uint32_t(descriptor[6]) << 8 | uint32_t(descriptor[7]));
 }
+
+}  // namespace
+
+int64_t DiscSectorCount(char letter) { return TrackStart(letter, 99); }
+
+int64_t DiscDataSectorCount(char letter) { return TrackStart(letter, 1); }
 
 bool ReadDiscSectors(char letter, uint32_t first, uint32_t count, void* out) {
   const int drive = DriveCode(letter);

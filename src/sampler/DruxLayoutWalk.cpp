@@ -64,7 +64,8 @@ class Walk {
     return sector < m_sectorCount && m_read(m_context, sector, out);
   }
   void Report(DruxUse use, int partition, int volume, int entry, const std::string& name,
-              uint32_t bytes, const std::vector<DruxSectorRun>& runs, bool whole) {
+              uint32_t bytes, const std::vector<DruxSectorRun>& runs, bool whole,
+              uint32_t blocks = 0, DruxChainEnd chainEnd = DruxChainEnd::kNone) {
     DruxPlace place;
     std::memset(&place, 0, sizeof place);
     place.use = use;
@@ -76,15 +77,17 @@ class Walk {
     place.runs = runs.data();
     place.runCount = int(runs.size());
     place.whole = whole;
+    place.chainEnd = chainEnd;
+    place.blocks = blocks;
     m_report(m_context, place);
   }
   bool ReadPartitions();
   void ReadChainTables();
   void ReadDirectories();
   void ReportFiles(const Directory& directory);
-  // The block after `block` in partition `p`'s chain; -1 when its entry cannot be read or
-  // leads out of the partition.
-  int32_t Next(const Partition& p, uint32_t block) const;
+  // The block after `block` in partition `p`'s chain; -1, with `end` saying why, when its
+  // entry cannot be read or leads out of the partition.
+  int32_t Next(const Partition& p, uint32_t block, DruxChainEnd* end) const;
 
   uint32_t m_sectorCount;
   DruxSectorReader m_read;
@@ -105,7 +108,8 @@ bool Walk::ReadPartitions() {
     const uint16_t blocks = DruxLayout::LoadU16(header.bytes.data() + DruxLayout::kPartSize);
     if (k == 0 && blocks == 0) return false;
     // The header that ends the run is reported too: a copy needs it to end its run as well.
-    Report(DruxUse::kPartitionHeader, k, -1, -1, Letter(k), 0, {{start, 1}}, header.good[0]);
+    Report(DruxUse::kPartitionHeader, k, -1, -1, Letter(k), 0, {{start, 1}}, header.good[0],
+           blocks);
     if (!header.good[0] || blocks == 0) break;
     m_partitions.push_back(Partition{start, blocks, std::move(header)});
     start += kPerBlock * uint32_t(blocks);
@@ -126,7 +130,7 @@ void Walk::ReadChainTables() {
     }
     p.table = std::move(table);
     Report(DruxUse::kChainTable, int(k), -1, -1, Letter(int(k)), 0, {{p.start, count}},
-           p.table.Whole());
+           p.table.Whole(), p.blocks);
   }
 }
 
@@ -137,12 +141,17 @@ void Walk::ReadDirectories() {
       const uint8_t* entry = VolumeEntryAt(p.table.bytes.data(), v);
       if (entry[DruxLayout::kVolInUse] == 0) continue;
       const uint16_t block = DruxLayout::LoadU16(entry + DruxLayout::kVolDirBlock);
-      // Block 0 holds the header; a block past the partition is no directory of it.
-      if (block == 0 || block >= p.blocks) continue;
       Directory directory;
       directory.partition = int(k);
       directory.volume = v;
       directory.name = Letter(int(k)) + "/" + DecodedName(entry + DruxLayout::kVolName).text;
+      // Block 0 holds the header; a block past the partition is no directory of it: the
+      // volume is named, with nothing to read.
+      if (block == 0 || block >= p.blocks) {
+        Report(DruxUse::kDirectory, int(k), v, -1, directory.name, 0, {}, false, 0,
+               DruxChainEnd::kOutside);
+        continue;
+      }
       const uint32_t first = p.start + kPerBlock * uint32_t(block);
       for (uint32_t s = 0; s < kPerBlock; ++s) {
         directory.block.good[s] =
@@ -155,11 +164,18 @@ void Walk::ReadDirectories() {
   }
 }
 
-int32_t Walk::Next(const Partition& p, uint32_t block) const {
+int32_t Walk::Next(const Partition& p, uint32_t block, DruxChainEnd* end) const {
   const size_t at = DruxLayout::kPartChainTable + 2 * size_t(block);
-  if (!p.table.Covers(at, 2)) return -1;
+  if (!p.table.Covers(at, 2)) {
+    *end = DruxChainEnd::kUnreadable;
+    return -1;
+  }
   const uint16_t next = DruxLayout::LoadU16(p.table.bytes.data() + at);
-  return next == 0 || next >= p.blocks ? -1 : next;
+  if (next == 0 || next >= p.blocks) {
+    *end = DruxChainEnd::kOutside;
+    return -1;
+  }
+  return next;
 }
 
 void Walk::ReportFiles(const Directory& directory) {
@@ -178,20 +194,33 @@ void Walk::ReportFiles(const Directory& directory) {
     const uint32_t blocks = (size + kDruxBlockSize - 1) / kDruxBlockSize;
     std::vector<DruxSectorRun> runs;
     bool whole = true;
+    DruxChainEnd end = DruxChainEnd::kNone;
+    // Blocks this file reached already: a chain that comes back to one loops for ever.
+    std::vector<bool> used(p.blocks, false);
+    uint32_t reached = 0;
     int32_t block = DruxLayout::LoadU16(entry + DruxLayout::kEntFirstBlock);
     if (block == 0 || block >= p.blocks) block = -1;
     for (uint32_t i = 0; i < blocks; ++i) {
-      if (i > 0 && block >= 0) block = Next(p, uint32_t(block));
+      if (i > 0 && block >= 0) block = Next(p, uint32_t(block), &end);
+      if (block >= 0 && used[size_t(block)]) {
+        block = -1;
+        end = DruxChainEnd::kLoop;
+      }
       if (block < 0) {
+        // Only the first block has no reason yet: the entry itself names no block of ours.
+        if (end == DruxChainEnd::kNone) end = DruxChainEnd::kOutside;
         whole = false;
         break;
       }
+      used[size_t(block)] = true;
+      ++reached;
       const uint32_t first = p.start + kPerBlock * uint32_t(block);
       const uint32_t left = size - i * kDruxBlockSize;
       uint32_t count =
           left >= kDruxBlockSize ? kPerBlock : (left + kSectorBytes - 1) / kSectorBytes;
       if (first >= m_sectorCount || count > m_sectorCount - first) {
         whole = false;
+        end = DruxChainEnd::kOffDisc;
         if (first >= m_sectorCount) break;
         count = m_sectorCount - first;
       }
@@ -201,7 +230,8 @@ void Walk::ReportFiles(const Directory& directory) {
         runs.push_back(DruxSectorRun{first, count});
       }
     }
-    Report(DruxUse::kFile, directory.partition, directory.volume, j, name, size, runs, whole);
+    Report(DruxUse::kFile, directory.partition, directory.volume, j, name, size, runs, whole,
+           reached, end);
   }
 }
 

@@ -22,31 +22,6 @@ namespace {
 
 constexpr uint32_t kSector = 2048;
 
-// The files of the disc, in Build's order.
-enum FileIndex { kKick, kSnare, kKit, kPad, kC3 };
-
-// Partition A of 200 blocks, so that its chain table runs on into a second sector (PAD's
-// chain among it); partition B with room to spare.
-KelvoDisc::Disc RescueDisc() {
-  KelvoDisc::Partition a;
-  a.sizeBlocks = 200;
-  a.volumes.push_back(KelvoDisc::Volume("DRUMS",
-                                        {KelvoDisc::File("KICK", 'S', PatternBytes(30000, 1)),
-                                         KelvoDisc::File("SNARE", 'S', PatternBytes(16484, 2)),
-                                         KelvoDisc::File("KIT", 'P', PatternBytes(640, 3))},
-                                        0));
-  a.volumes.push_back(
-      KelvoDisc::Volume("LONG", {KelvoDisc::File("PAD", 'S', PatternBytes(150 * 8192, 4))}, 1));
-  KelvoDisc::Partition b;
-  b.sizeBlocks = 40;
-  b.volumes.push_back(
-      KelvoDisc::Volume("PIANO", {KelvoDisc::File("C3", 'S', PatternBytes(20000, 5))}, 0));
-  KelvoDisc::Disc disc;
-  disc.partitions = {a, b};
-  disc.label = KelvoDisc::Name("RESCUE");
-  return disc;
-}
-
 // The sectors of file `index`, in file order.
 std::vector<uint32_t> FileSectors(const KelvoDisc::Image& image, const KelvoDisc::Disc& disc,
                                   int index) {

@@ -165,105 +165,147 @@ bool TakeSource(Session& session, const std::string& text, bool recursive, Sourc
   return true;
 }
 
-void CopyOne(Session& session, const Source& source, const Kelvo::FString& target,
-             const std::string& targetText, CopyRun* run) {
-  if (source.folder) {
-    if (target.isFile() || (target.Exists() && !IsHostFolder(target))) {
-      session.Fail("not a folder", targetText);
-      return;
-    }
-    const std::string from = TakeText(source.path.GetPath(false, false));
-    if (TakeText(target.GetPath(false, false)).compare(0, from.size(), from) == 0) {
-      session.Fail("cannot copy a folder into its own tree", source.text);
-      return;
-    }
-    const int failuresBefore = run->failures;
-    errno = 0;
-    const bool whole = source.path.Copy2(target, &run->info);
-    const int error = errno;
-    run->EndOfEntry();
-    // Each failed entry was named with its reason as it failed; a copy that failed before any
-    // entry (its destination folder could not be made) is named here.
-    if (run->stopped) {
-      session.Fail("interrupted", source.text);
-    } else if (!whole) {
-      // The folders the copy's walk could not read are named one by one, as failed entries
-      // were when they failed; a copy that failed in neither way is named here.
-      const bool unread = ReportUnreadFoldersOf(session, source.text, source.path);
-      if (!unread && run->failures == failuresBefore) {
-        session.FailBecause("cannot copy every entry of " + source.text + " to " + targetText,
-                            error);
-        run->full = FailsEveryLater(error);
-      }
-    }
+// Copies the folder tree SRC to `target`. Each failed entry was named with its reason as it
+// failed; the interruption, the folders the walk could not read and a copy that failed before
+// any entry (its destination folder could not be made) are named here.
+void CopyTree(Session& session, const Source& source, const Kelvo::FString& target,
+              const std::string& targetText, CopyRun* run) {
+  if (target.isFile() || (target.Exists() && !IsHostFolder(target))) {
+    session.Fail("not a folder", targetText);
     return;
   }
+  const std::string from = TakeText(source.path.GetPath(false, false));
+  if (TakeText(target.GetPath(false, false)).compare(0, from.size(), from) == 0) {
+    session.Fail("cannot copy a folder into its own tree", source.text);
+    return;
+  }
+  const int failuresBefore = run->failures;
+  errno = 0;
+  const bool whole = source.path.Copy2(target, &run->info);
+  const int error = errno;
+  run->EndOfEntry();
+  if (run->stopped) {
+    session.Fail("interrupted", source.text);
+    return;
+  }
+  if (whole) return;
+  const bool unread = ReportUnreadFoldersOf(session, source.text, source.path);
+  if (unread || run->failures != failuresBefore) return;
+  session.FailBecause("cannot copy every entry of " + source.text + " to " + targetText, error);
+  run->full = FailsEveryLater(error);
+}
+
+// Whether the file may be written at `target`: nothing is there, or with -f a file that is not
+// read-only. False after an error line.
+bool MayWriteFile(Session& session, const Kelvo::FString& target, const std::string& targetText,
+                  bool replace) {
   if (IsHostFolder(target)) {
     session.Fail("a folder is in the way", targetText);
-    return;
+    return false;
   }
+  if (!target.Exists()) return true;
+  if (!replace) {
+    session.Fail("already exists (use -f to replace it)", targetText);
+    return false;
+  }
+  Kelvo::FStat status;
+  if (target.Stat(&status) != nullptr && status.IsRDOnly()) {
+    session.Fail("read-only, not replaced", targetText);
+    return false;
+  }
+  return true;
+}
+
+// Copies the file SRC to `target`, naming a failure with its reason.
+void CopyFileTo(Session& session, const Source& source, const Kelvo::FString& target,
+                const std::string& targetText, CopyRun* run) {
   const std::string hostTarget = HostText(session, target);
   if (!run->written->NotYet(session, hostTarget, targetText)) return;
-  if (target.Exists()) {
-    Kelvo::FStat status;
-    if (!run->replace) {
-      session.Fail("already exists (use -f to replace it)", targetText);
-      return;
-    }
-    if (target.Stat(&status) != nullptr && status.IsRDOnly()) {
-      session.Fail("read-only, not replaced", targetText);
-      return;
-    }
-  }
+  if (!MayWriteFile(session, target, targetText, run->replace)) return;
   const int64_t size = SizeForProgress(source.path);
   const bool existed = target.Exists();
   errno = 0;
   run->pending = size;
-  if (!source.path.Copy2(target, &run->info)) {
-    const int error = errno;
-    run->pending = 0;
-    run->advanced = 0;
-    if (run->stopped) {
-      session.Fail("interrupted", source.text);
-      return;
-    }
-    ReportCopyFailure(session, source.text, targetText, target, error, existed, run->more);
-    run->full = FailsEveryLater(error);
+  if (source.path.Copy2(target, &run->info)) {
+    run->EndOfEntry();
+    run->written->Add(hostTarget, source.text);
     return;
   }
-  run->EndOfEntry();
-  run->written->Add(hostTarget, source.text);
+  const int error = errno;
+  run->pending = 0;
+  run->advanced = 0;
+  if (run->stopped) {
+    session.Fail("interrupted", source.text);
+    return;
+  }
+  ReportCopyFailure(session, source.text, targetText, target, error, existed, run->more);
+  run->full = FailsEveryLater(error);
+}
+
+// DST, a host path; whether the sources go into it as a folder. False after an error line.
+bool ResolveDestination(Session& session, const CommandArgs& args, Kelvo::FString* destination,
+                        bool* intoFolder) {
+  const std::string& destinationText = args.operands.back();
+  // A place inside an image is one on its disc, which is read-only.
+  if (!ResolvePath(session, destinationText, destination, Images::kInsideDiscs) ||
+      !RequireHostPath(session, destinationText, *destination)) {
+    return false;
+  }
+  *intoFolder = IsHostFolder(*destination) || !destination->isFile();
+  if (args.operands.size() > 2 && !*intoFolder) {
+    session.Fail("not a folder", destinationText);
+    return false;
+  }
+  return true;
+}
+
+// Every SRC checked first, and measured into `total` when a bar is drawn (measuring walks
+// every tree once more): the ones that can be copied. Images are put into drives for one
+// source at a time, so any number of them fit.
+std::vector<std::string> CheckSources(Session& session, const CommandArgs& args, bool drawn,
+                                      int64_t* total) {
+  std::vector<std::string> sources;
+  for (size_t i = 0; i + 1 < args.operands.size(); ++i) {
+    Source source;
+    if (TakeSource(session, args.operands[i], args.Has('r'), &source)) {
+      sources.push_back(args.operands[i]);
+      *total += drawn ? SizeForProgress(source.path) : 0;
+    }
+    session.drives.ReleaseImages();
+  }
+  return sources;
+}
+
+// Copies the source named `text` to DST, or into it under its own name.
+void CopySource(Session& session, const std::string& text, const Kelvo::FString& destination,
+                const std::string& destinationText, bool intoFolder, bool recursive, CopyRun* run) {
+  Source source;
+  if (!TakeSource(session, text, recursive, &source)) return;
+  Kelvo::FString target(destination);
+  std::string targetText = destinationText;
+  const std::string name = LastComponent(source.path);
+  if (intoFolder && !name.empty()) {
+    target += (source.folder ? name + "/" : name).c_str();
+    targetText = JoinForDisplay(destinationText, name);
+  } else if (source.folder) {
+    ToFolderForm(&target);
+  }
+  if (source.folder) {
+    CopyTree(session, source, target, targetText, run);
+  } else {
+    CopyFileTo(session, source, target, targetText, run);
+  }
 }
 
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kCpCommand, args, 2, -1, &status)) return status;
-  const std::string& destinationText = args.operands.back();
   Kelvo::FString destination;
-  // A place inside an image is one on its disc, which is read-only.
-  if (!ResolvePath(session, destinationText, &destination, Images::kInsideDiscs)) {
-    return session.Status();
-  }
-  if (!RequireHostPath(session, destinationText, destination)) return session.Status();
-  const bool intoFolder = IsHostFolder(destination) || !destination.isFile();
-  if (args.operands.size() > 2 && !intoFolder) {
-    session.Fail("not a folder", destinationText);
-    return session.Status();
-  }
-
-  // Every source is checked first, and measured when a bar is drawn (measuring walks every tree
-  // once more). Images are put into drives for one source at a time, so any number of them fit.
+  bool intoFolder = false;
+  if (!ResolveDestination(session, args, &destination, &intoFolder)) return session.Status();
   const bool drawn = Progress::WantedOn(session.Err(), session.options.quiet);
-  std::vector<std::string> sources;
   int64_t total = 0;
-  for (size_t i = 0; i + 1 < args.operands.size(); ++i) {
-    Source source;
-    if (TakeSource(session, args.operands[i], args.Has('r'), &source)) {
-      sources.push_back(args.operands[i]);
-      total += drawn ? SizeForProgress(source.path) : 0;
-    }
-    session.drives.ReleaseImages();
-  }
+  const std::vector<std::string> sources = CheckSources(session, args, drawn, &total);
   Progress progress(session.Err(), drawn, total);
   session.ShowBar(&progress);
   CopyRun run;
@@ -282,18 +324,8 @@ int Run(Session& session, const CommandArgs& args) {
       session.Fail("interrupted", sources[i]);
       break;
     }
-    Source source;
-    if (!TakeSource(session, sources[i], args.Has('r'), &source)) continue;
-    Kelvo::FString target(destination);
-    std::string targetText = destinationText;
-    const std::string name = LastComponent(source.path);
-    if (intoFolder && !name.empty()) {
-      target += (source.folder ? name + "/" : name).c_str();
-      targetText = JoinForDisplay(destinationText, name);
-    } else if (source.folder) {
-      ToFolderForm(&target);
-    }
-    CopyOne(session, source, target, targetText, &run);
+    CopySource(session, sources[i], destination, args.operands.back(), intoFolder, args.Has('r'),
+               &run);
     session.drives.ReleaseImages();
   }
   progress.Finish();

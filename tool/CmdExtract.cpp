@@ -1,6 +1,6 @@
-// kelvo extract: a Copy selection of SRC pasted into a host folder, planned first (for -n and
-// the items left out); the paste's callback feeds the bar, keeps existing files unless -f,
-// hears of failed items and stops between files on Ctrl-C.
+// kelvo extract: SRC and DEST resolved, a Copy selection of SRC planned (for -n and the items
+// left out), pasted into the host folder and reported. The paste's callback feeds the bar,
+// keeps existing files unless -f, hears of failed items and stops between files on Ctrl-C.
 #include <kelvo/DiscSectors.h>
 #include <kelvo/FCutCopyParams.h>
 #include <kelvo/FPendingFile.h>
@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -158,8 +159,11 @@ const char* BlockedReason(bool replace) {
                  : "a folder is in the way (-f replaces an empty one)";
 }
 
+// The line for an item that the paste leaves out.
+constexpr char kLeftOut[] = "left out: its name leads outside the destination";
+
 // Where each item goes and what it costs.
-std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& target) {
+std::vector<Item> PlanItems(const FCutCopyParams& selection, const Kelvo::FString& target) {
   std::vector<Item> items;
   for (int i = 0; i < selection.GetCount(); ++i) {
     Item item;
@@ -179,6 +183,13 @@ std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& ta
     items.push_back(item);
   }
   return items;
+}
+
+// The summary's count: "VERB N files (B bytes) into DEST", the line left open.
+void PrintCount(FILE* out, const char* verb, int files, int64_t bytes,
+                const std::string& destinationText) {
+  std::fprintf(out, "%s %d %s (%lld bytes) into %s", verb, files, files == 1 ? "file" : "files",
+               static_cast<long long>(bytes), Printable(destinationText).c_str());
 }
 
 void DryRun(Session& session, const std::vector<Item>& items, const std::string& destinationText,
@@ -204,9 +215,8 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
     }
   }
   if (!session.options.quiet) {
-    std::fprintf(session.Out(), "would extract %d %s (%lld bytes) into %s\n", files,
-                 files == 1 ? "file" : "files", static_cast<long long>(bytes),
-                 Printable(destinationText).c_str());
+    PrintCount(session.Out(), "would extract", files, bytes, destinationText);
+    std::fprintf(session.Out(), "\n");
   }
 }
 
@@ -285,164 +295,273 @@ bool LoadSourceMap(Session& session, const std::string& text, const Kelvo::FStri
   return true;
 }
 
+// The two ends of an extraction, resolved from SRC and DEST.
+struct Ends {
+  std::string sourceText;  // SRC and DEST as given, for the messages
+  std::string destinationText;
+  Kelvo::FString source;  // for one file, its folder once gathered: the selection is the folder's
+  Kelvo::FString target;  // in folder form when it names one
+  SamplerPlace place;     // a sampler source's place on its disc
+  bool single = false;    // one file, named exactly
+  bool caseless = false;  // a sampler disc's names
+};
+
+// SRC: a place on a sampler disc, or a host file or folder that exists.
+bool ResolveSource(Session& session, Ends* ends) {
+  if (!ResolvePath(session, ends->sourceText, &ends->source)) return false;
+  if (ends->source.IsDruxPath()) {
+    if (!LocateSamplerPlace(session, ends->sourceText, ends->source, &ends->place)) return false;
+    ends->single = ends->place.level == SamplerPlace::kFile;
+    ends->caseless = true;
+    return true;
+  }
+  if (!RequireExisting(session, ends->sourceText, ends->source)) return false;
+  ends->single = !IsHostFolder(ends->source);
+  return true;
+}
+
+// DEST: a host folder, made by the paste when missing. A place inside an image is one on its
+// disc, which is read-only.
+bool ResolveDestination(Session& session, Ends* ends) {
+  if (!ResolvePath(session, ends->destinationText, &ends->target, Images::kInsideDiscs) ||
+      !RequireHostPath(session, ends->destinationText, ends->target)) {
+    return false;
+  }
+  if (ends->target.Exists() && !IsHostFolder(ends->target)) {
+    session.Fail("not a folder", ends->destinationText);
+    return false;
+  }
+  if (ends->target.isFile()) ToFolderForm(&ends->target);
+  return true;
+}
+
+// Both operands; false, with the status to end with, when either cannot be used, -p is given
+// for one file or --report without --salvage.
+bool Resolve(Session& session, const CommandArgs& args, Ends* ends, int* status) {
+  if (args.Value('r') != nullptr && !args.Has('s')) {
+    *status = UsageError(session, "--report lists what --salvage wrote: give both");
+    return false;
+  }
+  ends->sourceText = args.operands[0];
+  ends->destinationText = args.operands[1];
+  if (!ResolveSource(session, ends)) {
+    *status = session.Status();
+    return false;
+  }
+  if (ends->single && args.Value('p') != nullptr) {
+    *status = UsageError(session, "-p chooses from a folder, not from a file", ends->sourceText);
+    return false;
+  }
+  if (!ResolveDestination(session, ends)) {
+    *status = session.Status();
+    return false;
+  }
+  return true;
+}
+
+// Each folder whose contents could not be gathered, with the library's reason.
+void ReportUnread(Session& session, const std::string& sourceText,
+                  const FCutCopyParams* selection) {
+  for (int u = 0; selection != nullptr && u < selection->GetUnreadCount(); ++u) {
+    session.Fail(selection->GetUnreadReason(u),
+                 UnreadPlace(sourceText, selection->GetUnreadFolder(u)));
+  }
+}
+
+// Gathers the source's Copy selection: the files `chooser` takes with their folders, or the
+// one file. It only lists; Ctrl-C takes effect at the paste's first item. The files taken.
+int GatherSelection(Ends* ends, NamePatterns* chooser) {
+  Gathering gathering;
+  gathering.single = ends->single;
+  gathering.caseless = ends->caseless;
+  gathering.patterns = chooser;
+  int kind = 0x7;
+  std::string chosen = "*";
+  if (ends->single) {
+    gathering.name = LastComponent(ends->source);
+    chosen = gathering.name;
+    kind = 0x2;
+    ends->source.SetFile(nullptr, true);
+  }
+  ends->source.Copy(kind, chosen.c_str(), Gather, reinterpret_cast<unsigned long>(&gathering));
+  return gathering.files;
+}
+
+// The gathered selection, each of its items planned.
+struct Planned {
+  FCutCopyParams* selection = nullptr;  // the source's own
+  std::vector<Item> items;
+  std::unique_ptr<RescueMap> map;    // --map's, or null
+  std::unique_ptr<Salvage> salvage;  // reads the files --salvage writes, over the map
+};
+
+// Gathers and plans what -p (the patterns, or null) chooses; false, after the error lines,
+// when nothing is there to extract.
+bool Plan(Session& session, const std::string* patterns, Ends* ends, Planned* plan) {
+  NamePatterns chooser(patterns != nullptr ? *patterns : "*");
+  const int files = GatherSelection(ends, &chooser);
+  plan->selection = ends->source.GetCutCopy();
+  if (files == 0 && !chooser.All()) {
+    const std::string hint = chooser.Hint();
+    session.Fail("no file matches the patterns" + (hint.empty() ? "" : " (" + hint + ")"),
+                 ends->sourceText);
+    ReportUnread(session, ends->sourceText, plan->selection);
+    return false;
+  }
+  if (plan->selection == nullptr || plan->selection->GetCount() == 0) {
+    if (plan->selection == nullptr || plan->selection->GetUnreadCount() == 0) {
+      session.Fail("nothing to extract", ends->sourceText);
+    }
+    ReportUnread(session, ends->sourceText, plan->selection);
+    return false;
+  }
+  plan->items = PlanItems(*plan->selection, ends->target);
+  return true;
+}
+
+// Reads --map (MAPFILE, or null) and notes the bytes it says each file to be written lost;
+// false after an error line.
+bool PlanMapLoss(Session& session, const std::string* mapText, bool replace, const Ends& ends,
+                 Planned* plan) {
+  if (mapText != nullptr && !LoadSourceMap(session, *mapText, ends.source, &plan->map)) {
+    return false;
+  }
+  plan->salvage.reset(new Salvage(plan->map.get()));
+  if (plan->map != nullptr) {
+    NoteMapLoss(*plan->selection, replace, plan->salvage.get(), &plan->items);
+  }
+  return true;
+}
+
+// How a paste ended.
+struct Pasted {
+  int asked = 0;       // the items the paste asked about, in the plan's order
+  bool full = false;   // stopped at a failure that every later item would meet
+  bool whole = false;  // ran to its end: neither a failure nor Ctrl-C stopped it
+};
+
+// Makes DEST when missing and pastes the plan into it, with the bar; false, after the error
+// line, when DEST cannot be made.
+bool Paste(Session& session, bool replace, Ends* ends, Planned* plan, Pasted* pasted) {
+  if (!ends->target.Exists() && !ends->target.Create(false)) {
+    session.FailBecause("cannot make the folder " + ends->destinationText, errno);
+    return false;
+  }
+  int64_t total = 0;
+  for (const Item& item : plan->items) total += Writes(item, replace) ? item.size : 0;
+  Progress progress(session.Err(), Progress::WantedOn(session.Err(), session.options.quiet), total);
+  PasteRun run{&plan->items, &progress, plan->selection, replace};
+  plan->selection->SetOptions(plan->selection->GetOptions() | FCutCopyParams::kReportFailures);
+  pasted->whole = ends->source.Paste(ends->target, OnPaste, reinterpret_cast<unsigned long>(&run));
+  progress.Finish();
+  pasted->asked = run.next;
+  pasted->full = run.full;
+  return true;
+}
+
+// How an item is named as a source in the messages.
+std::string ShownSource(const Ends& ends, const Item& item) {
+  return ends.single ? ends.sourceText : JoinForDisplay(ends.sourceText, item.name);
+}
+
+// What a paste wrote and kept, and the report of what --salvage wrote.
+struct Tally {
+  int files = 0;
+  int kept = 0;
+  int64_t bytes = 0;
+  std::string report;
+};
+
+// The summary line of a paste: the files written, and those kept when there are any.
+void PrintExtracted(FILE* out, const std::string& destinationText, const Tally& tally) {
+  PrintCount(out, "extracted", tally.files, tally.bytes, destinationText);
+  if (tally.kept > 0) {
+    std::fprintf(out, "; kept %d existing %s (-f replaces them)", tally.kept,
+                 tally.kept == 1 ? "file" : "files");
+  }
+  std::fprintf(out, "\n");
+}
+
+// One item the paste asked about: named when it failed, was kept from its place or lost bytes
+// in the map, written anyway with --salvage, and counted. `stopping`: the paste stopped at it.
+void ReportItem(Session& session, const CommandArgs& args, const Ends& ends, const Planned& plan,
+                const Item& item, bool stopping, Tally* tally) {
+  const bool replace = args.Has('f');
+  const bool salvaging = args.Has('s');
+  const std::string shown = ShownSource(ends, item);
+  if (!item.mapLost.empty() && !salvaging) {
+    session.Fail("not extracted: bytes " + RangesText(item.mapLost) + " lost in the map", shown);
+    return;
+  }
+  // A file the paste could not read whole, or one the map says is not: the rest of it.
+  if ((item.failed || !item.mapLost.empty()) && !item.folder && salvaging &&
+      !FailsEveryLater(item.error) &&
+      SalvageItem(session, plan.salvage.get(), *plan.selection, item, replace, shown,
+                  &tally->report)) {
+    ++tally->files;
+    tally->bytes += item.size;
+  } else if (item.failed) {
+    ReportFailure(session, item, shown, ends.destinationText, ends.target, stopping);
+  } else if (item.blocked) {
+    session.Fail(BlockedReason(replace), JoinForDisplay(ends.destinationText, item.name));
+  } else if (!item.folder && !item.leftOut) {
+    if (item.exists && !replace) {
+      ++tally->kept;
+    } else {
+      ++tally->files;
+      tally->bytes += item.size;
+    }
+  }
+}
+
+// What the paste did: each item it asked about, then the unread folders, the --report file,
+// an interruption, and the summary.
+void ReportPaste(Session& session, const CommandArgs& args, const Ends& ends, const Planned& plan,
+                 const Pasted& pasted) {
+  Tally tally;
+  for (int i = 0; i < pasted.asked; ++i) {
+    const Item& item = plan.items[size_t(i)];
+    if (item.unread) continue;
+    ReportItem(session, args, ends, plan, item, pasted.full && i == pasted.asked - 1, &tally);
+  }
+  ReportUnread(session, ends.sourceText, plan.selection);
+  if (const std::string* reportText = args.Value('r')) {
+    WriteReport(session, *reportText, tally.report);
+  }
+  if (!pasted.whole && !pasted.full) session.Fail("interrupted", ends.sourceText);
+  if (!session.options.quiet) PrintExtracted(session.Out(), ends.destinationText, tally);
+}
+
+// The items whose names lead outside DEST, and the volumes that no selection can hold.
+void ReportLeftOut(Session& session, const Ends& ends, const std::vector<Item>& items) {
+  for (const Item& item : items) {
+    if (item.leftOut) session.Fail(kLeftOut, ShownSource(ends, item));
+  }
+  if (ends.place.disc != nullptr) {
+    ReportUnlistedVolumes(session, ends.sourceText, ends.place, kLeftOut);
+  }
+}
+
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
-  const std::string& sourceText = args.operands[0];
-  const std::string& destinationText = args.operands[1];
+  Ends ends;
+  if (!Resolve(session, args, &ends, &status)) return status;
   const bool replace = args.Has('f');
-  const bool salvaging = args.Has('s');
-  const std::string* reportText = args.Value('r');
-  if (reportText != nullptr && !salvaging) {
-    return UsageError(session, "--report lists what --salvage wrote: give both");
-  }
-  const std::string* mapText = args.Value('m');
-
-  Kelvo::FString folder;
-  if (!ResolvePath(session, sourceText, &folder)) return session.Status();
-  Gathering gathering;
-  SamplerPlace place;
-  if (folder.IsDruxPath()) {
-    if (!LocateSamplerPlace(session, sourceText, folder, &place)) return session.Status();
-    gathering.single = place.level == SamplerPlace::kFile;
-    gathering.caseless = true;
-  } else {
-    if (!RequireExisting(session, sourceText, folder)) return session.Status();
-    gathering.single = !IsHostFolder(folder);
-  }
-  const std::string* patterns = args.Value('p');
-  if (gathering.single && patterns != nullptr) {
-    return UsageError(session, "-p chooses from a folder, not from a file", sourceText);
-  }
-  Kelvo::FString target;
-  // A place inside an image is one on its disc, which is read-only.
-  if (!ResolvePath(session, destinationText, &target, Images::kInsideDiscs) ||
-      !RequireHostPath(session, destinationText, target)) {
+  Planned plan;
+  if (!Plan(session, args.Value('p'), &ends, &plan) ||
+      !PlanMapLoss(session, args.Value('m'), replace, ends, &plan)) {
     return session.Status();
   }
-  if (target.Exists() && !IsHostFolder(target)) {
-    session.Fail("not a folder", destinationText);
-    return session.Status();
-  }
-  if (target.isFile()) ToFolderForm(&target);
-
-  int kind = 0x7;
-  std::string chosen = "*";
-  NamePatterns chooser(patterns != nullptr ? *patterns : "*");
-  gathering.patterns = &chooser;
-  if (gathering.single) {
-    gathering.name = LastComponent(folder);
-    chosen = gathering.name;
-    kind = 0x2;
-    folder.SetFile(nullptr, true);
-  }
-  // Gathering only lists; Ctrl-C takes effect at the paste's first item.
-  folder.Copy(kind, chosen.c_str(), Gather, reinterpret_cast<unsigned long>(&gathering));
-  FCutCopyParams* selection = folder.GetCutCopy();
-  // Each folder whose contents could not be gathered, with the library's reason.
-  const auto reportUnread = [&]() {
-    for (int u = 0; selection != nullptr && u < selection->GetUnreadCount(); ++u) {
-      session.Fail(selection->GetUnreadReason(u),
-                   UnreadPlace(sourceText, selection->GetUnreadFolder(u)));
-    }
-  };
-  if (gathering.files == 0 && !chooser.All()) {
-    const std::string hint = chooser.Hint();
-    session.Fail("no file matches the patterns" + (hint.empty() ? "" : " (" + hint + ")"),
-                 sourceText);
-    reportUnread();
-    return session.Status();
-  }
-  if (selection == nullptr || selection->GetCount() == 0) {
-    if (selection == nullptr || selection->GetUnreadCount() == 0) {
-      session.Fail("nothing to extract", sourceText);
-    }
-    reportUnread();
-    return session.Status();
-  }
-
-  std::vector<Item> items = Plan(*selection, target);
-  std::unique_ptr<RescueMap> map;
-  if (mapText != nullptr && !LoadSourceMap(session, *mapText, folder, &map)) {
-    return session.Status();
-  }
-  Salvage salvage(map.get());
-  if (map != nullptr) NoteMapLoss(*selection, replace, &salvage, &items);
-  const auto sourceOf = [&](const Item& item) {
-    return gathering.single ? sourceText : JoinForDisplay(sourceText, item.name);
-  };
   if (args.Has('n')) {
-    DryRun(session, items, destinationText, replace);
-    reportUnread();
+    DryRun(session, plan.items, ends.destinationText, replace);
+    ReportUnread(session, ends.sourceText, plan.selection);
   } else {
-    if (!target.Exists() && !target.Create(false)) {
-      session.FailBecause("cannot make the folder " + destinationText, errno);
-      return session.Status();
-    }
-    int64_t total = 0;
-    for (const Item& item : items) total += Writes(item, replace) ? item.size : 0;
-    Progress progress(session.Err(), Progress::WantedOn(session.Err(), session.options.quiet),
-                      total);
-    PasteRun run{&items, &progress, selection, replace};
-    selection->SetOptions(selection->GetOptions() | FCutCopyParams::kReportFailures);
-    const bool whole = folder.Paste(target, OnPaste, reinterpret_cast<unsigned long>(&run));
-    progress.Finish();
-
-    int files = 0;
-    int kept = 0;
-    int64_t bytes = 0;
-    std::string report;
-    for (int i = 0; i < run.next; ++i) {
-      Item& item = items[size_t(i)];
-      if (item.unread) continue;
-      if (!item.mapLost.empty() && !salvaging) {
-        session.Fail("not extracted: bytes " + RangesText(item.mapLost) + " lost in the map",
-                     sourceOf(item));
-        continue;
-      }
-      // A file the paste could not read whole, or one the map says is not: the rest of it.
-      if ((item.failed || !item.mapLost.empty()) && !item.folder && salvaging &&
-          !FailsEveryLater(item.error) &&
-          SalvageItem(session, &salvage, *selection, item, replace, sourceOf(item), &report)) {
-        ++files;
-        bytes += item.size;
-      } else if (item.failed) {
-        ReportFailure(session, item, sourceOf(item), destinationText, target,
-                      run.full && i == run.next - 1);
-      } else if (item.blocked) {
-        session.Fail(BlockedReason(replace), JoinForDisplay(destinationText, item.name));
-      } else if (!item.folder && !item.leftOut) {
-        if (item.exists && !replace) {
-          ++kept;
-        } else {
-          ++files;
-          bytes += item.size;
-        }
-      }
-    }
-    reportUnread();
-    if (reportText != nullptr) WriteReport(session, *reportText, report);
-    if (!whole && !run.full) session.Fail("interrupted", sourceText);
-    if (!session.options.quiet) {
-      std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
-                   files == 1 ? "file" : "files", static_cast<long long>(bytes),
-                   Printable(destinationText).c_str());
-      if (kept > 0) {
-        std::fprintf(session.Out(), "; kept %d existing %s (-f replaces them)", kept,
-                     kept == 1 ? "file" : "files");
-      }
-      std::fprintf(session.Out(), "\n");
-    }
+    Pasted pasted;
+    if (!Paste(session, replace, &ends, &plan, &pasted)) return session.Status();
+    ReportPaste(session, args, ends, plan, pasted);
   }
-  for (const Item& item : items) {
-    if (item.leftOut) {
-      session.Fail("left out: its name leads outside the destination", sourceOf(item));
-    }
-  }
-  if (place.disc != nullptr) {
-    ReportUnlistedVolumes(session, sourceText, place,
-                          "left out: its name leads outside the destination");
-  }
+  ReportLeftOut(session, ends, plan.items);
   return session.Status();
 }
 

@@ -93,49 +93,99 @@ std::string CommandLine(const CommandArgs& args) {
   return line;
 }
 
+// The copy's options from the command line; false, with the status to end with, when
+// --retries is no number of them.
+bool ReadOptions(Session& session, const CommandArgs& args, CopyOptions* options, int* status) {
+  options->all = args.Has('a');
+  options->commandLine = CommandLine(args);
+  const std::string* retries = args.Value('r');
+  if (retries != nullptr && !ParseRetries(*retries, &options->retries)) {
+    *status = UsageError(session, "bad number of retries (0 to 100)", *retries);
+    return false;
+  }
+  return true;
+}
+
+// IMAGE, a host file, and the map: the one --map names, else IMAGE.map. False after an error
+// line.
+bool ResolveImage(Session& session, const CommandArgs& args, Kelvo::FString* image,
+                  CopyOptions* options) {
+  const std::string& imageText = args.operands[1];
+  if (!ResolvePath(session, imageText, image, Images::kFiles) ||
+      !RequireHostPath(session, imageText, *image)) {
+    return false;
+  }
+  if (!image->isFile() || IsHostFolder(*image)) {
+    session.Fail("a folder, not an image file", imageText);
+    return false;
+  }
+  const std::string imageHost = HostText(session, *image);
+  const std::string* mapText = args.Value('m');
+  options->mapPath = mapText != nullptr ? *mapText : imageHost + ".map";
+  return true;
+}
+
+// The drive that holds SOURCE, read in runs that suit it, and its disc's sector count. False
+// after an error line.
+bool OpenSource(Session& session, const std::string& sourceText, CopyOptions* options, char* drive,
+                int64_t* sectors) {
+  bool isImage = false;
+  *drive = SourceDrive(session, sourceText, &isImage);
+  if (*drive == '\0') return false;
+  options->runSectors = isImage ? kImageRunSectors : kDriveRunSectors;
+  *sectors = Kelvo::DiscSectorCount(*drive);
+  if (*sectors <= 0) {
+    session.Fail("no readable disc in", sourceText);
+    return false;
+  }
+  return true;
+}
+
+// The map as an earlier run left it, when there is one (`resume`). False after an error line.
+bool ResumeMap(Session& session, const std::string& mapPath, RescueMap* map, bool* resume) {
+  *resume = std::ifstream(mapPath).good();
+  std::string why;
+  if (*resume && !LoadRescueMap(mapPath, map, &why)) {
+    session.Fail("cannot use the map (" + why + ")", mapPath);
+    return false;
+  }
+  return true;
+}
+
+// What a finished copy found: a disc without the sampler layout, the damage, and the summary.
+void ReportCopy(Session& session, const CommandArgs& args, const DiscCopy& copy,
+                const RescueMap& map) {
+  if (!copy.FoundLayout()) {
+    std::fprintf(session.Err(), "kelvo: no sampler layout found: every sector was copied\n");
+  }
+  ReportDamage(session, copy, map);
+  const uint32_t bad = map.Count(SectorState::kBad) + map.Count(SectorState::kNonTrimmed);
+  if (bad > 0 && copy.FoundLayout()) session.Fail(std::to_string(bad) + " sectors unreadable");
+  if (session.options.quiet) return;
+  std::fprintf(session.Out(), "%s: %u sectors good, %u bad, %u not read; %llu read from %s\n",
+               Printable(args.operands[1]).c_str(), map.Count(SectorState::kGood), bad,
+               map.Count(SectorState::kUntried),
+               static_cast<unsigned long long>(copy.SectorsRead()),
+               Printable(args.operands[0]).c_str());
+}
+
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kImageCommand, args, 2, 2, &status)) return status;
-  const std::string& sourceText = args.operands[0];
-  const std::string& imageText = args.operands[1];
   CopyOptions options;
-  options.all = args.Has('a');
-  options.commandLine = CommandLine(args);
-  if (const std::string* retries = args.Value('r')) {
-    if (!ParseRetries(*retries, &options.retries)) {
-      return UsageError(session, "bad number of retries (0 to 100)", *retries);
-    }
-  }
+  if (!ReadOptions(session, args, &options, &status)) return status;
   Kelvo::FString image;
-  if (!ResolvePath(session, imageText, &image, Images::kFiles) ||
-      !RequireHostPath(session, imageText, image)) {
-    return session.Status();
-  }
-  if (!image.isFile() || IsHostFolder(image)) {
-    session.Fail("a folder, not an image file", imageText);
-    return session.Status();
-  }
-  const std::string imageHost = HostText(session, image);
-  const std::string* mapText = args.Value('m');
-  options.mapPath = mapText != nullptr ? *mapText : imageHost + ".map";
-
-  bool isImage = false;
-  const char drive = SourceDrive(session, sourceText, &isImage);
-  if (drive == '\0') return session.Status();
-  options.runSectors = isImage ? kImageRunSectors : kDriveRunSectors;
-  const int64_t sectors = Kelvo::DiscSectorCount(drive);
-  if (sectors <= 0) {
-    session.Fail("no readable disc in", sourceText);
+  if (!ResolveImage(session, args, &image, &options)) return session.Status();
+  char drive = '\0';
+  int64_t sectors = 0;
+  if (!OpenSource(session, args.operands[0], &options, &drive, &sectors)) {
     return session.Status();
   }
   RescueMap map{uint32_t(sectors)};
-  const bool resume = std::ifstream(options.mapPath).good();
-  std::string why;
-  if (resume && !LoadRescueMap(options.mapPath, &map, &why)) {
-    session.Fail("cannot use the map (" + why + ")", options.mapPath);
-    return session.Status();
-  }
+  bool resume = false;
+  if (!ResumeMap(session, options.mapPath, &map, &resume)) return session.Status();
   ImageTarget target;
+  const std::string& imageText = args.operands[1];
   if (!target.Open(session, imageText, image, uint32_t(sectors), resume)) return session.Status();
 
   CatchInterrupt();
@@ -150,20 +200,7 @@ int Run(Session& session, const CommandArgs& args) {
     session.Fail("interrupted; run again with the same map to go on", options.mapPath);
     return session.Status();
   }
-  if (!done) return session.Status();
-  if (!copy.FoundLayout()) {
-    std::fprintf(session.Err(), "kelvo: no sampler layout found: every sector was copied\n");
-  }
-  ReportDamage(session, copy, map);
-  const uint32_t bad = map.Count(SectorState::kBad) + map.Count(SectorState::kNonTrimmed);
-  if (bad > 0 && copy.FoundLayout()) session.Fail(std::to_string(bad) + " sectors unreadable");
-  if (!session.options.quiet) {
-    std::fprintf(session.Out(), "%s: %u sectors good, %u bad, %u not read; %llu read from %s\n",
-                 Printable(imageText).c_str(), map.Count(SectorState::kGood), bad,
-                 map.Count(SectorState::kUntried),
-                 static_cast<unsigned long long>(copy.SectorsRead()),
-                 Printable(sourceText).c_str());
-  }
+  if (done) ReportCopy(session, args, copy, map);
   return session.Status();
 }
 

@@ -4,7 +4,7 @@
 // new snapshot and then invalidates every old path in the kernel (fuse_invalidate_path), from
 // the loop and never from inside a request, where the kernel may hold the folder's lock.
 #define FUSE_USE_VERSION 35
-#include "MountFs.h"
+#include "mount/MountFs.h"
 
 #include <fcntl.h>
 #include <fuse.h>
@@ -27,8 +27,8 @@
 #include <string>
 
 #include "Interrupt.h"
-#include "MountTable.h"
-#include "MountTree.h"
+#include "mount/MountTable.h"
+#include "mount/MountTree.h"
 
 namespace KelvoTool {
 

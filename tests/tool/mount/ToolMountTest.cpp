@@ -25,7 +25,7 @@
 #include <signal.h>
 #include <sys/statvfs.h>
 
-#include "MountFs.h"
+#include "mount/MountFs.h"
 #include "support/DiscImages.h"
 #include "tool/DamagedDiscs.h"
 #include "tool/ToolFixture.h"

@@ -1,7 +1,7 @@
 // Reading /proc/self/mountinfo: one line per mount, "ID PARENT DEV ROOT POINT OPTIONS
 // [FIELDS...] - TYPE SOURCE SUPEROPTIONS", with spaces and the like in paths written as
 // octal escapes ("\040").
-#include "MountTable.h"
+#include "mount/MountTable.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,6 +1,6 @@
 // The mounted disc's snapshot: one listing per folder, each child checked to come back whole
 // when its path is parsed, so that no name on the disc can point anywhere else.
-#include "MountTree.h"
+#include "mount/MountTree.h"
 
 #include <kelvo/FSDrux.h>
 #include <kelvo/FScan.h>

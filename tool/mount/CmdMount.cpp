@@ -14,10 +14,10 @@
 #include <string>
 
 #include "Commands.h"
-#include "MountFs.h"
-#include "MountTable.h"
 #include "PathArgs.h"
 #include "SamplerPlace.h"
+#include "mount/MountFs.h"
+#include "mount/MountTable.h"
 
 namespace KelvoTool {
 

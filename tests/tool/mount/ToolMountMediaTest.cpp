@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "MountFs.h"
 #include "kelvo/FSystem.h"
 #include "kelvo/Host.h"
+#include "mount/MountFs.h"
 #include "support/DiscImages.h"
 #include "tool/ToolFixture.h"
 

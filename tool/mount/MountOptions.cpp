@@ -1,7 +1,7 @@
 // What kelvo mount does with each -o option: the kernel's and FUSE's options that keep the
 // mount what it is (read-only, named kelvo, its caches told of every disc change) are handed
 // on; those that would change that are refused, as is anything unknown.
-#include "MountOptions.h"
+#include "mount/MountOptions.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "MountOptions.h"
 #include "Session.h"
+#include "mount/MountOptions.h"
 
 struct fuse_session;
 struct fuse_conn_info;

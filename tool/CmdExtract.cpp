@@ -192,34 +192,6 @@ void PrintCount(FILE* out, const char* verb, int files, int64_t bytes,
                static_cast<long long>(bytes), Printable(destinationText).c_str());
 }
 
-void DryRun(Session& session, const std::vector<Item>& items, const std::string& destinationText,
-            bool replace) {
-  int files = 0;
-  int64_t bytes = 0;
-  for (const Item& item : items) {
-    if (item.leftOut || item.unread || (item.folder && item.exists)) continue;
-    const std::string where = JoinForDisplay(destinationText, item.name);
-    if (item.blocked && !(replace && IsEmptyFolder(item.destination))) {
-      session.Fail(BlockedReason(replace), where);
-      continue;
-    }
-    if (item.exists && !replace) {
-      std::fprintf(session.Out(), "%s (exists, kept)\n", Printable(where).c_str());
-      continue;
-    }
-    std::fprintf(session.Out(), "%s%s\n", Printable(where).c_str(),
-                 item.exists ? " (replaced)" : "");
-    if (!item.folder) {
-      ++files;
-      bytes += item.size;
-    }
-  }
-  if (!session.options.quiet) {
-    PrintCount(session.Out(), "would extract", files, bytes, destinationText);
-    std::fprintf(session.Out(), "\n");
-  }
-}
-
 // "cannot extract SRC to DEST: why", or for a folder "cannot make the folder DEST: why"; the
 // item the extraction stopped at says so.
 void ReportFailure(Session& session, const Item& item, const std::string& source,
@@ -482,6 +454,42 @@ void PrintExtracted(FILE* out, const std::string& destinationText, const Tally& 
   std::fprintf(out, "\n");
 }
 
+// -n: what the extraction would write, and what it would name as not done, without writing.
+void DryRun(Session& session, const Ends& ends, const std::vector<Item>& items, bool replace,
+            bool salvaging) {
+  const std::string& destinationText = ends.destinationText;
+  int files = 0;
+  int64_t bytes = 0;
+  for (const Item& item : items) {
+    if (item.leftOut || item.unread || (item.folder && item.exists)) continue;
+    const std::string where = JoinForDisplay(destinationText, item.name);
+    if (item.blocked && !(replace && IsEmptyFolder(item.destination))) {
+      session.Fail(BlockedReason(replace), where);
+      continue;
+    }
+    if (item.exists && !replace) {
+      std::fprintf(session.Out(), "%s (exists, kept)\n", Printable(where).c_str());
+      continue;
+    }
+    // As the extraction itself would: left out, or with --salvage written with zeros there.
+    if (!item.mapLost.empty() && !salvaging) {
+      session.Fail("not extracted: bytes " + RangesText(item.mapLost) + " lost in the map",
+                   ShownSource(ends, item));
+      continue;
+    }
+    std::fprintf(session.Out(), "%s%s\n", Printable(where).c_str(),
+                 item.exists ? " (replaced)" : "");
+    if (!item.folder) {
+      ++files;
+      bytes += item.size;
+    }
+  }
+  if (!session.options.quiet) {
+    PrintCount(session.Out(), "would extract", files, bytes, destinationText);
+    std::fprintf(session.Out(), "\n");
+  }
+}
+
 // One item the paste asked about: named when it failed, was kept from its place or lost bytes
 // in the map, written anyway with --salvage, and counted. `stopping`: the paste stopped at it.
 void ReportItem(Session& session, const CommandArgs& args, const Ends& ends, const Planned& plan,
@@ -554,7 +562,7 @@ int Run(Session& session, const CommandArgs& args) {
     return session.Status();
   }
   if (args.Has('n')) {
-    DryRun(session, plan.items, ends.destinationText, replace);
+    DryRun(session, ends, plan.items, replace, args.Has('s'));
     ReportUnread(session, ends.sourceText, plan.selection);
   } else {
     Pasted pasted;

@@ -385,6 +385,11 @@ TEST_F(ToolRescue, ExtractTakesTheMapsBadSectorsAsLost) {
   EXPECT_EQ(err, "kelvo: not extracted: bytes 4096-6143 lost in the map: disc.img/B/PIANO/C3.S\n");
   EXPECT_FALSE(Exists("plain/B/PIANO/C3.S"));
   EXPECT_TRUE(Exists("plain/A/DRUMS/KICK.S"));
+  // What -n says is what the run does: the file is named as not extracted, and not counted.
+  EXPECT_EQ(RunIn({"extract", "-n", "--map", "disc.map", "disc.img", "dry"}, &out, &err), 1);
+  EXPECT_EQ(err, "kelvo: not extracted: bytes 4096-6143 lost in the map: disc.img/B/PIANO/C3.S\n");
+  EXPECT_EQ(out.find("dry/B/PIANO/C3.S"), std::string::npos) << out;
+  EXPECT_NE(out.find("dry/A/DRUMS/KICK.S"), std::string::npos) << out;
 
   EXPECT_EQ(
       RunIn({"extract", "-q", "--salvage", "--map", "disc.map", "disc.img", "saved"}, &out, &err),

@@ -11,6 +11,7 @@
 namespace Kelvo {
 
 class DruxChain;
+class DruxReadAhead;
 struct DruxRun;
 struct DruxListedRun;
 
@@ -49,7 +50,7 @@ class KELVO_API DruxFile : public File {
   bool Close() override;
 
  private:
-  friend DruxFile* OpenListedDruxFile(const class FString& path, bool advise);
+  friend DruxFile* OpenListedDruxFile(const class FString& path, bool advise, DruxReadAhead* ahead);
   friend class DruxReadAhead;                              // takes the listed blocks
   friend uint16_t DruxCurrentBlock(const DruxFile& file);  // for tests
 
@@ -81,8 +82,10 @@ class KELVO_API DruxFile : public File {
 
   // Follows the chain from the first block for the whole file into m_runs and, with `advise`,
   // tells the disc which ranges those blocks occupy, so that a cold medium is read ahead in
-  // disc order rather than along the chain. Without the memory for the list, nothing is listed.
-  void ListBlocks(bool advise);
+  // disc order rather than along the chain: those that the read-ahead plan `ahead` (when
+  // given) has not advised, which it then takes in. Without the memory for the list, nothing
+  // is listed.
+  void ListBlocks(bool advise, DruxReadAhead* ahead);
   // Finds the block of m_pos into m_curBlock: from the list, or else along `chain` (null when
   // reading from the list).
   bool FindCurrentBlock(DruxChain* chain);

@@ -65,13 +65,13 @@ class AdviceBatch {
 // Tells the module which ranges the runs occupy, in disc order, neighbours merged. Runs that
 // already come in disc order, apart from one another, are the ranges; others go through a set
 // of block numbers, whose sweep gives them sorted, merged and each once (a chain that cycles
-// names some twice). While a read-ahead is active, only the blocks it has not advised are.
-void AdviseRuns(int drive, int32_t partStart, const DruxListedRun* runs, int count) {
+// names some twice). With `advised`, only the blocks not in it are, and it takes them in.
+void AdviseRuns(int drive, int32_t partStart, const DruxListedRun* runs, int count,
+                DruxBlockSet* advised) {
   if (count <= 0) return;
   auto lastOf = [&](int r) { return runs[r].block + (runs[r + 1].index - runs[r].index) - 1; };
   const DruxDisc disc(drive);
   AdviceBatch batch(disc, partStart);
-  DruxBlockSet* advised = DruxReadAhead::AdvisedBlocks(drive, partStart);
   bool ascending = advised == nullptr;
   for (int r = 1; r < count && ascending; ++r) ascending = runs[r].block > lastOf(r - 1) + 1;
   if (ascending) {
@@ -148,7 +148,7 @@ DruxFile& DruxFile::operator=(const DruxFile& other) {
 
 DruxFile::~DruxFile() { m_isOpen = false; }
 
-void DruxFile::ListBlocks(bool advise) {
+void DruxFile::ListBlocks(bool advise, DruxReadAhead* ahead) {
   const int blocks =
       int(std::min<int64_t>((int64_t(m_size) + kDruxBlockSize - 1) / kDruxBlockSize, kMaxBlocks));
   m_runs.reset();
@@ -159,7 +159,10 @@ void DruxFile::ListBlocks(bool advise) {
   DruxChainTable table(m_drive, m_partStart, m_partBlocks);
   const int listed = table.List(uint16_t(m_firstBlock), blocks, runs, &count);
   runs[count] = DruxListedRun{uint16_t(listed), 0};
-  if (advise) AdviseRuns(m_drive, m_partStart, runs, count);
+  if (advise) {
+    DruxBlockSet* advised = ahead ? ahead->AdvisedBlocks(m_drive, m_partStart) : nullptr;
+    AdviseRuns(m_drive, m_partStart, runs, count, advised);
+  }
   // A list cut short by an entry that could not be read would end the file there for good; a
   // failed read of the disc may succeed when tried again, so the reader follows the chain.
   if (table.StoppedUnread()) return;

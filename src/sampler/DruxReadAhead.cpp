@@ -14,9 +14,6 @@ namespace Kelvo {
 
 namespace {
 
-// The library runs on one thread: the read-ahead of the paste under way, if any.
-DruxReadAhead* g_active = nullptr;
-
 struct CloseFile {
   void operator()(DruxFile* file) const { file->Close(); }
 };
@@ -26,15 +23,10 @@ struct CloseFile {
 DruxReadAhead::DruxReadAhead(int32_t count, PathOf pathOf, int64_t window)
     : m_count(std::max(count, 0)),
       m_pathOf(std::move(pathOf)),
-      m_window(std::max<int64_t>(window, 1)),
-      m_outer(g_active) {
-  g_active = this;
-}
-
-DruxReadAhead::~DruxReadAhead() { g_active = m_outer; }
+      m_window(std::max<int64_t>(window, 1)) {}
 
 DruxBlockSet* DruxReadAhead::AdvisedBlocks(int drive, int32_t partStart) {
-  return g_active ? g_active->AdvisedIn(PartitionKey(drive, partStart)) : nullptr;
+  return AdvisedIn(PartitionKey(drive, partStart));
 }
 
 DruxBlockSet* DruxReadAhead::AdvisedIn(PartitionKey key) {
@@ -74,7 +66,7 @@ void DruxReadAhead::Plan() {
     const int32_t k = m_next++;
     if (!m_pathOf(k, &path) || !path.IsDruxPath()) continue;
     // Closed however the planning ends: a list that cannot grow throws out of it.
-    const std::unique_ptr<DruxFile, CloseFile> file(OpenListedDruxFile(path, false));
+    const std::unique_ptr<DruxFile, CloseFile> file(OpenListedDruxFile(path, false, nullptr));
     if (!file) continue;
     m_bytes[size_t(k)] = file->m_size;
     m_planned += file->m_size;

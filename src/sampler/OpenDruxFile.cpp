@@ -33,7 +33,7 @@ int FindFile(const uint8_t* directory, const char* name, const DruxTypeFilter& f
 
 }  // namespace
 
-DruxFile* OpenListedDruxFile(const FString& path, bool advise) {
+DruxFile* OpenListedDruxFile(const FString& path, bool advise, DruxReadAhead* ahead) {
   int drive = 0;
   if (!DruxDriveNumber(path, &drive)) return nullptr;
   const int partition = DruxPartitionNumber(path);
@@ -70,10 +70,14 @@ DruxFile* OpenListedDruxFile(const FString& path, bool advise) {
   file->m_size = static_cast<int32_t>(DruxLayout::LoadU24(found + DruxLayout::kEntSize));
   file->m_drive = drive;
   file->m_partBlocks = partBlocks;
-  file->ListBlocks(advise);
+  file->ListBlocks(advise, ahead);
   return file;
 }
 
-File* OpenDruxFile(const FString& path) { return OpenListedDruxFile(path, true); }
+File* OpenDruxFile(const FString& path) { return OpenListedDruxFile(path, true, nullptr); }
+
+DruxFile* OpenDruxFile(const FString& path, DruxReadAhead* ahead) {
+  return OpenListedDruxFile(path, true, ahead);
+}
 
 }  // namespace Kelvo

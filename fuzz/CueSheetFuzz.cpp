@@ -12,8 +12,8 @@
 
 #include "FuzzCheck.h"
 #include "FuzzFolder.h"
-#include "platform/disc/CueSheet.h"
-#include "platform/disc/SectorSource.h"
+#include "disc/CueSheet.h"
+#include "disc/SectorSource.h"
 #include "platform/posix/Syscalls.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -54,13 +55,18 @@ void RemoveAtExit() {
 
 const std::string& ScratchFolder() {
   if (!g_folder.empty()) return g_folder;
+  // Memory-backed /dev/shm where this user may write there (it may exist, read-only to all
+  // but root), else TMPDIR, else /tmp.
   struct stat status;
-  const char* base =
-      stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) ? "/dev/shm" : nullptr;
+  const char* base = stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) &&
+                             access("/dev/shm", W_OK | X_OK) == 0
+                         ? "/dev/shm"
+                         : nullptr;
   if (base == nullptr) base = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
   std::string pattern = std::string(base) + "/kelvo-fuzz-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) {
-    std::perror("kelvo fuzz: mkdtemp");
+    std::fprintf(stderr, "kelvo fuzz: cannot make a scratch folder in %s (set TMPDIR): %s\n", base,
+                 std::strerror(errno));
     std::abort();
   }
   char* canonical = realpath(pattern.c_str(), nullptr);

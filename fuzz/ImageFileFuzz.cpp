@@ -12,10 +12,10 @@
 
 #include "FuzzCheck.h"
 #include "FuzzFolder.h"
+#include "disc/ImageFormats.h"
+#include "disc/SectorSource.h"
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/FormatWriters.h"
-#include "platform/disc/ImageFormats.h"
-#include "platform/disc/SectorSource.h"
 #include "platform/posix/Syscalls.h"
 
 namespace {

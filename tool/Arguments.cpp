@@ -2,6 +2,8 @@
 // be taken out wherever they stand.
 #include "Arguments.h"
 
+#include "AsciiCase.h"
+
 namespace KelvoTool {
 
 namespace {
@@ -32,6 +34,11 @@ bool SplitAssignment(const std::string& text, std::string* name, std::string* va
   *name = text.substr(0, equals);
   *value = text.substr(equals + 1);
   return true;
+}
+
+// One letter, A to Z in either case: anything else can name no drive.
+bool IsDriveLetter(const std::string& name) {
+  return name.size() == 1 && AsciiUpper(name[0]) >= 'A' && AsciiUpper(name[0]) <= 'Z';
 }
 
 }  // namespace
@@ -82,7 +89,7 @@ bool ParseGlobalArgs(const std::vector<std::string>& args, GlobalArgs* out, std:
       SetupStep step{setup.kind, "", ""};
       const bool letter = setup.kind != SetupStep::kMacro;
       if (!SplitAssignment(value, &step.name, &step.text) || step.text.empty() ||
-          (letter && step.name.size() != 1)) {
+          (letter && !IsDriveLetter(step.name))) {
         *error = std::string("bad value for ") + setup.option + " (" + setup.form + "): " + value;
         return false;
       }
@@ -118,7 +125,9 @@ bool ParseCommandArgs(const std::vector<std::string>& args, const std::string& f
       ended = true;
       continue;
     }
-    if (arg == "-h" || arg == "--help") {
+    // Only the long form: "-h" is what du and ls mean by human sizes elsewhere, and taking it
+    // for help would answer a request the command cannot do with status 0.
+    if (arg == "--help") {
       out->help = true;
       continue;
     }

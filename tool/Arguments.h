@@ -41,7 +41,8 @@ struct CommandArgs {
 };
 
 // Reads a command's arguments: `flagLetters` take no value, `valueLetters` one (-p VALUE or
-// -pVALUE); flags combine (-rl); "--" ends the options; -h and --help ask for help. False,
+// -pVALUE); flags combine (-rl); "--" ends the options; --help asks for help (-h is a letter
+// like any other, unknown to every command). False,
 // with `error` set, on an unknown option or a missing value.
 bool ParseCommandArgs(const std::vector<std::string>& args, const std::string& flagLetters,
                       const std::string& valueLetters, CommandArgs* out, std::string* error);

@@ -2,6 +2,7 @@
 #include <kelvo/FString.h>
 #include <kelvo/File.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "Commands.h"
@@ -36,16 +37,20 @@ int Run(Session& session, const CommandArgs& args) {
     session.Fail("not a file", text);
     return session.Status();
   }
+  errno = 0;
   Kelvo::File* file = path.Open("rb");
   if (file == nullptr) {
-    session.Fail("cannot open", text);
+    session.FailBecause("cannot open " + text, errno);
     return session.Status();
   }
   UseBinaryMode(session.Out());
   std::vector<char> buffer(static_cast<size_t>(kChunk));
   for (long n; (n = file->Read(kChunk, buffer.data())) > 0;) {
-    if (std::fwrite(buffer.data(), 1, size_t(n), session.Out()) != size_t(n)) {
-      session.Fail("cannot write", "standard output");
+    errno = 0;
+    // Flushed piece by piece, so that a full disk is heard of here, once, and not again at exit.
+    if (std::fwrite(buffer.data(), 1, size_t(n), session.Out()) != size_t(n) ||
+        std::fflush(session.Out()) != 0) {
+      session.FailOutput(errno);
       break;
     }
     if (Interrupted()) {
@@ -53,7 +58,7 @@ int Run(Session& session, const CommandArgs& args) {
       break;
     }
   }
-  if (file->Failed()) session.Fail("cannot read", text);
+  if (file->Failed()) session.FailBecause("cannot read " + text, errno != 0 ? errno : EIO);
   file->Close();
   return session.Status();
 }

@@ -4,11 +4,13 @@
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "Failure.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
 #include "OwnedText.h"
@@ -28,16 +30,59 @@ struct CopyRun {
   Session* session;
   Progress* progress;
   bool replace;
-  int64_t pending = 0;  // the size of the entry the callback let through last
-  bool stopped = false;
+  int64_t pending = 0;   // the size of the entry the callback let through last
+  int64_t advanced = 0;  // the bytes of it the bar has counted already
+  bool existed = false;  // whether that entry's destination was there before
+  bool stopped = false;  // by Ctrl-C
+  bool full = false;     // by a failure that every later entry would meet
+  int failures = 0;      // entries named as failed so far
+  bool more = false;     // whether sources follow the one being copied
+
+  // The entry let through last is done: the bar counts what it has not counted of it yet.
+  void EndOfEntry() {
+    progress->Advance(pending - advanced);
+    pending = 0;
+    advanced = 0;
+  }
 };
 static_assert(offsetof(CopyRun, info) == 0, "the callback reaches the run through its record");
 
-int32_t BeforeEntry(Kelvo::FSCopyInfo* info, const Kelvo::FString*,
+// "cannot copy SRC to DST: why"; the copy that stops there says so.
+void ReportCopyFailure(Session& session, const std::string& source, const std::string& target,
+                       const Kelvo::FString& destination, int error, bool existed, bool more) {
+  const bool stopping = more && FailsEveryLater(error);
+  session.Fail("cannot copy " + source + " to " + target + ": " +
+               CopyFailureReason(error, destination, existed) +
+               (stopping ? " (stopped: nothing more can be written there)" : ""));
+}
+
+// A piece of a file is written: the bar moves on within the file, and Ctrl-C stops there.
+int32_t DuringFile(CopyRun* run) {
+  run->progress->Advance(run->info.itemDone - run->advanced);
+  run->advanced = run->info.itemDone;
+  if (!Interrupted()) return Kelvo::kCopyEntry;
+  run->stopped = true;
+  return Kelvo::kCopyStop;
+}
+
+int32_t AfterFailure(CopyRun* run, const Kelvo::FString* source,
+                     const Kelvo::FString* destination) {
+  Session& session = *run->session;
+  run->pending = 0;
+  run->advanced = 0;
+  ReportCopyFailure(session, HostText(session, *source), HostText(session, *destination),
+                    *destination, run->info.failure, run->existed, true);
+  run->full = FailsEveryLater(run->info.failure);
+  ++run->failures;
+  return run->full ? Kelvo::kCopyStop : Kelvo::kCopyEntry;
+}
+
+int32_t BeforeEntry(Kelvo::FSCopyInfo* info, const Kelvo::FString* source,
                     const Kelvo::FString* destination) {
   CopyRun* run = reinterpret_cast<CopyRun*>(info);
-  run->progress->Advance(run->pending);
-  run->pending = 0;
+  if (info->failure != 0) return AfterFailure(run, source, destination);
+  if (info->itemDone > 0) return DuringFile(run);
+  run->EndOfEntry();
   if (Interrupted()) {
     run->stopped = true;
     return Kelvo::kCopyStop;
@@ -47,6 +92,7 @@ int32_t BeforeEntry(Kelvo::FSCopyInfo* info, const Kelvo::FString*,
                        HostText(*run->session, *destination));
     return 1;  // skip it: existing files stay unless -f
   }
+  run->existed = !info->isFolder && destination->Exists();
   run->pending = info->isFolder ? 0 : info->itemSize;
   return Kelvo::kCopyEntry;
 }
@@ -92,15 +138,24 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
       session.Fail("cannot copy a folder into its own tree", source.text);
       return;
     }
+    const int failuresBefore = run->failures;
+    errno = 0;
     const bool whole = source.path.Copy2(target, &run->info);
-    run->progress->Advance(run->pending);
-    run->pending = 0;
+    const int error = errno;
+    run->EndOfEntry();
+    // Each failed entry was named with its reason as it failed; a copy that failed before any
+    // entry (its destination folder could not be made) is named here.
     if (run->stopped) {
       session.Fail("interrupted", source.text);
     } else if (!whole) {
-      // The folders the copy's walk could not read are named one by one.
-      ReportUnreadFoldersOf(session, source.text, source.path);
-      session.Fail("cannot copy every entry of", source.text);
+      // The folders the copy's walk could not read are named one by one, as failed entries
+      // were when they failed; a copy that failed in neither way is named here.
+      const bool unread = ReportUnreadFoldersOf(session, source.text, source.path);
+      if (!unread && run->failures == failuresBefore) {
+        session.FailBecause("cannot copy every entry of " + source.text + " to " + targetText,
+                            error);
+        run->full = FailsEveryLater(error);
+      }
     }
     return;
   }
@@ -120,11 +175,22 @@ void CopyOne(Session& session, const Source& source, const Kelvo::FString& targe
     }
   }
   const int64_t size = SizeForProgress(source.path);
+  const bool existed = target.Exists();
+  errno = 0;
+  run->pending = size;
   if (!source.path.Copy2(target, &run->info)) {
-    session.Fail("cannot copy", source.text);
+    const int error = errno;
+    run->pending = 0;
+    run->advanced = 0;
+    if (run->stopped) {
+      session.Fail("interrupted", source.text);
+      return;
+    }
+    ReportCopyFailure(session, source.text, targetText, target, error, existed, run->more);
+    run->full = FailsEveryLater(error);
     return;
   }
-  run->progress->Advance(size);
+  run->EndOfEntry();
 }
 
 int Run(Session& session, const CommandArgs& args) {
@@ -132,7 +198,10 @@ int Run(Session& session, const CommandArgs& args) {
   if (!CountOperands(session, kCpCommand, args, 2, -1, &status)) return status;
   const std::string& destinationText = args.operands.back();
   Kelvo::FString destination;
-  if (!ResolvePath(session, destinationText, &destination, Images::kFiles)) return session.Status();
+  // A place inside an image is one on its disc, which is read-only.
+  if (!ResolvePath(session, destinationText, &destination, Images::kInsideDiscs)) {
+    return session.Status();
+  }
   if (!RequireHostPath(session, destinationText, destination)) return session.Status();
   const bool intoFolder = IsHostFolder(destination) || !destination.isFile();
   if (args.operands.size() > 2 && !intoFolder) {
@@ -140,28 +209,37 @@ int Run(Session& session, const CommandArgs& args) {
     return session.Status();
   }
 
-  std::vector<Source> sources;
+  // Every source is checked first, and measured when a bar is drawn (measuring walks every tree
+  // once more). Images are put into drives for one source at a time, so any number of them fit.
+  const bool drawn = Progress::WantedOn(session.Err(), session.options.quiet);
+  std::vector<std::string> sources;
+  int64_t total = 0;
   for (size_t i = 0; i + 1 < args.operands.size(); ++i) {
     Source source;
-    if (TakeSource(session, args.operands[i], args.Has('r'), &source)) sources.push_back(source);
+    if (TakeSource(session, args.operands[i], args.Has('r'), &source)) {
+      sources.push_back(args.operands[i]);
+      total += drawn ? SizeForProgress(source.path) : 0;
+    }
+    session.drives.ReleaseImages();
   }
-  // Measuring walks every tree once more: only for a bar that is drawn.
-  const bool drawn = Progress::WantedOn(session.Err(), session.options.quiet);
-  int64_t total = 0;
-  for (const Source& source : sources) total += drawn ? SizeForProgress(source.path) : 0;
   Progress progress(session.Err(), drawn, total);
   session.ShowBar(&progress);
   CopyRun run;
   run.info.callback = BeforeEntry;
-  run.info.flags = args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u;
+  run.info.flags = Kelvo::kCopyReportFailures | Kelvo::kCopyReportProgress |
+                   (args.Has('f') ? uint32_t(Kelvo::kCopyReplace) : 0u);
   run.session = &session;
   run.progress = &progress;
   run.replace = args.Has('f');
-  for (const Source& source : sources) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    run.more = i + 1 < sources.size();
+    if (run.full) break;  // the line that stopped the copy said so
     if (Interrupted() || run.stopped) {
-      session.Fail("interrupted", source.text);
+      session.Fail("interrupted", sources[i]);
       break;
     }
+    Source source;
+    if (!TakeSource(session, sources[i], args.Has('r'), &source)) continue;
     Kelvo::FString target(destination);
     std::string targetText = destinationText;
     const std::string name = LastComponent(source.path);
@@ -172,6 +250,7 @@ int Run(Session& session, const CommandArgs& args) {
       ToFolderForm(&target);
     }
     CopyOne(session, source, target, targetText, &run);
+    session.drives.ReleaseImages();
   }
   progress.Finish();
   session.ShowBar(nullptr);
@@ -187,7 +266,9 @@ extern const CommandInfo kCpCommand = {
     "Copies SRC to DST, or each SRC into the folder DST under its own name (DST is taken\n"
     "as a folder when it is one, ends with \"/\" or more than one SRC is given; missing\n"
     "folders are made). A sampler file copies out of its disc; whole sampler folders\n"
-    "come out with kelvo extract. A copied file appears only when complete.\n"
+    "come out with kelvo extract. A copied file appears only when complete. Each entry\n"
+    "that fails is named with the reason; a full or read-only destination stops the\n"
+    "copy at the first.\n"
     "  -r  copy folders with their whole trees\n"
     "  -f  replace existing files (not read-only ones); without it they are kept and\n"
     "      named on the error stream\n",

@@ -4,6 +4,7 @@
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
 
+#include <cerrno>
 #include <string>
 
 #include "Commands.h"
@@ -29,9 +30,10 @@ int64_t SamplerTreeSize(Session& session, const std::string& text, const Kelvo::
     }
     Kelvo::FString file(folder);
     file += entry->name;
+    errno = 0;
     const int64_t size = SamplerFileSize(file);
     if (size < 0) {
-      session.Fail("cannot open", JoinForDisplay(text, entry->name));
+      session.FailBecause("cannot open " + JoinForDisplay(text, entry->name), errno);
     } else {
       total += size;
     }

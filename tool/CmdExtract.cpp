@@ -7,16 +7,19 @@
 #include <kelvo/FString.h>
 #include <kelvo/VInfo.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "AsciiCase.h"
 #include "Commands.h"
+#include "Failure.h"
 #include "Format.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
 #include "PathArgs.h"
+#include "Patterns.h"
 #include "Progress.h"
 #include "SamplerPlace.h"
 #include "UnreadFolders.h"
@@ -34,6 +37,7 @@ struct Item {
   bool exists = false;   // something is at its destination already
   bool failed = false;
   bool unread = false;  // a folder the gathering could not read: named with its reason
+  int error = 0;        // the host's error when it failed
   int64_t size = 0;     // a file's bytes
 };
 
@@ -41,6 +45,8 @@ struct Gathering {
   bool single = false;  // one file, named exactly
   bool caseless = false;
   std::string name;
+  NamePatterns* patterns = nullptr;  // -p: the files to take; their folders come with them
+  int files = 0;                     // files taken
 };
 
 bool SameName(const std::string& a, const std::string& b, bool caseless) {
@@ -48,21 +54,34 @@ bool SameName(const std::string& a, const std::string& b, bool caseless) {
 }
 
 int Gather(const char* item, unsigned long userData, int reason) {
-  const Gathering* gathering = reinterpret_cast<const Gathering*>(userData);
+  Gathering* gathering = reinterpret_cast<Gathering*>(userData);
   if (reason != FCutCopyParams::kReasonAppend) return FCutCopyParams::kAnswerProceed;
-  // A pattern matches every name that starts with its stem; a single file is that file only.
+  // The library's listing takes every name that starts with a stem; a single file is that file
+  // only.
   if (gathering->single && !SameName(item, gathering->name, gathering->caseless)) {
     return FCutCopyParams::kAnswerSkip;
   }
+  const std::string name = item;
+  const bool folder = !name.empty() && name.back() == '/';
+  if (gathering->patterns != nullptr && !gathering->patterns->All()) {
+    if (folder) return FCutCopyParams::kAnswerSkip;  // made on the way for the files inside
+    if (!gathering->patterns->Matches(name)) {
+      gathering->patterns->Consider(name);
+      return FCutCopyParams::kAnswerSkip;
+    }
+  }
+  if (!folder) ++gathering->files;
   return FCutCopyParams::kAnswerProceed;
 }
 
 struct PasteRun {
   std::vector<Item>* items;
   Progress* progress;
+  const FCutCopyParams* selection;
   bool replace;
   int next = 0;         // the index of the item the paste asks about next
   int64_t pending = 0;  // the bytes of the item the paste is working on
+  bool full = false;    // stopped at a failure that every later item would meet
 };
 
 int OnPaste(const char* item, unsigned long userData, int reason) {
@@ -70,9 +89,15 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
   if (reason == FCutCopyParams::kReasonFailed) {
     // Unread folders that are no item are told after the last one: they are named apart.
     Item* last = run->next > 0 ? &(*run->items)[size_t(run->next - 1)] : nullptr;
-    if (last != nullptr && item != nullptr && last->name == item) last->failed = true;
     run->pending = 0;
-    return FCutCopyParams::kAnswerProceed;
+    if (last == nullptr || item == nullptr || last->name != item) {
+      return FCutCopyParams::kAnswerProceed;
+    }
+    last->failed = true;
+    last->error = run->selection->GetFailure();
+    // A full or read-only destination fails every later item too: one line, not one a file.
+    run->full = FailsEveryLater(last->error);
+    return run->full ? FCutCopyParams::kAnswerAbort : FCutCopyParams::kAnswerProceed;
   }
   run->progress->Advance(run->pending);
   run->pending = 0;
@@ -159,6 +184,20 @@ void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
   }
 }
 
+// "cannot extract SRC to DEST: why", or for a folder "cannot make the folder DEST: why"; the
+// item the extraction stopped at says so.
+void ReportFailure(Session& session, const Item& item, const std::string& source,
+                   const std::string& destinationText, const Kelvo::FString& target,
+                   bool stopping) {
+  const std::string where = JoinForDisplay(destinationText, item.name);
+  Kelvo::FString destination(target);
+  destination += item.name.c_str();
+  const std::string what =
+      item.folder ? "cannot make the folder " + where : "cannot extract " + source + " to " + where;
+  session.Fail(what + ": " + CopyFailureReason(item.error, destination, item.exists) +
+               (stopping ? " (stopped: nothing more can be written there)" : ""));
+}
+
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
@@ -183,7 +222,8 @@ int Run(Session& session, const CommandArgs& args) {
     return UsageError(session, "-p chooses from a folder, not from a file", sourceText);
   }
   Kelvo::FString target;
-  if (!ResolvePath(session, destinationText, &target, Images::kFiles) ||
+  // A place inside an image is one on its disc, which is read-only.
+  if (!ResolvePath(session, destinationText, &target, Images::kInsideDiscs) ||
       !RequireHostPath(session, destinationText, target)) {
     return session.Status();
   }
@@ -194,7 +234,9 @@ int Run(Session& session, const CommandArgs& args) {
   if (target.isFile()) ToFolderForm(&target);
 
   int kind = 0x7;
-  std::string chosen = patterns != nullptr ? *patterns : "*";
+  std::string chosen = "*";
+  NamePatterns chooser(patterns != nullptr ? *patterns : "*");
+  gathering.patterns = &chooser;
   if (gathering.single) {
     gathering.name = LastComponent(folder);
     chosen = gathering.name;
@@ -211,6 +253,13 @@ int Run(Session& session, const CommandArgs& args) {
                    UnreadPlace(sourceText, selection->GetUnreadFolder(u)));
     }
   };
+  if (gathering.files == 0 && !chooser.All()) {
+    const std::string hint = chooser.Hint();
+    session.Fail("no file matches the patterns" + (hint.empty() ? "" : " (" + hint + ")"),
+                 sourceText);
+    reportUnread();
+    return session.Status();
+  }
   if (selection == nullptr || selection->GetCount() == 0) {
     if (selection == nullptr || selection->GetUnreadCount() == 0) {
       session.Fail("nothing to extract", sourceText);
@@ -228,14 +277,14 @@ int Run(Session& session, const CommandArgs& args) {
     reportUnread();
   } else {
     if (!target.Exists() && !target.Create(false)) {
-      session.Fail("cannot make the folder", destinationText);
+      session.FailBecause("cannot make the folder " + destinationText, errno);
       return session.Status();
     }
     int64_t total = 0;
     for (const Item& item : items) total += Writes(item, replace) ? item.size : 0;
     Progress progress(session.Err(), Progress::WantedOn(session.Err(), session.options.quiet),
                       total);
-    PasteRun run{&items, &progress, replace};
+    PasteRun run{&items, &progress, selection, replace};
     selection->SetOptions(selection->GetOptions() | FCutCopyParams::kReportFailures);
     const bool whole = folder.Paste(target, OnPaste, reinterpret_cast<unsigned long>(&run));
     progress.Finish();
@@ -247,7 +296,8 @@ int Run(Session& session, const CommandArgs& args) {
       const Item& item = items[size_t(i)];
       if (item.unread) continue;
       if (item.failed) {
-        session.Fail(item.folder ? "cannot make the folder for" : "cannot extract", sourceOf(item));
+        ReportFailure(session, item, sourceOf(item), destinationText, target,
+                      run.full && i == run.next - 1);
       } else if (!item.folder && !item.leftOut) {
         if (item.exists && !replace) {
           ++kept;
@@ -258,7 +308,7 @@ int Run(Session& session, const CommandArgs& args) {
       }
     }
     reportUnread();
-    if (!whole) session.Fail("interrupted", sourceText);
+    if (!whole && !run.full) session.Fail("interrupted", sourceText);
     if (!session.options.quiet) {
       std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
                    files == 1 ? "file" : "files", static_cast<long long>(bytes),
@@ -290,9 +340,14 @@ extern const CommandInfo kExtractCommand = {
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
     "Items whose names would land outside DEST are left out, and partitions, volumes\n"
     "and folders that cannot be read are not made: each is named on the error stream\n"
-    "with the reason, and the exit status is then 1.\n"
-    "  -p PATTERNS  only the files matching one of the \";\"-separated patterns, such\n"
-    "               as \"*.S\" for the samples (default \"*\")\n"
+    "with the reason, and the exit status is then 1. Each failure says where the file\n"
+    "was to go and why; a full or read-only destination stops the extraction at the\n"
+    "first.\n"
+    "  -p PATTERNS  only the files whose names match one of the \";\"-separated\n"
+    "               patterns (default \"*\"), with the folders that hold them; shell-style\n"
+    "               and without regard to case: * any run of characters, ? one\n"
+    "               character, [...] one of a set. \"*.S\" takes the samples, \"K*\" the\n"
+    "               files starting with K, \"C?.S;*.P\" C3.S, C4.S and the programs.\n"
     "  -n           print what would be written, and write nothing\n"
     "  -f           replace existing files; without it they are kept\n",
     "nf",

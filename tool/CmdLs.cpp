@@ -11,6 +11,7 @@
 #include "Format.h"
 #include "Interrupt.h"
 #include "PathArgs.h"
+#include "Patterns.h"
 #include "SamplerPlace.h"
 #include "Table.h"
 #include "UnreadFolders.h"
@@ -69,10 +70,17 @@ class Listing {
   Table m_table;
 };
 
+// A pattern list that chose nothing is named, with a pattern that would have chosen something.
+void ReportNoMatch(Session& session, const std::string& text, const NamePatterns& patterns) {
+  const std::string hint = patterns.Hint();
+  session.Fail("no name matches the patterns" + (hint.empty() ? "" : " (" + hint + ")"), text);
+}
+
 void ListFolder(Session& session, const std::string& text, const Kelvo::FString& folder, int kind,
-                const char* patterns, Listing* listing) {
+                NamePatterns* patterns, Listing* listing) {
   Kelvo::FStat record;
-  Kelvo::FScan scan(folder, &record, kind, patterns);
+  Kelvo::FScan scan(folder, &record, kind, "*");
+  bool matched = false;
   // Every path value built resets the switch, so it is set right before the first step.
   if (session.options.ignorePartitions) Kelvo::FString::IgnoreDruxPartitions();
   while (Kelvo::FStat* entry = scan.Next()) {
@@ -81,6 +89,11 @@ void ListFolder(Session& session, const std::string& text, const Kelvo::FString&
       return;
     }
     const std::string name = entry->name;
+    if (!patterns->Matches(name)) {
+      patterns->Consider(name);
+      continue;
+    }
+    matched = true;
     if (folder.IsDruxPath()) {
       Kelvo::FString path(folder);
       path += name.c_str();
@@ -90,9 +103,10 @@ void ListFolder(Session& session, const std::string& text, const Kelvo::FString&
     }
   }
   ReportUnreadFolders(session, text, scan);
+  if (!matched && !patterns->All()) ReportNoMatch(session, text, *patterns);
 }
 
-void ListOne(Session& session, const std::string& text, int kind, const char* patterns,
+void ListOne(Session& session, const std::string& text, int kind, NamePatterns* patterns,
              bool longForm) {
   Kelvo::FString path;
   if (!ResolvePath(session, text, &path)) return;
@@ -126,13 +140,15 @@ int Run(Session& session, const CommandArgs& args) {
   int kind = args.Has('d') ? 0x1 : args.Has('f') ? 0x2 : 0x3;
   if (args.Has('r')) kind |= 0x4;
   const std::string* given = args.Value('p');
-  const std::string patterns = given != nullptr ? *given : "*";
+  const std::string patternText = given != nullptr ? *given : "*";
   std::vector<std::string> paths = args.operands;
   if (paths.empty()) paths.push_back(".");
   for (size_t i = 0; i < paths.size() && !Interrupted(); ++i) {
     if (paths.size() > 1)
       std::fprintf(session.Out(), "%s%s:\n", i > 0 ? "\n" : "", Printable(paths[i]).c_str());
-    ListOne(session, paths[i], kind, patterns.c_str(), args.Has('l'));
+    NamePatterns patterns(patternText);
+    ListOne(session, paths[i], kind, &patterns, args.Has('l'));
+    session.drives.ReleaseImages();  // the next image may need the letter
   }
   return session.Status();
 }
@@ -152,7 +168,10 @@ extern const CommandInfo kLsCommand = {
     "  -d           folders only\n"
     "  -f           files only\n"
     "  -p PATTERNS  names matching one of the \";\"-separated patterns (default \"*\"),\n"
-    "               such as \"*.wav;*.aif\", or \"*.S\" for the samples of a disc\n",
+    "               shell-style and without regard to case: * any run of characters,\n"
+    "               ? one character, [...] one of a set; \"*.S\" the samples of a disc,\n"
+    "               \"K*\" the names starting with K, \"C?.S;*.P\" C3.S, C4.S and the\n"
+    "               programs. A pattern that matches nothing is named, with a hint.\n",
     "rldf",
     "p",
     Run,

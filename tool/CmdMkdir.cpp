@@ -1,6 +1,8 @@
 // kelvo mkdir: a folder made with Create, with any missing parents.
 #include <kelvo/FString.h>
 
+#include <cerrno>
+
 #include "Commands.h"
 #include "HostChecks.h"
 #include "PathArgs.h"
@@ -14,14 +16,17 @@ int Run(Session& session, const CommandArgs& args) {
   if (!CountOperands(session, kMkdirCommand, args, 1, 1, &status)) return status;
   const std::string& text = args.operands[0];
   Kelvo::FString path;
-  if (!ResolvePath(session, text, &path, Images::kFiles) || !RequireHostPath(session, text, path)) {
+  // A place inside an image is one on its disc, which is read-only.
+  if (!ResolvePath(session, text, &path, Images::kInsideDiscs) ||
+      !RequireHostPath(session, text, path)) {
     return session.Status();
   }
   if (path.isFile()) ToFolderForm(&path);
   if (path.Exists()) {
     session.Fail("already exists", text);
-  } else if (!path.Create(false)) {
-    session.Fail("cannot make the folder", text);
+  } else {
+    errno = 0;
+    if (!path.Create(false)) session.FailBecause("cannot make the folder " + text, errno);
   }
   return session.Status();
 }

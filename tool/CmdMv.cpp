@@ -1,6 +1,7 @@
 // kelvo mv: one file or folder moved with Move2, which never replaces what is already there.
 #include <kelvo/FString.h>
 
+#include <cerrno>
 #include <string>
 
 #include "AsciiCase.h"
@@ -24,10 +25,11 @@ int Run(Session& session, const CommandArgs& args) {
   const std::string& destinationText = args.operands[1];
   Kelvo::FString source;
   Kelvo::FString target;
-  if (!ResolvePath(session, sourceText, &source, Images::kFiles) ||
+  // Places inside an image are on its disc, which is read-only.
+  if (!ResolvePath(session, sourceText, &source, Images::kInsideDiscs) ||
       !RequireHostPath(session, sourceText, source) ||
       !RequireExisting(session, sourceText, source) ||
-      !ResolvePath(session, destinationText, &target, Images::kFiles) ||
+      !ResolvePath(session, destinationText, &target, Images::kInsideDiscs) ||
       !RequireHostPath(session, destinationText, target)) {
     return session.Status();
   }
@@ -45,8 +47,11 @@ int Run(Session& session, const CommandArgs& args) {
   } else if (folder && !SameDrive(source, target)) {
     // Across drives a folder would be copied and then stay: refused before anything changes.
     session.Fail("cannot move a folder to another drive (cp -r it, then rm -r it)", sourceText);
-  } else if (!source.Move2(target)) {
-    session.Fail("cannot move", sourceText);
+  } else {
+    errno = 0;
+    if (!source.Move2(target)) {
+      session.FailBecause("cannot move " + sourceText + " to " + targetText, errno);
+    }
   }
   return session.Status();
 }

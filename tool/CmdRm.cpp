@@ -3,6 +3,8 @@
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
 
+#include <cerrno>
+
 #include "Commands.h"
 #include "HostChecks.h"
 #include "PathArgs.h"
@@ -21,8 +23,9 @@ int Run(Session& session, const CommandArgs& args) {
   if (!CountOperands(session, kRmCommand, args, 1, 1, &status)) return status;
   const std::string& text = args.operands[0];
   Kelvo::FString path;
-  if (!ResolvePath(session, text, &path, Images::kFiles) || !RequireHostPath(session, text, path) ||
-      !RequireExisting(session, text, path)) {
+  // A place inside an image is one on its disc, which is read-only.
+  if (!ResolvePath(session, text, &path, Images::kInsideDiscs) ||
+      !RequireHostPath(session, text, path) || !RequireExisting(session, text, path)) {
     return session.Status();
   }
   if (!path.isFile() && path.GetDirCount() == 0) {
@@ -30,17 +33,23 @@ int Run(Session& session, const CommandArgs& args) {
     return session.Status();
   }
   const bool folder = IsHostFolder(path);
+  errno = 0;
   if (path.Delete(folder && args.Has('r'))) return session.Status();
+  const int error = errno;
   Kelvo::FStat record;
   if (!folder) {
     const bool readOnly = path.Stat(&record) != nullptr && record.IsRDOnly();
-    session.Fail(readOnly ? "read-only, not removed" : "cannot remove", text);
+    if (readOnly) {
+      session.Fail("read-only, not removed", text);
+    } else {
+      session.FailBecause("cannot remove " + text, error);
+    }
   } else if (!args.Has('r') && HasEntries(path)) {
     session.Fail("folder not empty (remove it with -r)", text);
   } else if (args.Has('r') && HasEntries(path)) {
     session.Fail("read-only files stay, and the folders that hold them", text);
   } else {
-    session.Fail("cannot remove", text);
+    session.FailBecause("cannot remove " + text, error);
   }
   return session.Status();
 }
@@ -51,7 +60,9 @@ extern const CommandInfo kRmCommand = {
     "rm",
     "remove a file or folder",
     "kelvo rm [-r] PATH",
-    "Removes the file PATH, or the empty folder PATH. Read-only files are never removed.\n"
+    "Removes the file PATH, or the empty folder PATH: an empty folder holds nothing to\n"
+    "lose, so it goes without -r (what coreutils keeps for rmdir). Read-only files are\n"
+    "never removed.\n"
     "  -r  remove a folder with its whole tree (links are removed, never what they\n"
     "      point to); read-only files stay, with the folders that hold them\n",
     "r",

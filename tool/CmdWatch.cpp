@@ -57,6 +57,22 @@ void PrintEvent(int event, const char* longName, const char* shortName,
   std::fflush(g_out);
 }
 
+// Said once on the error stream before the first event: a watch that prints nothing until
+// something happens must not look like one that hangs, least of all with no CD-ROM drive.
+void SayWhatIsWatched(Session& session, Kelvo::FSystem& registry) {
+  std::string drives;
+  for (int slot = 0; slot < 26; ++slot) {
+    const Kelvo::VInfo* record = registry.GetVolumeInfo(slot);
+    if (record != nullptr && record->IsCD())
+      drives += std::string(drives.empty() ? "" : " ") + char('A' + slot) + ":";
+  }
+  std::fprintf(session.Err(),
+               "kelvo: watching every drive letter for volumes and media that come or go, until "
+               "Ctrl-C; CD-ROM drives now: %s\n",
+               drives.empty() ? "none" : drives.c_str());
+  std::fflush(session.Err());
+}
+
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kWatchCommand, args, 0, 0, &status)) return status;
@@ -76,6 +92,7 @@ int Run(Session& session, const CommandArgs& args) {
   sigprocmask(SIG_BLOCK, &interrupt, &before);
   sigset_t waiting = before;
   sigdelset(&waiting, SIGINT);
+  SayWhatIsWatched(session, *registry);
   Kelvo::Host::DispatchDeviceChanges();  // what waits already
   while (!Interrupted()) {
     const int fd = Kelvo::Host::NotifyFd();
@@ -107,7 +124,8 @@ extern const CommandInfo kWatchCommand = {
     "hears of it: the event (new-volume, remove-volume, new-media, remove-media), the\n"
     "drive letter, the short and the long name and the media type. Discs put into or\n"
     "taken out of optical drives, and drives plugged in or out, are seen as they\n"
-    "happen. Runs until interrupted (Ctrl-C), which ends it with status 0.\n",
+    "happen. Says once on the error stream what it watches. Runs until interrupted\n"
+    "(Ctrl-C), which ends it with status 0.\n",
     "",
     "",
     Run,

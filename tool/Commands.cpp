@@ -1,6 +1,8 @@
 // The command list and the help texts built from it.
 #include "Commands.h"
 
+#include "Format.h"
+
 namespace KelvoTool {
 
 namespace {
@@ -17,13 +19,16 @@ const CommandInfo* const kCommands[] = {
     &kDuCommand,
     &kExtractCommand,
     &kMkdiscCommand,
-#ifndef _WIN32
-    // FUSE serves the mounts, and watch waits on the notice descriptor; Windows has neither,
-    // and there these commands are not offered.
+#ifdef KELVO_TOOL_MOUNT
+    // FUSE serves the mounts: built only where it was found, never on Windows.
     &kMountCommand,
     &kUmountCommand,
+#endif
+#ifndef _WIN32
+    // watch waits on the notice descriptor, which Windows has not.
     &kWatchCommand,
 #endif
+    &kHelpCommand,
 };
 
 const char kGlobalHelp[] =
@@ -34,7 +39,7 @@ const char kGlobalHelp[] =
     "  --macro NAME=TEXT      replace #NAME# in paths by TEXT\n"
     "  -q, --quiet            no progress bar and no summaries\n"
     "  --version              print the library's version\n"
-    "  -h, --help             show this help\n"
+    "  -h, --help             show this help (COMMAND --help: that command's)\n"
     "\n"
     "Paths:\n"
     "  A disc image (.iso, .img, .bin, .cue, .nrg, .ccd, .mds, .toc) stands for the\n"
@@ -67,7 +72,7 @@ void PrintMainHelp(std::FILE* out) {
   for (const CommandInfo* command : kCommands) {
     std::fprintf(out, "  %-9s %s\n", command->name, command->summary);
   }
-  std::fprintf(out, "  %-9s %s\n\n%s", "help", "show the usage of a command", kGlobalHelp);
+  std::fprintf(out, "\n%s", kGlobalHelp);
   std::fprintf(out, "\nSee 'kelvo help COMMAND' for the options of each command.\n");
 }
 
@@ -79,7 +84,7 @@ int UsageError(Session& session, const std::string& what, const std::string& arg
   if (arg.empty()) {
     std::fprintf(session.Err(), "kelvo: %s\n", what.c_str());
   } else {
-    std::fprintf(session.Err(), "kelvo: %s: %s\n", what.c_str(), arg.c_str());
+    std::fprintf(session.Err(), "kelvo: %s: %s\n", what.c_str(), Printable(arg).c_str());
   }
   return kExitUsage;
 }

@@ -31,9 +31,12 @@ extern const CommandInfo kMkdirCommand;
 extern const CommandInfo kDuCommand;
 extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
-#ifndef _WIN32
+extern const CommandInfo kHelpCommand;
+#ifdef KELVO_TOOL_MOUNT
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;
+#endif
+#ifndef _WIN32
 extern const CommandInfo kWatchCommand;
 #endif
 

@@ -53,6 +53,7 @@ bool DriveSetup::MountFolder(char letter, const std::string& folder, std::string
   m_folders[slot] =
       folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
   m_images[slot].clear();
+  m_anywhere[slot] = false;
   return true;
 }
 
@@ -81,6 +82,7 @@ bool DriveSetup::InsertImage(char letter, const std::string& image, std::string*
   Kelvo::Host::DispatchDeviceChanges();
   m_folders[slot].clear();
   m_images[slot] = image;
+  m_anywhere[slot] = false;
   return true;
 }
 
@@ -88,12 +90,35 @@ char DriveSetup::InsertAnywhere(const std::string& image, std::string* error) {
   for (int slot = 0; slot < kLetters; ++slot) {
     if (m_images[slot] == image) return char('A' + slot);
   }
+  // A drive made for an image before and emptied since comes first, then a free letter.
+  for (int slot = 'D' - 'A'; slot < kLetters; ++slot) {
+    if (m_anywhere[slot] && m_images[slot].empty()) {
+      if (!InsertImage(char('A' + slot), image, error)) return '\0';
+      m_anywhere[slot] = true;
+      return char('A' + slot);
+    }
+  }
   for (int slot = 'D' - 'A'; slot < kLetters; ++slot) {
     if (!SlotIsEmpty(slot)) continue;
-    return InsertImage(char('A' + slot), image, error) ? char('A' + slot) : '\0';
+    if (!InsertImage(char('A' + slot), image, error)) return '\0';
+    m_anywhere[slot] = true;
+    return char('A' + slot);
   }
   *error = "no drive letter is free";
   return '\0';
+}
+
+void DriveSetup::ReleaseImages() {
+  bool changed = false;
+  for (int slot = 0; slot < kLetters; ++slot) {
+    if (!m_anywhere[slot] || m_images[slot].empty()) continue;
+    // The drive stays, empty, for the next image: the registry keeps a CD-ROM drive's record
+    // when its disc leaves, so its letter would not count as free again.
+    Kelvo::Host::EjectDisc(char('A' + slot));
+    m_images[slot].clear();
+    changed = true;
+  }
+  if (changed) Kelvo::Host::DispatchDeviceChanges();
 }
 
 bool DriveSetup::HostPathOf(const Kelvo::FString& path, std::string* hostPath) const {

@@ -23,6 +23,10 @@ class DriveSetup {
   // The letter of the drive that holds `image`: one this run already put it into, else the
   // first free letter from D: on. '\0', with `error` set, when it cannot be put anywhere.
   char InsertAnywhere(const std::string& image, std::string* error);
+  // Takes out every image InsertAnywhere put in; their drives wait, empty, for the next ones. A
+  // command that names many images calls it after each one: it inserts, works and ejects in
+  // turn, so any number of images fit into the 23 letters. Discs of --cd stay.
+  void ReleaseImages();
 
   // The host path that a path value on a folder drive of this run names; false for any other.
   bool HostPathOf(const Kelvo::FString& path, std::string* hostPath) const;
@@ -34,6 +38,7 @@ class DriveSetup {
 
   std::string m_folders[kLetters];  // folder drives: their host folder, without trailing "/"
   std::string m_images[kLetters];   // CD-ROM drives this run filled: their image
+  bool m_anywhere[kLetters] = {};   // the drive was made by InsertAnywhere, which reuses it
 };
 
 }  // namespace KelvoTool

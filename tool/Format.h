@@ -18,8 +18,9 @@ std::string AttributeLetters(uint32_t attrib);
 std::string LocalTime(Kelvo::FTime2 time);
 // The same with seconds.
 std::string LocalTimeWithSeconds(Kelvo::FTime2 time);
-// `text` with every control character shown as "?": names from discs and folders reach the
-// terminal, and none of them may steer it.
+// `text` with every control character (C0, DEL and C1) and every byte that is no part of a
+// well-formed UTF-8 character shown as "?": names from discs, folders and cue sheets reach the
+// terminal, and none of them may steer it or garble it.
 std::string Printable(const std::string& text);
 // Whole seconds as "m:ss" (or "h:mm:ss" from an hour on).
 std::string Duration(int64_t seconds);

@@ -5,6 +5,7 @@
 #include <kelvo/File.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "AsciiCase.h"
@@ -72,14 +73,20 @@ bool WriteWhole(const Kelvo::FString& path, const std::vector<uint8_t>& bytes, b
   return file->Close() && ok;
 }
 
-// Writes `target` beside itself and moves it into place; false, with nothing left behind,
-// when either step fails.
+// Writes `target` beside itself and moves it into place; false, with nothing left behind and
+// errno saying why, when either step fails.
 bool Place(const Kelvo::FString& target, const std::vector<uint8_t>& bytes, bool raw,
            const std::string* text) {
   const Kelvo::FString pending = Beside(target, "." + LastComponent(target) + ".kelvo-partial");
-  if (pending.Exists()) return false;
+  if (pending.Exists()) {
+    errno = EEXIST;
+    return false;
+  }
+  errno = 0;
   if (!WriteWhole(pending, bytes, raw, text) || !pending.Move2(target)) {
+    const int error = errno;  // why, for the error line; the clean-up must not hide it
     pending.Delete(false);
+    errno = error;
     return false;
   }
   return true;
@@ -95,7 +102,7 @@ bool WriteImageFiles(Session& session, const std::string& text, const Kelvo::FSt
   }
   if (!IsCueSheet(image)) {
     if (Place(image, bytes, false, nullptr)) return true;
-    session.Fail("cannot write", text);
+    session.FailBecause("cannot write " + text, errno);
     return false;
   }
 
@@ -114,12 +121,13 @@ bool WriteImageFiles(Session& session, const std::string& text, const Kelvo::FSt
   const uint32_t sectors = uint32_t(bytes.size() / KelvoDisc::kSectorSize);
   const std::string cue = KelvoDisc::CueSheetText(binName, sectors);
   if (!Place(bin, bytes, true, nullptr)) {
-    session.Fail("cannot write", binText);
+    session.FailBecause("cannot write " + binText, errno);
     return false;
   }
   if (!Place(image, {}, false, &cue)) {
+    const int error = errno;
     bin.Delete(false);
-    session.Fail("cannot write", text);
+    session.FailBecause("cannot write " + text, error);
     return false;
   }
   return true;

@@ -1,4 +1,5 @@
 // kelvo: the command-line tool for host drives and sampler disc images.
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -21,8 +22,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelvo: %s\n", error.what());
     status = KelvoTool::kExitFailed;
   }
+  errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "kelvo: cannot write: standard output\n");
+    session.FailOutput(errno);
     status = KelvoTool::kExitFailed;
   }
   return status;

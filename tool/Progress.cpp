@@ -41,7 +41,8 @@ void Progress::Finish() {
   if (m_finished) return;
   m_finished = true;
   if (!m_enabled) return;
-  Draw();
+  // The last state once: a bar that shows it already only ends its line.
+  if (!m_shown || m_drawnDone != m_done) Draw();
   std::fputc('\n', m_out);
   std::fflush(m_out);
   m_shown = false;
@@ -80,6 +81,7 @@ void Progress::Draw() {
   std::fprintf(m_out, "\r%s\033[K", Render(m_done, m_total, seconds).c_str());
   std::fflush(m_out);
   m_shown = true;
+  m_drawnDone = m_done;
 }
 
 }  // namespace KelvoTool

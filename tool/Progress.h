@@ -42,6 +42,7 @@ class Progress {
   bool m_shown = false;  // the bar stands on the current line
   int64_t m_total;
   int64_t m_done = 0;
+  int64_t m_drawnDone = -1;  // the bytes the bar showed when last drawn
   std::chrono::steady_clock::time_point m_start;
   std::chrono::steady_clock::time_point m_lastDraw;
 };

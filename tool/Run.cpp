@@ -97,18 +97,6 @@ int RunTool(Session& session, const std::vector<std::string>& argv) {
 
   const std::string& name = global.rest.front();
   std::vector<std::string> rest(global.rest.begin() + 1, global.rest.end());
-  if (name == "help") {
-    if (rest.empty()) {
-      PrintMainHelp(session.Out());
-      return kExitOk;
-    }
-    const CommandInfo* command = FindCommand(rest.front());
-    if (command == nullptr || rest.size() > 1) {
-      return UsageError(session, "no help for", rest.front());
-    }
-    PrintCommandHelp(session.Out(), *command);
-    return kExitOk;
-  }
   const CommandInfo* command = FindCommand(name);
   if (command == nullptr) return UsageError(session, "unknown command", name);
 

@@ -35,6 +35,10 @@ class Session {
   void Fail(const std::string& what, const std::string& path);
   // Writes "kelvo: <what>" on the error stream and marks the run as failed.
   void Fail(const std::string& what);
+  // Writes "kelvo: <what>: <the host's reason for errno `error`>" and marks the run as failed.
+  void FailBecause(const std::string& what, int error);
+  // "kelvo: cannot write standard output: <why>", once however often the stream fails.
+  void FailOutput(int error);
   bool Failed() const { return m_failed; }
   // The progress bar on the error stream, if one is drawn: error lines clear it first.
   void ShowBar(Progress* bar) { m_bar = bar; }
@@ -49,6 +53,7 @@ class Session {
   std::FILE* m_err;
   Progress* m_bar = nullptr;
   bool m_failed = false;
+  bool m_outputFailed = false;
 };
 
 }  // namespace KelvoTool

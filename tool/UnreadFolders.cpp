@@ -16,12 +16,13 @@ void ReportUnreadFolders(Session& session, const std::string& text, const Kelvo:
   if (scan.Failed() && scan.FailureCount() == 0) session.Fail("cannot read every folder of", text);
 }
 
-void ReportUnreadFoldersOf(Session& session, const std::string& text, const Kelvo::FString& path) {
+bool ReportUnreadFoldersOf(Session& session, const std::string& text, const Kelvo::FString& path) {
   Kelvo::FStat record;
   Kelvo::FScan scan(path, &record, 0x7, "*");
   while (scan.Next() != nullptr) {
   }
   ReportUnreadFolders(session, text, scan);
+  return scan.Failed();
 }
 
 }  // namespace KelvoTool

@@ -20,7 +20,8 @@ std::string UnreadPlace(const std::string& text, const std::string& folder);
 void ReportUnreadFolders(Session& session, const std::string& text, const Kelvo::FScan& scan);
 
 // Walks the tree of the folder `path` (typed as `text`) only to name the folders it cannot
-// read, after an operation of the library told of one (a folder copy, a tree size).
-void ReportUnreadFoldersOf(Session& session, const std::string& text, const Kelvo::FString& path);
+// read, after an operation of the library told of one (a folder copy, a tree size). Answers
+// whether it named any.
+bool ReportUnreadFoldersOf(Session& session, const std::string& text, const Kelvo::FString& path);
 
 }  // namespace KelvoTool

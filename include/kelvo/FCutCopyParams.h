@@ -35,8 +35,8 @@ class KELVO_API FCutCopyParams {
   // Option bit: ask (kReasonMakeFolder) before a paste makes a destination folder.
   static constexpr uint32_t kAskFolder = 0x8;
   // Option bit: tell the callback (kReasonFailed) of every item whose file copy or folder
-  // failed, right after the failure. kAnswerAbort stops the paste there as at any other
-  // reason; every other answer goes on with the next item.
+  // failed, right after the failure; GetFailure() then says why. kAnswerAbort stops the paste
+  // there as at any other reason; every other answer goes on with the next item.
   static constexpr uint32_t kReportFailures = 0x10;
 
   // A copy selection of `source` without items; `source` is copied without its own selection.
@@ -81,6 +81,10 @@ class KELVO_API FCutCopyParams {
   uint32_t GetOptions() const { return m_options; }
   void SetOptions(uint32_t options) { m_options = options; }
   bool IsCopy() const { return m_isCopy; }
+  // The host's error (an errno value: ENOSPC, EROFS, EACCES for a read-only file, EIO for a
+  // damaged source, ...) of the item told to the callback as failed (kReasonFailed); 0 before
+  // any failure.
+  int GetFailure() const { return m_failure; }
 
   // The folders the gathering walk (Cut, Copy) could not read, whole or from some point on,
   // in walk order: each one's path relative to the source ("" for the source itself, "B/",
@@ -114,9 +118,9 @@ class KELVO_API FCutCopyParams {
   bool IsUnread(const char* item) const;
   // The callback's answer for `item` and `reason`; kAnswerProceed without a callback.
   int Ask(const char* item, int reason) const;
-  // A failed item told to the callback when kReportFailures asks for it; kAnswerProceed
-  // otherwise.
-  int Reported(const char* item) const;
+  // A failed item told to the callback when kReportFailures asks for it, with errno kept as
+  // its failure; kAnswerProceed otherwise.
+  int Reported(const char* item);
 
   FString m_source;
   unsigned long m_userData;
@@ -128,6 +132,7 @@ class KELVO_API FCutCopyParams {
   bool m_isCopy = true;
   char** m_unread = nullptr;  // folder and reason of each unread folder, in turn
   int32_t m_unreadCount = 0;
+  int m_failure = 0;
 };
 
 }  // namespace Kelvo

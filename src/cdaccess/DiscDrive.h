@@ -8,9 +8,9 @@
 
 #include "cdaccess/CDInterface.h"
 #include "cdaccess/SectorCache.h"
+#include "disc/SectorSource.h"
+#include "platform/DiscFile.h"
 #include "platform/DiscSlots.h"
-#include "platform/disc/DiscFile.h"
-#include "platform/disc/SectorSource.h"
 
 namespace Kelvo {
 

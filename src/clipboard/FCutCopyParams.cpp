@@ -32,12 +32,13 @@ FCutCopyParams& FCutCopyParams::operator=(const FCutCopyParams& other) {
   char** items = nullptr;
   if (other.m_capacity > 0) {
     items = static_cast<char**>(CheckedMalloc(sizeof(char*) * size_t(other.m_capacity)));
-    for (int32_t i = 0; i < other.m_count; ++i) items[i] = DupText(other.m_items[i]);
+    for (int32_t i = 0; i < other.m_count; ++i) items[i] = CopyTextOrAbort(other.m_items[i]);
   }
   char** unread = nullptr;
   if (other.m_unreadCount > 0) {
     unread = static_cast<char**>(CheckedMalloc(sizeof(char*) * 2 * size_t(other.m_unreadCount)));
-    for (int32_t i = 0; i < 2 * other.m_unreadCount; ++i) unread[i] = DupText(other.m_unread[i]);
+    for (int32_t i = 0; i < 2 * other.m_unreadCount; ++i)
+      unread[i] = CopyTextOrAbort(other.m_unread[i]);
   }
   ReleaseItems();
   m_unread = unread;
@@ -50,6 +51,7 @@ FCutCopyParams& FCutCopyParams::operator=(const FCutCopyParams& other) {
   m_callback = other.m_callback;
   m_options = other.m_options;
   m_isCopy = other.m_isCopy;
+  m_failure = other.m_failure;
   return *this;
 }
 

@@ -1,5 +1,6 @@
 // The paste: every item of a selection copied or made in a target folder under the callback's
 // control, then, after a cut, the sources it moved removed.
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -79,6 +80,7 @@ int FCutCopyParams::Paste(const FString& target) {
         if (answer == kAnswerAbort) return kAnswerAbort;
         if (answer == kAnswerSkip) continue;
       }
+      errno = 0;  // a failure that sets no error of its own is told as EIO, never a stale one
       if (!places.destination.Create(true) && Reported(item) == kAnswerAbort) return kAnswerAbort;
       continue;
     }
@@ -87,6 +89,7 @@ int FCutCopyParams::Paste(const FString& target) {
     const bool exists = places.destination.Exists();
     if (exists && decision == kAnswerKeep) continue;
     if (ahead) ahead->Before(i);
+    errno = 0;
     const bool done = CopyFile(places, exists, ahead.get());
     if (copied) copied[i] = done;
     if (!done && Reported(item) == kAnswerAbort) return kAnswerAbort;
@@ -112,7 +115,9 @@ int FCutCopyParams::Paste(const FString& target) {
   return kAnswerProceed;
 }
 
-int FCutCopyParams::Reported(const char* item) const {
+int FCutCopyParams::Reported(const char* item) {
+  // Read at once: the callback may call the host before it asks.
+  m_failure = errno != 0 ? errno : EIO;
   return (m_options & kReportFailures) ? Ask(item, kReasonFailed) : kAnswerProceed;
 }
 

@@ -4,7 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <string>
+
+#include "kelvo/FStat.h"
 
 namespace Kelvo {
 
@@ -72,8 +73,14 @@ bool FormPastePlaces(const char* item, const FString& target, const FString& sou
   places->source += item;
   const char* slash = std::strchr(item, '/');
   if (slash == nullptr) return true;
+  // The item's top folder, with its "/"; an item comes from a status record's name, so it fits.
+  char top[kFStatNameSize];
+  const size_t length = static_cast<size_t>(slash - item) + 1;
+  if (length >= sizeof top) return false;
+  std::memcpy(top, item, length);
+  top[length] = '\0';
   FString tree(sourceFolder);
-  tree.SetSubDir(std::string(item, static_cast<size_t>(slash - item) + 1).c_str());
+  tree.SetSubDir(top);
   return !LiesWithin(places->destination, tree);
 }
 

@@ -3,6 +3,7 @@
 // walk could not read makes the copy incomplete.
 #include "files/FolderCopy.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "files/TreeEntry.h"
@@ -16,8 +17,11 @@ bool CopyEntry(const FString& from, const FString& to, bool folder, FSCopyInfo* 
   *made = false;
   if (!folder) return from.Copy2(to, info);
   if (to.Create(true)) return *made = true;
+  const int error = errno;  // the look below must not hide why the folder was not made
   FStat status;
-  return to.Stat(&status) != nullptr && status.IsDir();
+  if (to.Stat(&status) != nullptr && status.IsDir()) return true;
+  errno = error;
+  return false;
 }
 
 // The destination folder the copy made last, until the walk has looked inside its source.
@@ -67,16 +71,28 @@ bool CopyFolderTree(const FString& source, const FString& destination, FSCopyInf
       whole = false;
       continue;
     }
-    if (info != nullptr && info->callback != nullptr) {
+    const bool asking = info != nullptr && info->callback != nullptr;
+    if (asking) {
       info->itemSize = entry->size;
       info->isFolder = entry->IsDir() ? 1 : 0;
+      info->failure = 0;
       const int32_t decision = info->callback(info, &from, &to);
       if (decision == kCopyStop) return whole && !scan.Failed();
       if (decision != kCopyEntry) continue;
     }
+    errno = 0;  // a failure that sets no error of its own is told as EIO, never a stale one
     bool madeOne = false;
-    if (!CopyEntry(from, to, entry->IsDir(), info, &madeOne)) whole = false;
-    if (madeOne) made.Made(to, entry->name, scan);
+    if (CopyEntry(from, to, entry->IsDir(), info, &madeOne)) {
+      if (madeOne) made.Made(to, entry->name, scan);
+      continue;
+    }
+    whole = false;
+    if (asking && (info->flags & kCopyReportFailures)) {
+      info->failure = errno != 0 ? errno : EIO;
+      const int32_t decision = info->callback(info, &from, &to);
+      info->failure = 0;
+      if (decision == kCopyStop) return false;
+    }
   }
   made.TakeAwayIfUnread(scan);
   return whole && !scan.Failed();

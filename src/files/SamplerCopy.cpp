@@ -24,7 +24,8 @@ struct CloseFile {
 
 }  // namespace
 
-bool CopySamplerFile(const FString& source, const char* destination, DruxReadAhead* ahead) {
+bool CopySamplerFile(const FString& source, const char* destination,
+                     const OS::CopyProgress* progress, DruxReadAhead* ahead) {
   const std::unique_ptr<File, CloseFile> in(OpenDruxFile(source, ahead));
   if (!in) return false;
   // Both kinds of file answer Seek differently; Tell says where each one stands.
@@ -52,6 +53,10 @@ bool CopySamplerFile(const FString& source, const char* destination, DruxReadAhe
     if (held > 0 && (end || held > kGather - kPiece)) {
       if (!out->Write(buffer.get(), static_cast<size_t>(held))) return false;
       held = 0;
+      if (progress != nullptr && !progress->report(progress->context, copied)) {
+        errno = ECANCELED;
+        return false;
+      }
     }
     if (end) break;
   }

@@ -81,13 +81,13 @@ void UnifySeparators(char* text) {
   *out = '\0';
 }
 
-char* DupText(const char* text, size_t length) {
+char* CopyTextOrAbort(const char* text, size_t length) {
   char* copy = CopyText(text, length);
   if (!copy) abort();
   return copy;
 }
 
-char* DupText(const char* text) { return DupText(text, strlen(text)); }
+char* CopyTextOrAbort(const char* text) { return CopyTextOrAbort(text, strlen(text)); }
 
 void* CheckedMalloc(size_t size) {
   void* block = malloc(size ? size : 1);

@@ -31,10 +31,10 @@ void CollapseSlashesToUnix(char* text);
 // Every "\" becomes "/", then slash runs collapse: any run of either separator becomes one "/".
 void UnifySeparators(char* text);
 
-// CopyText for the path value, whose edits have no failure answer: the process stops when
-// memory runs out.
-char* DupText(const char* text, size_t length);
-char* DupText(const char* text);
+// CopyText that stops the process when memory runs out, for the path value, whose edits have
+// no failure answer.
+char* CopyTextOrAbort(const char* text, size_t length);
+char* CopyTextOrAbort(const char* text);
 
 // malloc that stops the process when the heap is exhausted: writing through a null pointer
 // would be worse, and no caller can report the failure.

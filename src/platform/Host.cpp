@@ -3,15 +3,15 @@
 #include "kelvo/Host.h"
 
 #include <cerrno>
-#include <memory>
 #include <new>
+#include <string>
 
+#include "platform/DiscReader.h"
 #include "platform/DiscSlots.h"
 #include "platform/DriveLetter.h"
 #include "platform/HostDrives.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
-#include "platform/disc/SectorSource.h"
 
 namespace Kelvo {
 namespace Platform {
@@ -27,16 +27,28 @@ Status DriveOf(char letter, int* drive) {
                       static_cast<unsigned char>(letter));
 }
 
+namespace {
+
+Status NoFormats(const Sys::Table&, const char*) {
+  return Status::Fail(StatusCode::kBadInput, 0, "no disc-image format is known");
+}
+
+bool NoLabel(const Sys::Table&, const char*, bool, std::string*) {
+  errno = EIO;
+  return false;
+}
+
+constexpr DiscReader kNoReader = {NoFormats, NoLabel};
+const DiscReader* g_discReader = &kNoReader;
+
+}  // namespace
+
+void UseDiscReader(const DiscReader& reader) { g_discReader = &reader; }
+
+const DiscReader& Discs() { return *g_discReader; }
+
 Status CheckDiscImage(const char* source) {
-  Status status;
-  const std::unique_ptr<SectorSource> disc =
-      SectorSource::Open(*OS::SystemCallTable(), source, false, &status);
-  if (disc == nullptr) return status;
-  // A file without one whole sector is no disc, whatever the reader makes of it.
-  if (disc->SectorCount() == 0) {
-    return Status::Fail(StatusCode::kCorrupt, 0, "the disc holds no whole sector");
-  }
-  return Status();
+  return Discs().checkImage(*OS::SystemCallTable(), source);
 }
 
 }  // namespace Platform
@@ -56,15 +68,10 @@ bool Answer(const Status& status) {
 
 Status NoMemory() { return Status::Fail(StatusCode::kNoMemory, ENOMEM, "out of memory"); }
 
-// Runs one Host call and keeps its Status for LastError; what its standard containers throw
-// when memory runs out is caught here (see Status.h).
+// Runs one Host call through the host layer's guard and keeps its Status for LastError.
 template <typename Call>
 bool Run(Call call) {
-  try {
-    return Answer(call());
-  } catch (const std::bad_alloc&) {
-    return Answer(NoMemory());
-  }
+  return Answer(GuardMemory(NoMemory(), call));
 }
 
 }  // namespace
@@ -90,31 +97,30 @@ bool Host::EjectDisc(char letter) {
   return Run([&] { return Platform::EjectDiscFrom(letter); });
 }
 
-int Host::DispatchDeviceChanges() try {
-  if (Platform::DispatchingNotices()) {
-    Answer(Status::Fail(StatusCode::kBadInput, 0,
-                        "device changes are being dispatched already; the notices wait"));
-    return 0;
-  }
-  const int delivered = Platform::DispatchNotices();
-  Answer(Status());
+int Host::DispatchDeviceChanges() {
+  int delivered = 0;
+  Run([&] {
+    if (Platform::DispatchingNotices()) {
+      return Status::Fail(StatusCode::kBadInput, 0,
+                          "device changes are being dispatched already; the notices wait");
+    }
+    delivered = Platform::DispatchNotices();
+    return Status();
+  });
   return delivered;
-} catch (const std::bad_alloc&) {
-  Answer(NoMemory());
-  return 0;
 }
 
 int Host::NotifyFd() {
   int fd = -1;
-  Answer(Platform::NoticeFd(&fd));
+  Run([&] { return Platform::NoticeFd(&fd); });
   return fd;
 }
 
-void Host::PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask) try {
-  Platform::PostNotice(event, deviceType, unitMask, 0);
-  Answer(Status());
-} catch (const std::bad_alloc&) {
-  Answer(NoMemory());
+void Host::PostDeviceChange(unsigned event, unsigned deviceType, unsigned unitMask) {
+  Run([&] {
+    Platform::PostNotice(event, deviceType, unitMask, 0);
+    return Status();
+  });
 }
 
 const char* Host::LastError() { return LastStatus().Text(); }

@@ -159,6 +159,12 @@ bool RemoveDirectoryA(const char* hostPath);
 // Removes a file or a link, never what a link points to. Fails on a folder and on a read-only
 // file.
 bool DeleteFileA(const char* hostPath);
+// Told, after each piece of a file copy, of the bytes written so far; `report` answers false
+// to abandon the copy, which then fails with ECANCELED and leaves nothing behind.
+struct CopyProgress {
+  bool (*report)(void* context, int64_t done);
+  void* context;
+};
 // Copies a regular file's contents, its permission bits and its modification time. The copy is
 // written beside `destination` (without a name where the file system allows) and given its
 // name once whole, so no failure leaves a partial file and a failed copy leaves an old
@@ -166,7 +172,9 @@ bool DeleteFileA(const char* hostPath);
 // copy fails (EEXIST) when the destination exists, also when it appears while the copy runs;
 // without it an existing destination file is replaced unless it is read-only (EACCES). A
 // folder as either end fails (EISDIR); a source that is not a regular file fails.
-bool CopyFileA(const char* source, const char* destination, bool failIfExists);
+// `progress`, when given, is told after each piece.
+bool CopyFileA(const char* source, const char* destination, bool failIfExists,
+               const struct CopyProgress* progress = nullptr);
 // Moves a file or folder; never replaces an existing target (EEXIST). Across file systems a
 // file is copied as CopyFileA copies it and its source then removed (when the source cannot
 // be removed, the copy is removed again and the call fails); a folder fails (EXDEV).

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 // Texts are formatted by the C library's standard printf: on Windows, mingw-w64's own
 // (__USE_MINGW_ANSI_STDIO), not the run time's, which knows no %zu.
@@ -26,12 +27,13 @@ namespace Kelvo {
 //   checked: an operation that gets none fails with its usual failure answer and leaves what it
 //   was given as it was.
 // - The host layer and the CD access module use standard containers, which throw
-//   std::bad_alloc. Each of their entry points (the OS services, the Host API, the module's
-//   calls) catches it there and fails with kNoMemory, errno ENOMEM. State they change is built
-//   first and put in place only when nothing more can fail.
+//   std::bad_alloc. Each of their entry points catches it there and fails with kNoMemory,
+//   errno ENOMEM: every OS service and Host API call through GuardMemory below, the module's
+//   calls through their own. State they change is built first and put in place only when
+//   nothing more can fail.
 // - Where a contract has no failure answer (parsing, copying, editing and rendering a path
 //   value, whose null rendering means an empty path), the process stops instead
-//   (CheckedMalloc): carrying on with half a value would be worse.
+//   (CheckedMalloc, CopyTextOrAbort): carrying on with half a value would be worse.
 
 enum class StatusCode {
   kOk,
@@ -126,12 +128,17 @@ class Status {
   char m_text[kTextSize] = {};
 };
 
-// The failure answer of a host-layer entry point whose work threw std::bad_alloc: errno ENOMEM
-// and `failed`. Used in the handler of a function-try-block, so the body stays as it is.
-template <typename Answer>
-Answer OutOfMemory(Answer failed) {
-  errno = ENOMEM;
-  return failed;
+// The one guard of the host layer's entry points: answers what `work` answers, or, when its
+// standard containers find no memory, `failed` with errno ENOMEM. Every OS service is a
+// forwarder through it (platform/OS.cpp), as is every call of the Host API.
+template <typename Answer, typename Work>
+Answer GuardMemory(Answer failed, Work&& work) noexcept {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return failed;
+  }
 }
 
 }  // namespace Kelvo

@@ -212,6 +212,59 @@ TEST_F(CopyTest, TheCallbackDecidesEachEntry) {
   g_answers = nullptr;
 }
 
+// What a file copy's callback hears with kCopyReportProgress, and where it stops the copy.
+struct ProgressLog {
+  FSCopyInfo info;  // first: the callback finds the log from the record
+  std::vector<int64_t> done;
+  size_t stopAt = 0;  // the report that answers kCopyStop; 0 for none
+};
+
+int32_t LogProgress(FSCopyInfo* info, const FString*, const FString*) {
+  ProgressLog* log = reinterpret_cast<ProgressLog*>(info);
+  if (info->itemDone == 0) return kCopyEntry;  // before an entry of a tree
+  log->done.push_back(info->itemDone);
+  return log->done.size() == log->stopAt ? kCopyStop : kCopyEntry;
+}
+
+TEST_F(CopyTest, AFileCopyTellsItsProgressAndMayBeAbandonedInTheMiddle) {
+#ifndef _WIN32
+  // Plain reads and writes: pieces of 128 KiB, so a megabyte is told several times.
+  using Range = KelvoTest::SyscallPatch<&Sys::Table::copy_file_range>;
+  using Send = KelvoTest::SyscallPatch<&Sys::Table::sendfile>;
+  const Range range = Range::Fail(1, ENOSYS, 1 << 30);
+  const Send send = Send::Fail(1, ENOSYS, 1 << 30);
+#endif
+  const std::string bytes = Bytes(1 << 20, 7);
+  drive.WriteFile("big.wav", bytes);
+  ProgressLog log;
+  log.info.callback = LogProgress;
+  log.info.flags = kCopyReportProgress;
+  ASSERT_TRUE(At("big.wav").Copy2(At("Out\\big.wav"), &log.info));
+  EXPECT_TRUE(SameBytes(Contents(drive.Path("Out/big.wav")), bytes));
+  ASSERT_FALSE(log.done.empty());
+  EXPECT_EQ(log.done.back(), int64_t(bytes.size()));
+  for (size_t i = 1; i < log.done.size(); ++i) EXPECT_LT(log.done[i - 1], log.done[i]);
+#ifndef _WIN32
+  EXPECT_GT(log.done.size(), 2u);
+
+  // Stopped at the second piece: nothing of the file is left, and the caller hears why.
+  ProgressLog stopped;
+  stopped.info.callback = LogProgress;
+  stopped.info.flags = kCopyReportProgress;
+  stopped.stopAt = 2;
+  errno = 0;
+  EXPECT_FALSE(At("big.wav").Copy2(At("Out\\again.wav"), &stopped.info));
+  EXPECT_EQ(errno, ECANCELED);
+  EXPECT_EQ(stopped.done.size(), 2u);
+  EXPECT_EQ(NamesIn(drive.Path("Out")), std::set<std::string>{"big.wav"});
+#endif
+  // Without the flag the callback hears nothing of a single file.
+  ProgressLog quiet;
+  quiet.info.callback = LogProgress;
+  ASSERT_TRUE(At("big.wav").Copy2(At("Out\\quiet.wav"), &quiet.info));
+  EXPECT_TRUE(quiet.done.empty());
+}
+
 #ifndef _WIN32  // POSIX only: symbolic links, folder drives of the library's own table
 TEST_F(CopyTest, AFolderIsNeverCopiedIntoItsOwnTree) {
   drive.MakeFolder("Src/Out");

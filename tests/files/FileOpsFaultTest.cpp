@@ -7,12 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "kelvo/FCutCopyParams.h"
 #include "kelvo/FSCopyInfo.h"
 #include "kelvo/FString.h"
 #include "support/FaultSweep.h"
@@ -200,7 +205,29 @@ TEST_F(FileOpsFaultTest, ReadOnlyDestinationsTakeNothing) {
   std::map<std::string, std::string> expected = sourceFiles;
   expected["Kits/b.wav"] = "old b";
   EXPECT_TRUE(SameTree(FilesBelow(drive.Path("Out")), expected));
+  // The caller hears why: the read-only file was not replaced.
+  errno = 0;
+  EXPECT_FALSE(FString(drive.Host("Src\\Kits\\b.wav").c_str())
+                   .Copy2(FString(drive.Host("Out\\Kits\\b.wav").c_str()), &replace));
+  EXPECT_EQ(errno, EACCES);
   ::chmod(drive.Path("Frozen").c_str(), 0755);
+}
+
+// What a folder copy's callback hears with kCopyReportFailures: each failed entry, with the
+// host's error.
+struct FailureLog {
+  FSCopyInfo info;  // first: the callback finds the log from the record
+  std::vector<std::pair<std::string, int>> failed;
+  bool stopAtFailure = false;
+};
+
+int32_t LogFailures(FSCopyInfo* info, const FString*, const FString* destination) {
+  FailureLog* log = reinterpret_cast<FailureLog*>(info);
+  if (info->failure == 0) return kCopyEntry;
+  char* name = destination->GetFile(true);
+  log->failed.emplace_back(name != nullptr && *name != '\0' ? name : "(folder)", info->failure);
+  std::free(name);
+  return log->stopAtFailure ? kCopyStop : kCopyEntry;
 }
 
 class FullDiskTest : public FileOpsFaultTest {
@@ -223,6 +250,61 @@ TEST_F(FullDiskTest, ATreeThatDoesNotFitArrivesInWholeFilesOnly) {
     EXPECT_TRUE(SameBytes(file.second, Contents(drive.Path("Src/" + file.first))));
   }
   EXPECT_EQ(arrived.count("Kits/Deep/c.wav"), 1u);  // the walk went on past the failure
+}
+
+TEST_F(FullDiskTest, EachFailedEntryIsToldWithItsErrorAndTheCallerMayStop) {
+  LayOut();
+  drive.WriteFile("Src/Kits/big.wav", Bytes(200 * 1024, 4));
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopping" : "going on");
+    std::filesystem::remove_all(disk.Path("Out"));
+    FailureLog log;
+    log.info.callback = LogFailures;
+    log.info.flags = kCopyReportFailures;
+    log.stopAtFailure = stop;
+    EXPECT_FALSE(
+        FString(drive.Host("Src\\").c_str()).Copy2(FString(disk.Host("Out\\").c_str()), &log.info));
+    ASSERT_FALSE(log.failed.empty());
+    EXPECT_EQ(log.failed.front(), std::make_pair(std::string("big.wav"), ENOSPC));
+    if (stop) {
+      EXPECT_EQ(log.failed.size(), 1u);
+      EXPECT_EQ(FilesBelow(disk.Path("Out")).count("Kits/Deep/c.wav"), 0u);
+    } else {
+      EXPECT_EQ(FilesBelow(disk.Path("Out")).count("Kits/Deep/c.wav"), 1u);
+    }
+  }
+  // Without the flag the callback hears of no failure.
+  std::filesystem::remove_all(disk.Path("Out"));
+  FailureLog quiet;
+  quiet.info.callback = LogFailures;
+  EXPECT_FALSE(
+      FString(drive.Host("Src\\").c_str()).Copy2(FString(disk.Host("Out\\").c_str()), &quiet.info));
+  EXPECT_TRUE(quiet.failed.empty());
+}
+
+TEST_F(FullDiskTest, APasteTellsWhyAnItemFailed) {
+  LayOut();
+  drive.WriteFile("Src/Kits/big.wav", Bytes(200 * 1024, 4));
+  FString source(drive.Host("Src\\").c_str());
+  ASSERT_TRUE(source.Copy(7, "*", nullptr, 0));
+  FCutCopyParams* selection = source.GetCutCopy();
+  selection->SetOptions(FCutCopyParams::kReportFailures);
+  EXPECT_EQ(selection->GetFailure(), 0);
+  struct Heard {
+    FCutCopyParams* selection;
+    std::vector<std::pair<std::string, int>> failed;
+  } heard{selection, {}};
+  const auto callback = [](const char* item, unsigned long userData, int reason) {
+    Heard* log = reinterpret_cast<Heard*>(userData);
+    if (reason == FCutCopyParams::kReasonFailed) {
+      log->failed.emplace_back(item, log->selection->GetFailure());
+    }
+    return int(FCutCopyParams::kAnswerProceed);
+  };
+  ASSERT_TRUE(source.Paste(FString(disk.Host("Out\\").c_str()), callback,
+                           reinterpret_cast<unsigned long>(&heard)));
+  ASSERT_FALSE(heard.failed.empty());
+  EXPECT_EQ(heard.failed.front(), std::make_pair(std::string("Kits/big.wav"), ENOSPC));
 }
 
 TEST_F(FullDiskTest, ASamplerFileThatDoesNotFitLeavesTheOldOne) {

@@ -16,7 +16,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/disc/OpticalDriveRead.h"
+#include "platform/OpticalDriveRead.h"
 #include "platform/posix/Syscalls.h"
 
 namespace KelvoTest {

@@ -10,28 +10,27 @@
 #include <cstring>
 
 #include "kelvo/Host.h"
-#include "platform/OS.h"
 #include "support/DiscImages.h"
 #include "support/TempFolder.h"
 
 namespace KelvoTest {
 
-SmallTmpfs::SmallTmpfs(size_t bytes) {
+SmallTmpfs::SmallTmpfs(size_t bytes, bool readOnly) {
   if (::geteuid() != 0) {
     m_reason = "mounting a small tmpfs takes root";
     return;
   }
   m_folder = MakeTempFolder("kelvo-tmpfs");
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-  if (::mount("kelvo-test", m_folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+  if (::mount("kelvo-test", m_folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) !=
+      0) {
     m_reason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
     return;
   }
   m_mounted = true;
-  const uint32_t used = Kelvo::OS::GetLogicalDrives();
+  // A letter in use is refused: the first one taken is free.
   for (char letter = 'Z'; letter >= 'E'; --letter) {
-    if ((used & (1u << (letter - 'A'))) == 0 &&
-        Kelvo::Host::MountFolder(letter, m_folder.c_str())) {
+    if (Kelvo::Host::MountFolder(letter, m_folder.c_str())) {
       m_letter = letter;
       return;
     }

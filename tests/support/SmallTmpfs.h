@@ -2,6 +2,8 @@
 // system that fills up, and a real second file system for moves across them. Mounting takes
 // root; elsewhere Mounted() is false and Reason() says why, for GTEST_SKIP().
 //
+// Mounted read-only (`readOnly`) it is a file system that refuses every write.
+//
 //   KelvoTest::SmallTmpfs disk(256 * 1024);
 //   if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
 //   FString target(disk.Host("copy.wav").c_str());
@@ -15,7 +17,7 @@ namespace KelvoTest {
 
 class SmallTmpfs {
  public:
-  explicit SmallTmpfs(size_t bytes);
+  explicit SmallTmpfs(size_t bytes, bool readOnly = false);
   ~SmallTmpfs();
   SmallTmpfs(const SmallTmpfs&) = delete;
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;

@@ -203,5 +203,36 @@ TEST_F(ToolDisc, ImagesNamedAsPathsTakeTheFirstFreeDrivesAndEachKeepsItsOwn) {
             "demo.img/B/PIANO:\nC3.S\nPIANO.P\n");
 }
 
+TEST_F(ToolDisc, AnyNumberOfImagesFitIntoOneCommand) {
+  // More images than drive letters (D: to Z:): each is put in, used and taken out in turn.
+  constexpr int kImages = 30;
+  MakeDemoImage("demo.img");
+  const std::string image = Contents("demo.img");
+  std::vector<std::string> listing = {"ls", "-r"};
+  std::vector<std::string> copying = {"cp"};
+  std::string expected;
+  for (int i = 1; i <= kImages; ++i) {
+    const std::string name = "d" + std::to_string(i) + ".img";
+    Write(name, image);
+    listing.push_back(name + "/B");
+    copying.push_back(name + "/A/KIT 1/KICK.S");
+    expected += (i > 1 ? "\n" : "") + name + "/B:\nPIANO/\nPIANO/C3.S\nPIANO/PIANO.P\n";
+  }
+  // A disc of --cd keeps its drive all along.
+  listing.insert(listing.begin(), {"--cd", "S=demo.img"});
+  listing.push_back("/DRUX_S/A/KIT 2/");
+  expected += "\n/DRUX_S/A/KIT 2/:\nHAT.S\n";
+  const ToolResult listed = Run(listing);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, expected);
+
+  // The last copy replaces the earlier ones, so -f; every one was read from its own image.
+  copying.insert(copying.begin() + 1, "-f");
+  copying.push_back("out/");
+  const ToolResult copied = Run(copying);
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_EQ(Tree("out"), (TreeSnapshot{{"KICK.S", DemoDiscTree().at("A/KIT 1/KICK.S")}}));
+}
+
 }  // namespace
 }  // namespace KelvoTest

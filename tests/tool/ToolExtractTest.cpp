@@ -94,16 +94,17 @@ TEST_F(ToolExtract, AFileWhoseBlocksAreMissingIsNamedAndNeverHalfWritten) {
   const ToolResult result = Run({"extract", image->Path(), "out"});
   EXPECT_EQ(result.status, 1);
   // The cut took the end mark after partition A too: what may follow it is named as unread.
-  EXPECT_EQ(result.err,
-            "kelvo: cannot extract: " + image->Path() +
-                "/A/V/LAST.S\nkelvo: cannot read the partition header: " + image->Path() + "/B/\n");
+  EXPECT_EQ(result.err, "kelvo: cannot extract " + image->Path() +
+                            "/A/V/LAST.S to out/A/V/LAST.S: Input/output error\n"
+                            "kelvo: cannot read the partition header: " +
+                            image->Path() + "/B/\n");
   EXPECT_EQ(result.out, "extracted 1 file (5000 bytes) into out\n");
   const std::vector<uint8_t> first = PatternBytes(5000, 1);
   EXPECT_EQ(Tree("out"), (TreeSnapshot{{"A/", ""},
                                        {"A/V/", ""},
                                        {"A/V/FIRST.S", std::string(first.begin(), first.end())}}));
-  ExpectOneErrorLine(Run({"cat", image->Path() + "/A/V/LAST.S"}), "cannot read",
-                     image->Path() + "/A/V/LAST.S");
+  ExpectOneErrorLine(Run({"cat", image->Path() + "/A/V/LAST.S"}),
+                     "cannot read " + image->Path() + "/A/V/LAST.S", "Input/output error");
 }
 
 TEST_F(ToolExtract, AVolumeWhoseDirectoryCannotBeReadIsNamed) {
@@ -163,7 +164,7 @@ TEST_F(ToolExtract, ImagesThatAreNoSamplerDiscsAndPlacesNotOnTheDisc) {
       {{"ls", "/DRUX_Q/"}, "no such drive", "/DRUX_Q/"},
       {{"--cd", "S=demo.img", "ls", "QA:KIT 1\\KICK.S"}, "no such drive", "QA:KIT 1\\KICK.S"},
       {{"extract", "nosuch.img", "out"}, "no such file or folder", "nosuch.img"},
-      {{"extract", "-p", "*.X", "demo.img", "out"}, "nothing to extract", "demo.img"},
+      {{"extract", "-p", "*.X", "demo.img", "out"}, "no file matches the patterns", "demo.img"},
       {{"--cd", "S=demo.img", "extract", "demo.img", "/DRUX_S/A/"},
        "sampler discs are read-only",
        "/DRUX_S/A/"},
@@ -179,8 +180,8 @@ TEST_F(ToolExtract, DestinationsThatCannotBeWrittenAreRefusedWithNothingWritten)
   MakeDemoImage("demo.img");
   Write("file", "a file");
   ExpectOneErrorLine(Run({"extract", "demo.img", "file"}), "not a folder", "file");
-  ExpectOneErrorLine(Run({"extract", "demo.img", "file/sub"}), "cannot make the folder",
-                     "file/sub");
+  ExpectOneErrorLine(Run({"extract", "demo.img", "file/sub"}), "cannot make the folder file/sub",
+                     "Not a directory");
   EXPECT_EQ(Contents("file"), "a file");
   EXPECT_EQ(Names(), (std::vector<std::string>{"demo.img", "disc", "file"}));
 }

@@ -147,8 +147,11 @@ TEST_F(ToolMkdisc, ExistingFilesAreNeverReplacedAndFailedWritesLeaveNothing) {
   EXPECT_FALSE(Exists("x.cue"));
   EXPECT_EQ(Contents("x.bin"), "keep me too");
 
-  ExpectOneErrorLine(Run({"mkdisc", "disc", "missing/x.img"}), "cannot write", "missing/x.img");
-  ExpectOneErrorLine(Run({"mkdisc", "disc", "x.img/y.img"}), "cannot write", "x.img/y.img");
+  // Each with the host's reason.
+  ExpectOneErrorLine(Run({"mkdisc", "disc", "missing/x.img"}), "cannot write missing/x.img",
+                     "No such file or directory");
+  ExpectOneErrorLine(Run({"mkdisc", "disc", "x.img/y.img"}), "cannot write x.img/y.img",
+                     "Not a directory");
   ExpectOneErrorLine(Run({"mkdisc", "nosuch", "y.img"}), "no such file or folder", "nosuch");
   ExpectOneErrorLine(Run({"mkdisc", "x.img", "y.img"}), "not a folder", "x.img");
   Lay("empty", {});

@@ -2,7 +2,10 @@
 // made by script), never when it is not, and never with -q. Its text, for given states.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "Progress.h"
 #include "tool/ToolFixture.h"
@@ -51,6 +54,32 @@ TEST_F(ToolProgress, ABarOnATerminalOnly) {
   const ToolResult piped = Run({"extract", "demo.img", "out"});
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(piped.out, "extracted 6 files (99593 bytes) into out\n");
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(ProgressText, TheLastStateIsDrawnOnce) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  {
+    KelvoTool::Progress bar(out, true, 1000);
+    bar.Advance(400);  // too soon after the start to redraw
+    // Past the redraw interval (no time is asserted: waiting longer changes nothing).
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    bar.Advance(600);  // drawn: the bar is full
+    bar.Finish();      // ends the line, without drawing the same state again
+  }
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::fgetc(out)) != EOF;) text += char(c);
+  std::fclose(out);
+  EXPECT_EQ(Count(text, "\r"), 2u) << text;  // the start and the full bar
+  EXPECT_EQ(Count(text, "100% ["), 1u) << text;
+  EXPECT_EQ(text.back(), '\n');
 }
 
 TEST(ProgressText, BytesOfTheTotalTheRateAndTheTimeLeft) {

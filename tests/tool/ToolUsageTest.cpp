@@ -35,8 +35,13 @@ TEST_F(ToolUsage, HelpListsEveryCommandAndEachCommandHasItsUsage) {
     EXPECT_EQ(own.status, 0);
     EXPECT_EQ(own.out.rfind(std::string("usage: kelvo ") + command, 0), 0u) << own.out;
     EXPECT_EQ(Run({"help", command}).out, own.out);
-    EXPECT_EQ(Run({command, "-h"}).out, own.out);
   }
+  // help has its own usage too, and is listed with the others.
+  const ToolResult own = Run({"help", "--help"});
+  EXPECT_EQ(own.status, 0);
+  EXPECT_EQ(own.out.rfind("usage: kelvo help [COMMAND]\n", 0), 0u) << own.out;
+  EXPECT_EQ(Run({"help", "help"}).out, own.out);
+  EXPECT_NE(help.out.find("\n  help "), std::string::npos);
   for (const char* option : {"--cd LETTER=IMAGE", "--drive LETTER=FOLDER", "--ignore-partitions",
                              "--macro NAME=TEXT", "-q, --quiet", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
@@ -63,6 +68,10 @@ TEST_F(ToolUsage, ACommandLineThatCannotBeUnderstoodGetsOneLineAndStatusTwo) {
       {{"--cd", "D", "drives"}, "kelvo: bad value for --cd (LETTER=IMAGE): D"},
       {{"--cd", "DE=x.img", "drives"}, "kelvo: bad value for --cd (LETTER=IMAGE): DE=x.img"},
       {{"--drive=S=", "drives"}, "kelvo: bad value for --drive (LETTER=FOLDER): S="},
+      {{"--drive", "1=.", "drives"}, "kelvo: bad value for --drive (LETTER=FOLDER): 1=."},
+      {{"--cd", "#=x.img", "drives"}, "kelvo: bad value for --cd (LETTER=IMAGE): #=x.img"},
+      {{"help", "ls", "cp"}, "kelvo: too many operands for help (usage: kelvo help [COMMAND])"},
+      {{"frob\x1b[2J"}, "kelvo: unknown command: frob?[2J"},
       {{"--macro", "=x", "drives"}, "kelvo: bad value for --macro (NAME=TEXT): =x"},
       {{"drives", "--cd"}, "kelvo: missing value for --cd"},
       {{"help", "frob"}, "kelvo: no help for: frob"},
@@ -71,6 +80,18 @@ TEST_F(ToolUsage, ACommandLineThatCannotBeUnderstoodGetsOneLineAndStatusTwo) {
       {{"mkdisc", "-l", "lower", "disc", "x.img"},
        "kelvo: bad label (name outside the disc's alphabet (0-9, A-Z, space, # + - .)): lower"},
   };
+  // -h is no command's option: "du -h" asks for human sizes, which no command prints, so
+  // it is refused rather than answered with the help and status 0. So is any unknown letter.
+  for (const char* command : kCommands) {
+    for (const char* option : {"-h", "-Z"}) {
+      const ToolResult result = Run({command, option, "file"});
+      SCOPED_TRACE(std::string(command) + " " + option);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err, std::string("kelvo: unknown option: ") + option + " (see kelvo help " +
+                                command + ")\n");
+      EXPECT_EQ(result.out, "");
+    }
+  }
   for (const auto& c : cases) {
     std::string joined;
     for (const std::string& arg : c.args) joined += arg + " ";

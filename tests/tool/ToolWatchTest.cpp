@@ -21,6 +21,9 @@ namespace {
 using ToolWatch = ToolTest;
 
 constexpr char kLetter = 'P';
+constexpr char kWatching[] =
+    "kelvo: watching every drive letter for volumes and media that come or go, until Ctrl-C; "
+    "CD-ROM drives now: ";
 
 // The next change the test makes, after each event the registry raises.
 struct Script {
@@ -73,7 +76,8 @@ TEST_F(ToolWatch, PrintsEachChangeAsItHappens) {
       "remove-volume Q: Q - fixed",
   };
   EXPECT_EQ(Lines(InProcessRun::Text(run.out)), expected);
-  EXPECT_EQ(InProcessRun::Text(run.err), "");
+  // Said before the first change: drive P: waited for that first dispatch.
+  EXPECT_EQ(InProcessRun::Text(run.err), kWatching + std::string("none\n"));
 }
 
 TEST_F(ToolWatch, RunsUntilInterrupted) {
@@ -89,7 +93,15 @@ TEST_F(ToolWatch, RunsUntilInterrupted) {
   EXPECT_TRUE(waited) << "the program ended before it was interrupted";
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
+  // Nothing happened, but the watch said what it waits for, once, and with a drive of --cd too.
+  EXPECT_EQ(result.err.rfind(kWatching, 0), 0u) << result.err;
+  EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+  MakeDemoImage("demo.img");
+  const ToolResult withDrive =
+      RunToolAndInterrupt({"--cd", "S=demo.img", "watch"}, Path(),
+                          [&](pid_t pid) { return WaitsInSystemCall(pid, SYS_ppoll); });
+  EXPECT_EQ(withDrive.status, 0);
+  EXPECT_NE(withDrive.err.find(" S:"), std::string::npos) << withDrive.err;
 }
 
 TEST_F(ToolWatch, TakesNoOperands) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/posix/ChangeRules.h"
 #include "platform/posix/HostPath.h"
@@ -23,6 +24,8 @@ namespace {
 
 // Large pieces keep the calls few; the kernel moves them without a copy through user space.
 constexpr size_t kKernelPiece = size_t(1) << 30;
+// With a progress to tell, a piece takes a fraction of a second on a fast disk.
+constexpr size_t kReportedPiece = size_t(1) << 25;
 constexpr size_t kBufferSize = size_t(1) << 17;
 
 enum class Way { kCopyRange, kSendfile, kReadWrite };
@@ -54,17 +57,18 @@ class Descriptor {
 
 }  // namespace
 
-bool CopyContents(int in, PosixPendingFile* out, off_t size) {
+bool CopyContents(int in, PosixPendingFile* out, off_t size, const OS::CopyProgress* progress) {
   const Sys::Table& sys = Sys::Calls();
+  const size_t piece = progress != nullptr ? kReportedPiece : kKernelPiece;
   Way way = Way::kCopyRange;
   std::unique_ptr<char[]> buffer;
   off_t copied = 0;
   for (;;) {
     ssize_t n;
     if (way == Way::kCopyRange) {
-      n = sys.copy_file_range(in, nullptr, out->Descriptor(), nullptr, kKernelPiece, 0);
+      n = sys.copy_file_range(in, nullptr, out->Descriptor(), nullptr, piece, 0);
     } else if (way == Way::kSendfile) {
-      n = sys.sendfile(out->Descriptor(), in, nullptr, kKernelPiece);
+      n = sys.sendfile(out->Descriptor(), in, nullptr, piece);
     } else {
       if (!buffer) buffer.reset(new (std::nothrow) char[kBufferSize]);
       if (!buffer) {
@@ -88,6 +92,10 @@ bool CopyContents(int in, PosixPendingFile* out, off_t size) {
       continue;
     }
     copied += n;
+    if (progress != nullptr && !progress->report(progress->context, int64_t(copied))) {
+      errno = ECANCELED;
+      return false;
+    }
     // The size it had when opened is what is copied; asking once more for the end would cost
     // a call for every file.
     if (size > 0 && copied >= size) return true;
@@ -105,8 +113,9 @@ bool RegularFileStatus(int in, struct stat* status) {
   return false;
 }
 
-bool CopyOnto(int in, const struct stat& status, std::unique_ptr<PosixPendingFile> out) {
-  if (!out || !CopyContents(in, out.get(), status.st_size)) return false;
+bool CopyOnto(int in, const struct stat& status, std::unique_ptr<PosixPendingFile> out,
+              const OS::CopyProgress* progress = nullptr) {
+  if (!out || !CopyContents(in, out.get(), status.st_size, progress)) return false;
   out->TakeStatusOf(status);
   return out->Commit();
 }
@@ -127,13 +136,15 @@ bool CopyResolvedFile(const std::string& source, const std::string& destination,
 
 }  // namespace Platform
 
-bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists) {
+bool HostService::CopyFileA(const char* source, const char* destination, bool failIfExists,
+                            const CopyProgress* progress) {
   const Platform::Descriptor in(
       Platform::OpenHostPath(source, Platform::kSourceFlags, 0, Platform::LastLink::kKeep));
   struct stat status;
   return Platform::RegularFileStatus(in.Get(), &status) &&
          Platform::CopyOnto(in.Get(), status,
-                            Platform::PosixPendingFile::BeginHost(destination, failIfExists));
+                            Platform::PosixPendingFile::BeginHost(destination, failIfExists),
+                            progress);
 }
 
 }  // namespace Kelvo

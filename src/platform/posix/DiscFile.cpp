@@ -1,5 +1,5 @@
 // Descriptor handling and positioned reads for disc sources, through the system-call table.
-#include "platform/disc/DiscFile.h"
+#include "platform/DiscFile.h"
 
 #include <errno.h>
 #include <fcntl.h>

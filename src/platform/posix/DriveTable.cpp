@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/HostServices.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
 #include "platform/posix/DriveWatch.h"
@@ -116,10 +117,6 @@ unsigned DriveTable::Generation(int drive) const {
 
 }  // namespace Platform
 
-const DiscSlots* OS::DriveTableDiscSlots() try {
-  return &Platform::DriveTable::Instance();
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(static_cast<const DiscSlots*>(nullptr));
-}
+const DiscSlots* HostService::DriveTableDiscSlots() { return &Platform::DriveTable::Instance(); }
 
 }  // namespace Kelvo

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/posix/ChangeRules.h"
 #include "platform/posix/CopyFile.h"
@@ -80,7 +81,7 @@ bool MoveAcrossFileSystems(const std::string& from, const std::string& to,
 }  // namespace
 }  // namespace Platform
 
-bool OS::CreateDirectoryA(const char* hostPath) {
+bool HostService::CreateDirectoryA(const char* hostPath) {
   // A drive's own folder exists.
   Platform::HostEntry entry;
   if (!Platform::OpenHostEntry(hostPath, EEXIST, &entry)) return false;
@@ -91,7 +92,7 @@ bool OS::CreateDirectoryA(const char* hostPath) {
              [&] { return Sys::Calls().mkdirat(entry.Folder(), entry.Name().c_str(), 0777); }) == 0;
 }
 
-bool OS::RemoveDirectoryA(const char* hostPath) {
+bool HostService::RemoveDirectoryA(const char* hostPath) {
   Platform::HostEntry entry;
   if (!Platform::OpenHostEntry(hostPath, EBUSY, &entry)) return false;
   struct stat status;
@@ -103,7 +104,7 @@ bool OS::RemoveDirectoryA(const char* hostPath) {
          }) == 0;
 }
 
-bool OS::DeleteFileA(const char* hostPath) {
+bool HostService::DeleteFileA(const char* hostPath) {
   Platform::HostEntry entry;
   if (!Platform::OpenHostEntry(hostPath, EISDIR, &entry)) return false;
   struct stat status;
@@ -116,7 +117,7 @@ bool OS::DeleteFileA(const char* hostPath) {
              [&] { return Sys::Calls().unlinkat(entry.Folder(), entry.Name().c_str(), 0); }) == 0;
 }
 
-bool OS::MoveFileA(const char* source, const char* destination) {
+bool HostService::MoveFileA(const char* source, const char* destination) {
   std::string sourcePath, destinationPath;
   if (!Platform::ResolveHostPath(source, &sourcePath) ||
       !Platform::ResolveHostPath(destination, &destinationPath)) {
@@ -146,7 +147,7 @@ bool OS::MoveFileA(const char* source, const char* destination) {
   return false;
 }
 
-uint32_t OS::GetFileAttributesA(const char* hostPath) {
+uint32_t HostService::GetFileAttributesA(const char* hostPath) {
   std::string path;
   Stat64 status;
   if (!Platform::ResolveHostPath(hostPath, &path) || !Platform::StatusOf(path, false, &status)) {
@@ -155,7 +156,7 @@ uint32_t OS::GetFileAttributesA(const char* hostPath) {
   return AttribOfMode(status.mode);
 }
 
-bool OS::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
+bool HostService::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
   std::string path;
   if (!Platform::ResolveHostPath(hostPath, &path)) return false;
   struct stat status;
@@ -168,7 +169,7 @@ bool OS::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
              [&] { return Sys::Calls().fchmodat(AT_FDCWD, path.c_str(), mode & 07777, 0); }) == 0;
 }
 
-bool OS::IsSameOrInside(const char* folderPath, const char* hostPath) {
+bool HostService::IsSameOrInside(const char* folderPath, const char* hostPath) {
   std::string folderText, pathText;
   // Both stand for the places they lead to.
   if (!Platform::ResolveHostPath(folderPath, &folderText, Platform::LastLink::kFollow) ||

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/HostServices.h"
 #include "platform/Status.h"
 #include "platform/posix/HostPath.h"
 #include "platform/posix/HostStream.h"
@@ -59,6 +60,20 @@ bool OpenFlags(const char* mode, int* flags) {
   return true;
 }
 
+// OpenHostPath following a last link, telling in `created` whether the open made the file: a
+// file that exists is never reported as made, also when it appears while the open runs.
+int OpenOrCreate(const char* hostPath, int flags, bool* created) {
+  *created = false;
+  if (!(flags & O_CREAT)) return OpenHostPath(hostPath, flags, 0666, LastLink::kFollow);
+  const int made = OpenHostPath(hostPath, flags | O_EXCL, 0666, LastLink::kFollow);
+  if (made >= 0 || errno != EEXIST) {
+    *created = made >= 0;
+    return made;
+  }
+  // An existing name, or a link, whose target the plain create may still make.
+  return OpenHostPath(hostPath, flags, 0666, LastLink::kFollow);
+}
+
 }  // namespace
 
 bool StatusOf(const std::string& path, bool followLinks, OS::Stat64* out) {
@@ -93,7 +108,7 @@ bool StatusAt(int folderFd, const char* name, bool followLinks, OS::Stat64* out)
 
 }  // namespace Platform
 
-FILE* OS::FOpen(const char* hostPath, const char* mode) try {
+FILE* HostService::FOpen(const char* hostPath, const char* mode) {
   int flags;
   if (mode == nullptr || !Platform::OpenFlags(mode, &flags)) {
     errno = EINVAL;
@@ -104,8 +119,9 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
   // Truncation waits until the read-only check has passed and the stream is made, so a
   // refused or failed open changes nothing. Opening without waiting and never as a terminal:
   // a FIFO (or a device) is refused below, not waited on.
-  const int fd = Platform::OpenHostPath(hostPath, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, 0666,
-                                        Platform::LastLink::kFollow);
+  bool created = false;
+  const int fd =
+      Platform::OpenOrCreate(hostPath, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, &created);
   if (fd < 0) return nullptr;
   struct stat status;
   int error = 0;
@@ -126,31 +142,29 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
   if (stream == nullptr) {
     if (error == 0) error = errno;
     sys.close(fd);
+    // A file this open made goes again: a failed open leaves the folder as it was.
+    if (created) HostService::DeleteFileA(hostPath);
     errno = error;
     return nullptr;
   }
-  if ((flags & O_TRUNC) && sys.ftruncate(fd, 0) != 0) {
+  if ((flags & O_TRUNC) && !created && sys.ftruncate(fd, 0) != 0) {
     error = errno;
     std::fclose(stream);  // closes the descriptor
     errno = error;
     return nullptr;
   }
   return stream;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(static_cast<FILE*>(nullptr));
 }
 
-int OS::Stat(const char* hostPath, Stat64* out) try {
+int HostService::Stat(const char* hostPath, Stat64* out) {
   std::string path;
   if (out == nullptr || !Platform::ResolveHostPath(hostPath, &path, Platform::LastLink::kFollow)) {
     return -1;
   }
   return Platform::StatusOf(path, true, out) ? 0 : -1;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(-1);
 }
 
-int OS::Access(const char* hostPath, int mode) try {
+int HostService::Access(const char* hostPath, int mode) {
   constexpr int kWrite = 2, kRead = 4;
   if (mode & ~(kWrite | kRead)) {
     errno = EINVAL;
@@ -166,11 +180,9 @@ int OS::Access(const char* hostPath, int mode) try {
   }
   const int wanted = ((mode & kWrite) ? W_OK : 0) | ((mode & kRead) ? R_OK : 0);
   return wanted == 0 ? 0 : Sys::Calls().access(path.c_str(), wanted);
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(-1);
 }
 
-bool OS::LocalTime64(int64_t seconds, struct tm* out) {
+bool HostService::LocalTime64(int64_t seconds, struct tm* out) {
   // The host run time converts up to the end of the year 3000.
   constexpr int64_t kLastSecond = 32535215999;
   if (out == nullptr || seconds < 0 || seconds > kLastSecond) return false;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostServices.h"
 #include "platform/ListingTable.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
@@ -135,20 +136,18 @@ size_t OpenListingCount() { return Listings::Instance().Count(); }
 
 }  // namespace Platform
 
-long OS::FindFirst64(const char* pattern, FStat* out) try {
+long HostService::FindFirst64(const char* pattern, FStat* out) {
   std::string folder;
   if (out == nullptr || !Platform::FolderOfPattern(pattern, &folder)) return -1;
   std::vector<Platform::Entry> snapshot;
   if (!Platform::TakeSnapshot(folder, &snapshot)) return -1;
   return Platform::Listings::Instance().Open(std::move(snapshot), out);
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(-1L);
 }
 
-int OS::FindNext64(long handle, FStat* out) {
+int HostService::FindNext64(long handle, FStat* out) {
   return Platform::Listings::Instance().Next(handle, out);
 }
 
-int OS::FindClose(long handle) { return Platform::Listings::Instance().Close(handle); }
+int HostService::FindClose(long handle) { return Platform::Listings::Instance().Close(handle); }
 
 }  // namespace Kelvo

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/posix/Syscalls.h"
@@ -28,9 +29,9 @@ std::string OwnFolder() {
 
 }  // namespace
 
-const char* OS::CDModuleName() { return "libkelvocd.so"; }
+const char* HostService::CDModuleName() { return "libkelvocd.so"; }
 
-void* OS::LoadLibraryA(const char* name) try {
+void* HostService::LoadLibraryA(const char* name) {
   if (name == nullptr || name[0] == '\0') {
     errno = EINVAL;
     return nullptr;
@@ -44,16 +45,14 @@ void* OS::LoadLibraryA(const char* name) try {
     }
   }
   return sys.dlopen(name, kFlags);
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(static_cast<void*>(nullptr));
 }
 
-void* OS::GetProcAddress(void* module, const char* symbol) {
+void* HostService::GetProcAddress(void* module, const char* symbol) {
   if (module == nullptr || symbol == nullptr) return nullptr;
   return Sys::Calls().dlsym(module, symbol);
 }
 
-bool OS::FreeLibrary(void* module) {
+bool HostService::FreeLibrary(void* module) {
   return module != nullptr && Sys::Calls().dlclose(module) == 0;
 }
 

@@ -1,6 +1,6 @@
 // Optical drive reads through SG_IO: READ(10) commands with a time limit, through the
 // system-call table, with plain positioned reads where the device takes no SCSI commands.
-#include "platform/disc/OpticalDriveRead.h"
+#include "platform/OpticalDriveRead.h"
 
 #include <errno.h>
 #include <linux/fs.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/disc/SectorSource.h"
+#include "platform/DiscSectors.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {

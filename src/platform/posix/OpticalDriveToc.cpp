@@ -1,5 +1,5 @@
 // Optical drive table of contents through CDROMREADTOCHDR / CDROMREADTOCENTRY.
-#include "platform/disc/OpticalDriveToc.h"
+#include "platform/OpticalDriveToc.h"
 
 #include <errno.h>
 #include <linux/cdrom.h>

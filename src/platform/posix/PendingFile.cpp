@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/HostServices.h"
 #include "platform/posix/ChangeRules.h"
 #include "platform/posix/HostPath.h"
 #include "platform/posix/Syscalls.h"
@@ -126,8 +127,13 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const st
     CloseKeepingErrno(folder);
     return nullptr;
   }
-  std::unique_ptr<PosixPendingFile> file(
-      new (std::nothrow) PosixPendingFile(folder, name, temporary, fd, failIfExists));
+  // Made without throwing, so that a file begun is never left behind: the names it copies may
+  // find no memory as well as the object itself.
+  std::unique_ptr<PosixPendingFile> file;
+  try {
+    file.reset(new PosixPendingFile(folder, name, temporary, fd, failIfExists));
+  } catch (const std::bad_alloc&) {
+  }
   if (!file) {
     sys.close(fd);
     if (!temporary.empty()) sys.unlinkat(folder, temporary.c_str(), 0);
@@ -310,7 +316,8 @@ void PosixPendingFile::Discard() {
 
 }  // namespace Platform
 
-std::unique_ptr<OS::PendingFile> OS::PendingFile::Begin(const char* target, bool failIfExists) {
+std::unique_ptr<OS::PendingFile> HostService::BeginPendingFile(const char* target,
+                                                               bool failIfExists) {
   return Platform::PosixPendingFile::BeginHost(target, failIfExists);
 }
 

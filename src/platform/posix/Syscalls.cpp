@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/DiscSlots.h"
+#include "platform/HostServices.h"
 
 namespace Kelvo {
 namespace Sys {
@@ -116,6 +117,6 @@ const Table& RealCalls() { return kReal; }
 
 }  // namespace Sys
 
-const Sys::Table* OS::SystemCallTable() { return &Sys::Calls(); }
+const Sys::Table* HostService::SystemCallTable() { return &Sys::Calls(); }
 
 }  // namespace Kelvo

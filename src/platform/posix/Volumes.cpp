@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
+#include "platform/DiscReader.h"
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
-#include "platform/disc/SectorSource.h"
-#include "platform/disc/VolumeId.h"
 #include "platform/posix/DriveTable.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/HostPath.h"
@@ -33,8 +33,7 @@ bool DiscLabel(int drive, std::string* label) {
     errno = ENODEV;  // no disc in the drive
     return false;
   }
-  const auto source = SectorSource::Open(Sys::Calls(), described.source, described.isDevice);
-  if (source == nullptr || !ReadVolumeId(*source, label)) {
+  if (!Discs().readLabel(Sys::Calls(), described.source, described.isDevice, label)) {
     errno = EIO;
     return false;
   }
@@ -44,26 +43,22 @@ bool DiscLabel(int drive, std::string* label) {
 }  // namespace
 }  // namespace Platform
 
-uint32_t OS::GetLogicalDrives() try {
+uint32_t HostService::GetLogicalDrives() {
   const Platform::DriveTable& table = Platform::DriveTable::Instance();
   uint32_t mask = 0;
   for (int n = 0; n < kDriveCount; ++n) {
     if (table.Slot(n).kind != Platform::SlotKind::Empty) mask |= 1u << n;
   }
   return mask;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(0u);
 }
 
-DriveType OS::GetDriveTypeA(const char* root) try {
+DriveType HostService::GetDriveTypeA(const char* root) {
   const int drive = Platform::DriveOfRoot(root);
   if (drive < 0) return DRIVE_NO_ROOT_DIR;
   return Platform::DriveTable::Instance().Slot(drive).type;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(DRIVE_UNKNOWN);
 }
 
-bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) try {
+bool HostService::GetVolumeInformationA(const char* root, char* name, size_t nameSize) {
   const int drive = Platform::DriveOfRoot(root);
   if (drive < 0) {
     errno = EINVAL;
@@ -90,11 +85,9 @@ bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) tr
   std::memcpy(name, label.data(), label.size());
   name[label.size()] = '\0';
   return true;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(false);
 }
 
-bool OS::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) try {
+bool HostService::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) {
   if (freeToCaller == nullptr || root == nullptr) {
     errno = EINVAL;
     return false;
@@ -120,8 +113,6 @@ bool OS::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) try {
   if (Sys::Calls().statvfs(path.c_str(), &status) != 0) return false;
   *freeToCaller = static_cast<uint64_t>(status.f_bavail) * static_cast<uint64_t>(status.f_frsize);
   return true;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(false);
 }
 
 }  // namespace Kelvo

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/HostServices.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
 #include "platform/posix/Syscalls.h"
@@ -81,7 +82,7 @@ OS::WindowProc WindowRegistry::Receiver(const char* className, OS::WindowHandle*
 
 }  // namespace Platform
 
-void* OS::GetModuleHandleA(const char* name) {
+void* HostService::GetModuleHandleA(const char* name) {
   const Sys::Table& sys = Sys::Calls();
   // The host does not count this as a reference, so the handle is released at once; a module
   // that is not loaded answers null.
@@ -90,26 +91,22 @@ void* OS::GetModuleHandleA(const char* name) {
   return module;
 }
 
-uint16_t OS::RegisterClassExA(const WindowClassEx* windowClass) try {
+uint16_t HostService::RegisterClassExA(const WindowClassEx* windowClass) {
   return windowClass == nullptr ? 0 : Platform::WindowRegistry::Instance().Register(*windowClass);
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(uint16_t(0));
 }
 
-bool OS::UnregisterClassA(uint16_t atom, void* instance) {
+bool HostService::UnregisterClassA(uint16_t atom, void* instance) {
   return Platform::WindowRegistry::Instance().Unregister(atom, instance);
 }
 
-OS::WindowHandle OS::CreateWindowExA(uint16_t atom, void* instance) try {
+OS::WindowHandle HostService::CreateWindowExA(uint16_t atom, void* instance) {
   return Platform::WindowRegistry::Instance().Create(atom, instance);
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(WindowHandle(nullptr));
 }
 
-bool OS::DestroyWindow(WindowHandle window) {
+bool HostService::DestroyWindow(WindowHandle window) {
   return Platform::WindowRegistry::Instance().Destroy(window);
 }
 
-intptr_t OS::DefWindowProcA(WindowHandle, unsigned, uintptr_t, intptr_t) { return 0; }
+intptr_t HostService::DefWindowProcA(WindowHandle, unsigned, uintptr_t, intptr_t) { return 0; }
 
 }  // namespace Kelvo

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/posix/HostPath.h"
@@ -12,7 +13,7 @@
 
 namespace Kelvo {
 
-char* OS::GetCwd(char* buffer, size_t size) try {
+char* HostService::GetCwd(char* buffer, size_t size) {
   if (buffer == nullptr || size == 0) {
     errno = EINVAL;
     return nullptr;
@@ -37,16 +38,12 @@ char* OS::GetCwd(char* buffer, size_t size) try {
   }
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return buffer;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(static_cast<char*>(nullptr));
 }
 
-int OS::ChDir(const char* hostPath) try {
+int HostService::ChDir(const char* hostPath) {
   std::string path;
   if (!Platform::ResolveHostPath(hostPath, &path, Platform::LastLink::kFollow)) return -1;
   return Sys::Calls().chdir(path.c_str());
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(-1);
 }
 
 }  // namespace Kelvo

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/HostServices.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
 #include "platform/win32/Win32.h"
@@ -75,10 +76,6 @@ unsigned DiscDrives::Generation(int drive) const {
 
 }  // namespace Platform
 
-const DiscSlots* OS::DriveTableDiscSlots() try {
-  return &Platform::DiscDrives::Instance();
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(static_cast<const DiscSlots*>(nullptr));
-}
+const DiscSlots* HostService::DriveTableDiscSlots() { return &Platform::DiscDrives::Instance(); }
 
 }  // namespace Kelvo

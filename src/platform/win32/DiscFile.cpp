@@ -1,5 +1,5 @@
 // Handles and positioned reads for disc sources on Windows, through the Win32 call table.
-#include "platform/disc/DiscFile.h"
+#include "platform/DiscFile.h"
 
 #include <cerrno>
 

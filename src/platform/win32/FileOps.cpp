@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/win32/ErrorCodes.h"
@@ -58,17 +59,17 @@ std::string FullPath(const char* path) {
 
 }  // namespace
 
-bool OS::CreateDirectoryA(const char* hostPath) {
+bool HostService::CreateDirectoryA(const char* hostPath) {
   if (hostPath == nullptr) return Refuse(EINVAL);
   return Done(::CreateDirectoryA(hostPath, nullptr));
 }
 
-bool OS::RemoveDirectoryA(const char* hostPath) {
+bool HostService::RemoveDirectoryA(const char* hostPath) {
   if (hostPath == nullptr) return Refuse(EINVAL);
   return Done(::RemoveDirectoryA(hostPath));
 }
 
-bool OS::DeleteFileA(const char* hostPath) {
+bool HostService::DeleteFileA(const char* hostPath) {
   if (hostPath == nullptr) return Refuse(EINVAL);
   const DWORD attributes = ::GetFileAttributesA(hostPath);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -77,7 +78,38 @@ bool OS::DeleteFileA(const char* hostPath) {
   return Done(::DeleteFileA(hostPath));
 }
 
-bool OS::CopyFileA(const char* source, const char* destination, bool failIfExists) try {
+namespace {
+
+// The system's copy tells of its progress through this routine; cancelling makes it fail with
+// ERROR_REQUEST_ABORTED, which becomes ECANCELED below.
+struct Told {
+  const OS::CopyProgress* progress;
+  int64_t last = -1;  // the bytes told last
+};
+
+DWORD CALLBACK TellProgress(LARGE_INTEGER, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER,
+                            DWORD, DWORD, HANDLE, HANDLE, LPVOID data) {
+  Told* told = static_cast<Told*>(data);
+  told->last = int64_t(transferred.QuadPart);
+  return told->progress->report(told->progress->context, told->last) ? PROGRESS_CONTINUE
+                                                                     : PROGRESS_CANCEL;
+}
+
+// Some systems' copies (Wine's among them) call no routine: the whole file is told at the end,
+// before it takes its name, so that the caller can still abandon it.
+bool TellTheEnd(Told* told, const std::string& temp) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA(temp.c_str(), GetFileExInfoStandard, &data)) return true;
+  const int64_t size = (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (told->last == size) return true;
+  told->last = size;
+  return told->progress->report(told->progress->context, size);
+}
+
+}  // namespace
+
+bool HostService::CopyFileA(const char* source, const char* destination, bool failIfExists,
+                            const CopyProgress* progress) {
   if (source == nullptr || destination == nullptr) return Refuse(EINVAL);
   const DWORD from = ::GetFileAttributesA(source);
   if (from == INVALID_FILE_ATTRIBUTES) return Done(FALSE);
@@ -92,24 +124,33 @@ bool OS::CopyFileA(const char* source, const char* destination, bool failIfExist
   // which then takes the destination's name whole, or goes again.
   std::string temp;
   if (!Platform::MakeTempBeside(destination, &temp)) return false;
-  if (!::CopyFileA(source, temp.c_str(), FALSE) ||
+  Told told{progress};
+  const BOOL copied = progress == nullptr
+                          ? ::CopyFileA(source, temp.c_str(), FALSE)
+                          : ::CopyFileExA(source, temp.c_str(), TellProgress, &told, nullptr, 0);
+  if (copied && progress != nullptr && !TellTheEnd(&told, temp)) {
+    Platform::RemoveTemp(temp);
+    errno = ECANCELED;
+    return false;
+  }
+  if (!copied ||
       !::MoveFileExA(temp.c_str(), destination, failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING)) {
+    const bool cancelled = !copied && ::GetLastError() == ERROR_REQUEST_ABORTED;
     Platform::SetErrnoFromLastError();
+    if (cancelled) errno = ECANCELED;
     Platform::RemoveTemp(temp);
     return false;
   }
   return true;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(false);
 }
 
-bool OS::MoveFileA(const char* source, const char* destination) {
+bool HostService::MoveFileA(const char* source, const char* destination) {
   if (source == nullptr || destination == nullptr) return Refuse(EINVAL);
   // Never replaces; across volumes a file is copied and removed, a folder fails.
   return Done(::MoveFileA(source, destination));
 }
 
-uint32_t OS::GetFileAttributesA(const char* hostPath) {
+uint32_t HostService::GetFileAttributesA(const char* hostPath) {
   if (hostPath == nullptr) {
     errno = EINVAL;
     return kInvalidFileAttributes;
@@ -124,7 +165,7 @@ uint32_t OS::GetFileAttributesA(const char* hostPath) {
   return AttribOfMode(mode);
 }
 
-bool OS::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
+bool HostService::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
   if (hostPath == nullptr) return Refuse(EINVAL);
   const DWORD current = ::GetFileAttributesA(hostPath);
   if (current == INVALID_FILE_ATTRIBUTES) return Done(FALSE);
@@ -135,7 +176,7 @@ bool OS::SetFileAttributesA(const char* hostPath, uint32_t attributes) {
   return Done(::SetFileAttributesA(hostPath, wanted));
 }
 
-bool OS::IsSameOrInside(const char* folderPath, const char* hostPath) try {
+bool HostService::IsSameOrInside(const char* folderPath, const char* hostPath) {
   if (folderPath == nullptr || hostPath == nullptr) return false;
   Identity folder;
   if (!IdentityOf(folderPath, &folder)) return false;
@@ -150,8 +191,6 @@ bool OS::IsSameOrInside(const char* folderPath, const char* hostPath) try {
     path.erase(path[slash - 1] == ':' ? slash + 1 : slash);
   }
   return false;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(false);
 }
 
 }  // namespace Kelvo

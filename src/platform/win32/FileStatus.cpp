@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
@@ -49,7 +50,7 @@ bool FolderCheckFails(const char* hostPath, const char* path, const struct _stat
 
 }  // namespace
 
-FILE* OS::FOpen(const char* hostPath, const char* mode) try {
+FILE* HostService::FOpen(const char* hostPath, const char* mode) {
   if (hostPath == nullptr || mode == nullptr || mode[0] == '\0') {
     errno = EINVAL;
     return nullptr;
@@ -76,11 +77,9 @@ FILE* OS::FOpen(const char* hostPath, const char* mode) try {
     return nullptr;
   }
   return stream;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(static_cast<FILE*>(nullptr));
 }
 
-int OS::Stat(const char* hostPath, Stat64* out) {
+int HostService::Stat(const char* hostPath, Stat64* out) {
   char path[kMaxHostPath];
   if (out == nullptr || !CopyFolderTextForHost(hostPath, path, sizeof path)) {
     errno = hostPath == nullptr || out == nullptr ? EINVAL : ENAMETOOLONG;
@@ -97,7 +96,7 @@ int OS::Stat(const char* hostPath, Stat64* out) {
   return 0;
 }
 
-int OS::Access(const char* hostPath, int mode) {
+int HostService::Access(const char* hostPath, int mode) {
   char path[kMaxHostPath];
   if (!CopyFolderTextForHost(hostPath, path, sizeof path)) {
     errno = hostPath == nullptr ? EINVAL : ENAMETOOLONG;
@@ -112,7 +111,7 @@ int OS::Access(const char* hostPath, int mode) {
   return _access(path, mode & 6);
 }
 
-bool OS::LocalTime64(int64_t seconds, struct tm* out) {
+bool HostService::LocalTime64(int64_t seconds, struct tm* out) {
   // The run time's own range ends with the year 3000; Wine's goes on, and the answers must not
   // differ between the two.
   constexpr int64_t kLastSecond = 32535215999;  // 3000-12-31 23:59:59 UTC

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostServices.h"
 #include "platform/ListingTable.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
@@ -65,7 +66,7 @@ struct SearchCloser {
 
 }  // namespace
 
-long OS::FindFirst64(const char* pattern, FStat* out) try {
+long HostService::FindFirst64(const char* pattern, FStat* out) {
   if (pattern == nullptr || out == nullptr || !ListsAFolder(pattern)) {
     errno = EINVAL;
     return -1;
@@ -87,12 +88,12 @@ long OS::FindFirst64(const char* pattern, FStat* out) try {
   }
   std::sort(snapshot.begin(), snapshot.end(), ListedBefore);
   return Listings::Instance().Open(std::move(snapshot), out);
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(-1L);
 }
 
-int OS::FindNext64(long handle, FStat* out) { return Listings::Instance().Next(handle, out); }
+int HostService::FindNext64(long handle, FStat* out) {
+  return Listings::Instance().Next(handle, out);
+}
 
-int OS::FindClose(long handle) { return Listings::Instance().Close(handle); }
+int HostService::FindClose(long handle) { return Listings::Instance().Close(handle); }
 
 }  // namespace Kelvo

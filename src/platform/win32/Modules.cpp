@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/win32/ErrorCodes.h"
@@ -42,7 +43,7 @@ const char* ModuleForVersion(DWORD platform, DWORD major, DWORD minor) {
 
 }  // namespace
 
-const char* OS::CDModuleName() {
+const char* HostService::CDModuleName() {
   // The extended record first (156 bytes), then the plain one (148).
   OSVERSIONINFOEXA extended{};
   extended.dwOSVersionInfoSize = sizeof extended;
@@ -55,7 +56,7 @@ const char* OS::CDModuleName() {
   return ModuleForVersion(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion);
 }
 
-void* OS::LoadLibraryA(const char* name) try {
+void* HostService::LoadLibraryA(const char* name) {
   if (name == nullptr || name[0] == '\0') {
     errno = EINVAL;
     return nullptr;
@@ -71,16 +72,14 @@ void* OS::LoadLibraryA(const char* name) try {
   if (module == nullptr) Platform::SetErrnoFromLastError();
   ::SetErrorMode(oldMode);
   return module;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(static_cast<void*>(nullptr));
 }
 
-void* OS::GetProcAddress(void* module, const char* symbol) {
+void* HostService::GetProcAddress(void* module, const char* symbol) {
   if (module == nullptr || symbol == nullptr) return nullptr;
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), symbol));
 }
 
-bool OS::FreeLibrary(void* module) {
+bool HostService::FreeLibrary(void* module) {
   return module != nullptr && ::FreeLibrary(static_cast<HMODULE>(module)) != 0;
 }
 

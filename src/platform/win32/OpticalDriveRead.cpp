@@ -1,6 +1,6 @@
 // Optical drive reads on Windows: positioned reads of the drive's volume handle, which the
 // system's own CD-ROM driver bounds in time.
-#include "platform/disc/OpticalDriveRead.h"
+#include "platform/OpticalDriveRead.h"
 
 namespace Kelvo {
 

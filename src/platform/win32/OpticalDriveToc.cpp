@@ -1,6 +1,6 @@
 // Optical drive table of contents on Windows, through IOCTL_CDROM_READ_TOC_EX (format 0, the
 // LBA form), which answers the drive's own MMC READ TOC response.
-#include "platform/disc/OpticalDriveToc.h"
+#include "platform/OpticalDriveToc.h"
 
 #include <cstring>
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/win32/ErrorCodes.h"
@@ -60,7 +61,8 @@ class TempFile final : public OS::PendingFile {
 
 }  // namespace
 
-std::unique_ptr<OS::PendingFile> OS::PendingFile::Begin(const char* target, bool failIfExists) try {
+std::unique_ptr<OS::PendingFile> HostService::BeginPendingFile(const char* target,
+                                                               bool failIfExists) {
   if (target == nullptr || target[0] == '\0') {
     errno = EINVAL;
     return nullptr;
@@ -97,8 +99,6 @@ std::unique_ptr<OS::PendingFile> OS::PendingFile::Begin(const char* target, bool
     errno = ENOMEM;
   }
   return std::unique_ptr<PendingFile>(file);
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(std::unique_ptr<PendingFile>());
 }
 
 }  // namespace Kelvo

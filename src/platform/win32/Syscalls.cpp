@@ -2,6 +2,7 @@
 #include "platform/win32/Syscalls.h"
 
 #include "platform/DiscSlots.h"
+#include "platform/HostServices.h"
 
 namespace Kelvo {
 namespace Sys {
@@ -19,6 +20,6 @@ Table& Calls() {
 
 }  // namespace Sys
 
-const Sys::Table* OS::SystemCallTable() { return &Sys::Calls(); }
+const Sys::Table* HostService::SystemCallTable() { return &Sys::Calls(); }
 
 }  // namespace Kelvo

@@ -5,10 +5,10 @@
 #include <new>
 #include <string>
 
+#include "platform/DiscReader.h"
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
-#include "platform/disc/SectorSource.h"
-#include "platform/disc/VolumeId.h"
 #include "platform/win32/DiscDrives.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/Syscalls.h"
@@ -32,8 +32,7 @@ bool ImageLabel(int drive, std::string* label) {
     errno = ENODEV;  // no disc in the drive
     return false;
   }
-  const auto source = SectorSource::Open(Sys::Calls(), image.c_str(), false);
-  if (source == nullptr || !ReadVolumeId(*source, label)) {
+  if (!Platform::Discs().readLabel(Sys::Calls(), image.c_str(), false, label)) {
     errno = EIO;
     return false;
   }
@@ -42,18 +41,18 @@ bool ImageLabel(int drive, std::string* label) {
 
 }  // namespace
 
-uint32_t OS::GetLogicalDrives() {
+uint32_t HostService::GetLogicalDrives() {
   return uint32_t(::GetLogicalDrives()) | DiscDrives::Instance().VirtualMask();
 }
 
-DriveType OS::GetDriveTypeA(const char* root) {
+DriveType HostService::GetDriveTypeA(const char* root) {
   if (root == nullptr) return DRIVE_NO_ROOT_DIR;
   if (VirtualDriveOf(root) >= 0) return DRIVE_CDROM;
   // The system's codes are the ones DriveType keeps.
   return static_cast<DriveType>(::GetDriveTypeA(root));
 }
 
-bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) try {
+bool HostService::GetVolumeInformationA(const char* root, char* name, size_t nameSize) {
   if (root == nullptr) {
     errno = EINVAL;
     return false;
@@ -79,11 +78,9 @@ bool OS::GetVolumeInformationA(const char* root, char* name, size_t nameSize) tr
   std::memcpy(name, label.data(), label.size());
   name[label.size()] = '\0';
   return true;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(false);
 }
 
-bool OS::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) {
+bool HostService::GetDiskFreeSpaceExA(const char* root, uint64_t* freeToCaller) {
   if (freeToCaller == nullptr || root == nullptr) {
     errno = EINVAL;
     return false;

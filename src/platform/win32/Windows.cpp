@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/Status.h"
 #include "platform/Text.h"
@@ -80,9 +81,9 @@ unsigned long DeviceChangesDelivered() { return Classes().deviceChanges; }
 
 }  // namespace Platform
 
-void* OS::GetModuleHandleA(const char* name) { return ::GetModuleHandleA(name); }
+void* HostService::GetModuleHandleA(const char* name) { return ::GetModuleHandleA(name); }
 
-uint16_t OS::RegisterClassExA(const WindowClassEx* windowClass) try {
+uint16_t HostService::RegisterClassExA(const WindowClassEx* windowClass) {
   if (windowClass == nullptr || windowClass->procedure == nullptr ||
       windowClass->className == nullptr || windowClass->className[0] == '\0') {
     return 0;
@@ -100,11 +101,9 @@ uint16_t OS::RegisterClassExA(const WindowClassEx* windowClass) try {
   classes.push_back(
       Platform::OwnClass{atom, windowClass->className, windowClass->procedure, nullptr});
   return atom;
-} catch (const std::bad_alloc&) {
-  return OutOfMemory(uint16_t(0));
 }
 
-bool OS::UnregisterClassA(uint16_t atom, void* instance) {
+bool HostService::UnregisterClassA(uint16_t atom, void* instance) {
   // A class whose window still exists stays registered.
   if (!::UnregisterClassA(MAKEINTATOM(atom), static_cast<HINSTANCE>(instance))) return false;
   auto& classes = Platform::Classes().classes;
@@ -114,7 +113,7 @@ bool OS::UnregisterClassA(uint16_t atom, void* instance) {
   return true;
 }
 
-OS::WindowHandle OS::CreateWindowExA(uint16_t atom, void* instance) {
+OS::WindowHandle HostService::CreateWindowExA(uint16_t atom, void* instance) {
   Platform::OwnClass* entry = Platform::FindByAtom(atom);
   if (entry == nullptr || entry->window != nullptr) return nullptr;
   const auto make = [&](HWND parent) {
@@ -127,7 +126,7 @@ OS::WindowHandle OS::CreateWindowExA(uint16_t atom, void* instance) {
   return window;
 }
 
-bool OS::DestroyWindow(WindowHandle window) {
+bool HostService::DestroyWindow(WindowHandle window) {
   if (window == nullptr || !::DestroyWindow(static_cast<HWND>(window))) return false;
   for (Platform::OwnClass& entry : Platform::Classes().classes) {
     if (entry.window == window) entry.window = nullptr;
@@ -135,8 +134,8 @@ bool OS::DestroyWindow(WindowHandle window) {
   return true;
 }
 
-intptr_t OS::DefWindowProcA(WindowHandle window, unsigned message, uintptr_t wParam,
-                            intptr_t lParam) {
+intptr_t HostService::DefWindowProcA(WindowHandle window, unsigned message, uintptr_t wParam,
+                                     intptr_t lParam) {
   return ::DefWindowProcA(static_cast<HWND>(window), message, wParam, lParam);
 }
 

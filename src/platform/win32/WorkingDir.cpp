@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/HostServices.h"
 #include "platform/OS.h"
 
 namespace Kelvo {
 
-char* OS::GetCwd(char* buffer, size_t size) {
+char* HostService::GetCwd(char* buffer, size_t size) {
   if (buffer == nullptr || size == 0 || size > size_t(INT_MAX)) {
     errno = EINVAL;
     return nullptr;
@@ -17,7 +18,7 @@ char* OS::GetCwd(char* buffer, size_t size) {
   return _getcwd(buffer, int(size));
 }
 
-int OS::ChDir(const char* hostPath) {
+int HostService::ChDir(const char* hostPath) {
   if (hostPath == nullptr) {
     errno = EINVAL;
     return -1;

@@ -1,0 +1,22 @@
+// Read-ahead advice for the byte ranges of disc files that a source is about to read.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/DiscFile.h"
+
+namespace Kelvo {
+
+// A range of bytes of one disc file.
+struct FileRange {
+  const DiscFile* file;
+  uint64_t offset;
+  uint64_t size;
+};
+
+// Read-ahead advice for `ranges`, skipped when the first and the last of them are in the page
+// cache already: the reads will then not wait for the medium, and the advice would only cost.
+void WillNeedUnlessCached(const std::vector<FileRange>& ranges);
+
+}  // namespace Kelvo

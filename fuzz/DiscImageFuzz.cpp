@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,9 +85,7 @@ void CheckVolumeEntries(Kelvo::VInfo& record) {
   }
 }
 
-// Reads the file along its chain, then again after seeks, and compares. (The listing's size
-// need not be the file's: a directory may hold two entries of one name, and a path opens the
-// first.)
+// Reads the file along its chain, then again after seeks, and compares.
 void CheckFile(const std::string& path) {
   FString value(path.c_str());
   Kelvo::File* file = value.Open("rb");
@@ -132,9 +131,12 @@ void Walk(const std::string& root, bool byVolumes) {
   if (byVolumes) FString::IgnoreDruxPartitions();
   Kelvo::FScan scan(path, nullptr, 7, "*");
   int walked = 0, read = 0;
+  std::set<std::string> seen;
   while (Kelvo::FStat* entry = scan.Next()) {
     const size_t length = strnlen(entry->name, sizeof entry->name);
     KELVO_FUZZ_CHECK(length > 0 && length < sizeof entry->name, "a name of %zu bytes", length);
+    // Repeated names on the disc are numbered (NAME~2), so no two entries share a path.
+    KELVO_FUZZ_CHECK(seen.insert(entry->name).second, "%s listed twice", entry->name);
     const bool folder = entry->name[length - 1] == '/';
     KELVO_FUZZ_CHECK(folder == entry->IsDir(), "%s: its slash and its attribute disagree",
                      entry->name);

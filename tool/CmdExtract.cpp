@@ -5,6 +5,7 @@
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
+#include <kelvo/FileRef.h>
 #include <kelvo/VInfo.h>
 
 #include <cerrno>
@@ -35,10 +36,12 @@ struct Item {
   bool folder = false;
   bool leftOut = false;  // the paste leaves it out: it would land outside DEST
   bool exists = false;   // something is at its destination already
+  bool blocked = false;  // a file whose destination is a folder: never kept as the file
   bool failed = false;
   bool unread = false;  // a folder the gathering could not read: named with its reason
   int error = 0;        // the host's error when it failed
   int64_t size = 0;     // a file's bytes
+  Kelvo::FString destination;
 };
 
 struct Gathering {
@@ -74,6 +77,23 @@ int Gather(const char* item, unsigned long userData, int reason) {
   return FCutCopyParams::kAnswerProceed;
 }
 
+// Removes the folder at `path` (a path with a file name) when it is empty.
+bool RemoveEmptyFolder(const Kelvo::FString& path) {
+  Kelvo::FString folder(path);
+  ToFolderForm(&folder);
+  return folder.Delete(false);
+}
+
+// Whether the folder at `path` (a path with a file name) holds nothing.
+bool IsEmptyFolder(const Kelvo::FString& path) {
+  Kelvo::FString folder(path);
+  ToFolderForm(&folder);
+  Kelvo::FStat record;
+  Kelvo::FileRef* cursor = folder.FindFirst(&record, 0x3, "*", false);
+  delete cursor;
+  return cursor == nullptr;
+}
+
 struct PasteRun {
   std::vector<Item>* items;
   Progress* progress;
@@ -106,6 +126,14 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
   }
   if (Interrupted()) return FCutCopyParams::kAnswerAbort;
   Item& planned = (*run->items)[size_t(run->next++)];
+  if (planned.blocked) {
+    // Only an empty folder can make way, and only with -f: its removal loses nothing.
+    if (!run->replace || !RemoveEmptyFolder(planned.destination)) {
+      return FCutCopyParams::kAnswerSkip;
+    }
+    planned.blocked = false;
+    planned.exists = false;
+  }
   if (planned.exists && !run->replace) return FCutCopyParams::kAnswerKeep;
   if (!planned.folder && !planned.leftOut) run->pending = planned.size;
   return FCutCopyParams::kAnswerProceed;
@@ -113,6 +141,12 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
 
 bool Writes(const Item& item, bool replace) {
   return !item.leftOut && !item.folder && (!item.exists || replace);
+}
+
+// The line for a file that a folder keeps from its place.
+const char* BlockedReason(bool replace) {
+  return replace ? "a folder is in the way (only an empty one is replaced)"
+                 : "a folder is in the way (-f replaces an empty one)";
 }
 
 // Where each item goes and what it costs.
@@ -125,9 +159,9 @@ std::vector<Item> Plan(const FCutCopyParams& selection, const Kelvo::FString& ta
     for (int u = 0; u < selection.GetUnreadCount() && !item.unread; ++u) {
       item.unread = item.name == selection.GetUnreadFolder(u);
     }
-    Kelvo::FString destination;
-    item.leftOut = !selection.GetDestination(i, target, &destination);
-    if (!item.leftOut) item.exists = destination.Exists();
+    item.leftOut = !selection.GetDestination(i, target, &item.destination);
+    if (!item.leftOut) item.exists = item.destination.Exists();
+    item.blocked = item.exists && !item.folder && IsHostFolder(item.destination);
     if (!item.folder && !item.leftOut) {
       Kelvo::FString source(selection.GetSource());
       source += item.name.c_str();
@@ -145,6 +179,10 @@ void DryRun(Session& session, const std::vector<Item>& items, const std::string&
   for (const Item& item : items) {
     if (item.leftOut || item.unread || (item.folder && item.exists)) continue;
     const std::string where = JoinForDisplay(destinationText, item.name);
+    if (item.blocked && !(replace && IsEmptyFolder(item.destination))) {
+      session.Fail(BlockedReason(replace), where);
+      continue;
+    }
     if (item.exists && !replace) {
       std::fprintf(session.Out(), "%s (exists, kept)\n", Printable(where).c_str());
       continue;
@@ -176,7 +214,9 @@ void ReportUnlistedVolumes(Session& session, const std::string& sourceText,
     for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
       const Kelvo::FSDruxPartEntry volume = header->Volume(slot);
       const std::string name = DiscName(volume.Name());
-      if (volume.InUse() && (name == "." || name == "..")) {
+      // A later holder of such a name is listed, as NAME~2, and extracted.
+      if (volume.InUse() && (name == "." || name == "..") &&
+          header->FindListedVolume(name.c_str()) == slot) {
         session.Fail("left out: its name leads outside the destination",
                      JoinForDisplay(sourceText, prefix + name + "/"));
       }
@@ -298,6 +338,8 @@ int Run(Session& session, const CommandArgs& args) {
       if (item.failed) {
         ReportFailure(session, item, sourceOf(item), destinationText, target,
                       run.full && i == run.next - 1);
+      } else if (item.blocked) {
+        session.Fail(BlockedReason(replace), JoinForDisplay(destinationText, item.name));
       } else if (!item.folder && !item.leftOut) {
         if (item.exists && !replace) {
           ++kept;
@@ -340,16 +382,18 @@ extern const CommandInfo kExtractCommand = {
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
     "Items whose names would land outside DEST are left out, and partitions, volumes\n"
     "and folders that cannot be read are not made: each is named on the error stream\n"
-    "with the reason, and the exit status is then 1. Each failure says where the file\n"
-    "was to go and why; a full or read-only destination stops the extraction at the\n"
-    "first.\n"
+    "with the reason, and the exit status is then 1; so is a folder where a file must\n"
+    "go. Each failure says where the file was to go and why; a full or read-only\n"
+    "destination stops the extraction at the first. A name that comes again in a\n"
+    "volume or partition comes out as NAME~2, NAME~3, ...\n"
     "  -p PATTERNS  only the files whose names match one of the \";\"-separated\n"
     "               patterns (default \"*\"), with the folders that hold them; shell-style\n"
     "               and without regard to case: * any run of characters, ? one\n"
     "               character, [...] one of a set. \"*.S\" takes the samples, \"K*\" the\n"
     "               files starting with K, \"C?.S;*.P\" C3.S, C4.S and the programs.\n"
     "  -n           print what would be written, and write nothing\n"
-    "  -f           replace existing files; without it they are kept\n",
+    "  -f           replace existing files, and empty folders where files go;\n"
+    "               without it they are kept\n",
     "nf",
     "p",
     Run,

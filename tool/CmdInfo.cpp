@@ -3,6 +3,7 @@
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
+#include <kelvo/VDruxInfo.h>
 #include <kelvo/VInfo.h>
 
 #include <string>
@@ -56,10 +57,12 @@ void HostInfo(Session& session, const std::string& text, const Kelvo::FString& p
 void VolumeInfo(Session& session, Kelvo::VInfo* disc, int partition, int slot) {
   const Kelvo::FSDruxPartEntry volume = disc->GetPartition(partition)->Volume(slot);
   const std::string name = DiscName(volume.Name());
-  std::string field = name;
-  field.resize(Kelvo::kDruxNameLength + 1, '\0');
   std::vector<Kelvo::FSDruxEntry> entries(Kelvo::kDruxDirEntries);
-  const int count = disc->GetVolEntries(partition, &field[0], entries.data(), int(entries.size()));
+  // By table entry: a name may stand for more than one volume of the partition.
+  Kelvo::VDruxInfo* record = dynamic_cast<Kelvo::VDruxInfo*>(disc);
+  const int count = record != nullptr ? record->GetVolEntriesAt(partition, slot, entries.data(),
+                                                                int(entries.size()))
+                                      : -1;
   if (count < 0) {
     std::fprintf(session.Out(), "  %s (table entry %d): directory unreadable\n", name.c_str(),
                  slot);

@@ -122,7 +122,7 @@ extern const CommandInfo kMountCommand = {
     "sampler path (/DRUX_D/A/); its partitions and volumes are folders, its samples and\n"
     "programs files (NAME.S, NAME.P). A disc put into a drive later shows at once.\n"
     "With the global option --ignore-partitions a disc's root holds the volumes of all\n"
-    "its partitions (a second volume of the same name is left out).\n"
+    "its partitions (a second volume of the same name shows as NAME~2).\n"
     "  -f          stay in the foreground (Ctrl-C unmounts)\n"
     "  -o OPTIONS  FUSE mount options, such as allow_other\n",
     "f",

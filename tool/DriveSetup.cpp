@@ -35,6 +35,17 @@ DriveSetup::DriveSetup() {
   if (!kSystemDriveLetters) m_folders['C' - 'A'] = "/";
 }
 
+DriveSetup::~DriveSetup() {
+  bool changed = false;
+  for (int slot = 0; slot < kLetters; ++slot) {
+    if (!m_made[slot]) continue;
+    if (!m_images[slot].empty()) Kelvo::Host::EjectDisc(char('A' + slot));
+    Kelvo::Host::Unmount(char('A' + slot));
+    changed = true;
+  }
+  if (changed) Kelvo::Host::DispatchDeviceChanges();
+}
+
 bool DriveSetup::MountFolder(char letter, const std::string& folder, std::string* error) {
   const int slot = Slot(letter);
   if (slot < 0) {
@@ -50,6 +61,7 @@ bool DriveSetup::MountFolder(char letter, const std::string& folder, std::string
     return false;
   }
   Kelvo::Host::DispatchDeviceChanges();
+  m_made[slot] = true;
   m_folders[slot] =
       folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
   m_images[slot].clear();
@@ -80,6 +92,7 @@ bool DriveSetup::InsertImage(char letter, const std::string& image, std::string*
     return false;
   }
   Kelvo::Host::DispatchDeviceChanges();
+  m_made[slot] = m_made[slot] || made;
   m_folders[slot].clear();
   m_images[slot] = image;
   m_anywhere[slot] = false;

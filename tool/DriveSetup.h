@@ -12,6 +12,11 @@ namespace KelvoTool {
 class DriveSetup {
  public:
   DriveSetup();
+  // Takes the drives this run made out of the table again, so that a run inside a longer-lived
+  // process (the tests run the tool in theirs) leaves the table as it found it.
+  ~DriveSetup();
+  DriveSetup(const DriveSetup&) = delete;
+  DriveSetup& operator=(const DriveSetup&) = delete;
 
   // Makes `letter` a folder drive whose root is the absolute host folder `folder`. C: stays the
   // host's root, so that every absolute host path can be named on it. False, with `error`
@@ -39,6 +44,7 @@ class DriveSetup {
   std::string m_folders[kLetters];  // folder drives: their host folder, without trailing "/"
   std::string m_images[kLetters];   // CD-ROM drives this run filled: their image
   bool m_anywhere[kLetters] = {};   // the drive was made by InsertAnywhere, which reuses it
+  bool m_made[kLetters] = {};       // this run made the drive (a folder drive or a CD-ROM drive)
 };
 
 }  // namespace KelvoTool

@@ -2,6 +2,7 @@
 // when its path is parsed, so that no name on the disc can point anywhere else.
 #include "MountTree.h"
 
+#include <kelvo/FSDrux.h>
 #include <kelvo/FScan.h>
 #include <kelvo/FStat.h>
 #include <kelvo/File.h>
@@ -108,6 +109,9 @@ void MountTree::AddVolumesOfAllPartitions(const Kelvo::FString& disc,
   const Listing listing = ListNames(disc, 0x1, true);
   // The volumes after a partition that cannot be read are missing from the one root folder.
   for (const auto& unread : listing.unread) MarkUnreadable("/", unread.second, leftOut);
+  // Volumes of one name in several partitions share the root: they are numbered across the
+  // disc by the rule the library numbers them by within a partition (NAME, NAME~2, ...).
+  std::map<std::string, int> holders;
   for (const std::string& entry : listing.names) {
     // Each entry is PARTITION/VOLUME/; the partition folder holds the volume.
     const size_t slash = entry.find('/');
@@ -120,8 +124,14 @@ void MountTree::AddVolumesOfAllPartitions(const Kelvo::FString& disc,
       continue;
     }
     const Kelvo::FString child((root.libraryPath + partitionName + "/" + volume + "/").c_str());
-    if (Admit("/", volume, partition, child, true, leftOut)) {
-      AddFolder(PlaceOf("/", volume), child, kVolumeDepth, leftOut);
+    size_t baseLength = 0;
+    Kelvo::DruxNameOrdinal(volume.c_str(), &baseLength);
+    const std::string base = volume.substr(0, baseLength);
+    const int ordinal = ++holders[base];
+    const std::string shown =
+        ordinal == 1 ? base : base + Kelvo::kDruxRepeatMark + std::to_string(ordinal);
+    if (Admit("/", shown, volume, partition, child, true, leftOut)) {
+      AddFolder(PlaceOf("/", shown), child, kVolumeDepth, leftOut);
     }
   }
 }
@@ -137,7 +147,7 @@ void MountTree::AddFolder(const std::string& mountPath, const Kelvo::FString& fo
     if (listsFolders && !name.empty() && name.back() == '/') name.pop_back();
     // The parent's node stays where it is: std::map does not move its elements.
     const Kelvo::FString child((node.libraryPath + name + (listsFolders ? "/" : "")).c_str());
-    if (!Admit(mountPath, name, folder, child, listsFolders, leftOut)) continue;
+    if (!Admit(mountPath, name, name, folder, child, listsFolders, leftOut)) continue;
     if (listsFolders) {
       AddFolder(PlaceOf(mountPath, name), child, depth + 1, leftOut);
     } else {
@@ -181,10 +191,10 @@ void MountTree::MarkUnreadable(const std::string& mountPath, const std::string& 
 }
 
 bool MountTree::Admit(const std::string& parentPath, const std::string& name,
-                      const Kelvo::FString& parent, const Kelvo::FString& child, bool folder,
-                      std::vector<std::string>* leftOut) {
+                      const std::string& listed, const Kelvo::FString& parent,
+                      const Kelvo::FString& child, bool folder, std::vector<std::string>* leftOut) {
   const std::string place = PlaceOf(parentPath, name);
-  if (!IsHostName(name) || !NamesChild(parent, child, name, folder)) {
+  if (!IsHostName(name) || !NamesChild(parent, child, listed, folder)) {
     leftOut->push_back(
         place + (folder ? " (no folder can have this name)" : " (no file can have this name)"));
     return false;

@@ -24,7 +24,8 @@ class MountTree {
  public:
   // Takes the snapshot of the sampler folder `root` (a disc, a partition or a volume). With
   // `ignorePartitions` a disc's root holds the volumes of all its partitions, in the library's
-  // listing of them, each under its own name. `leftOut` receives the place of every entry
+  // listing of them, each under its own name; a name that comes again is numbered as the
+  // library numbers repeated names (NAME~2, ...). `leftOut` receives the place of every entry
   // that cannot be shown. A folder the library cannot list, whole or from some point on (a
   // volume whose directory cannot be read, a partition whose header cannot be read), is
   // marked unreadable with the reason, and goes to `leftOut` too.
@@ -43,10 +44,11 @@ class MountTree {
   void MarkUnreadable(const std::string& mountPath, const std::string& reason,
                       std::vector<std::string>* leftOut);
   // Whether the entry `name` of the folder at `parentPath` (the library's `parent`, which
-  // lists it as `child`) can be shown; if so it becomes a child of that folder, else its
-  // place goes to `leftOut` with the reason.
-  bool Admit(const std::string& parentPath, const std::string& name, const Kelvo::FString& parent,
-             const Kelvo::FString& child, bool folder, std::vector<std::string>* leftOut);
+  // lists it as `listed`, at `child`) can be shown; if so it becomes a child of that folder,
+  // else its place goes to `leftOut` with the reason.
+  bool Admit(const std::string& parentPath, const std::string& name, const std::string& listed,
+             const Kelvo::FString& parent, const Kelvo::FString& child, bool folder,
+             std::vector<std::string>* leftOut);
 
   std::map<std::string, MountNode> m_nodes;
 };

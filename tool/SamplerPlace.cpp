@@ -16,8 +16,9 @@ std::string DiscName(const char* field) {
   return std::string(field, length);
 }
 
-bool SameDiscName(const char* field, const std::string& name) {
-  return SameIgnoringCase(DiscName(field), name.substr(0, size_t(Kelvo::kDruxNameLength)));
+int PartitionNumber(const std::string& folder) {
+  const char letter = folder.size() == 1 ? AsciiUpper(folder[0]) : '\0';
+  return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
 Kelvo::VInfo* SamplerDisc(const Kelvo::FString& path) {
@@ -48,7 +49,7 @@ bool LocateSamplerPlace(Session& session, const std::string& text, const Kelvo::
   if (path.GetDirCount() == 0) return true;
 
   const std::string letter = path.GetDirectory(0);
-  const int partition = letter.size() == 1 ? letter[0] - 'A' : -1;
+  const int partition = PartitionNumber(letter);
   const int count = disc->GetNumDruxPartitions();
   if (partition >= count && partition < 26 && disc->DruxPartitionsCutShort()) {
     // Past a header that cannot be read, whether the partition is there cannot be told.
@@ -66,12 +67,8 @@ bool LocateSamplerPlace(Session& session, const std::string& text, const Kelvo::
   place->level = SamplerPlace::kPartition;
   if (path.GetDirCount() == 1) return true;
 
-  const Kelvo::FSDruxPart* header = disc->GetPartition(partition);
-  const std::string volume = path.GetDirectory(1);
-  for (int slot = 0; slot < kListedVolumeSlots && place->volumeSlot < 0; ++slot) {
-    const Kelvo::FSDruxPartEntry entry = header->Volume(slot);
-    if (entry.InUse() && SameDiscName(entry.Name(), volume)) place->volumeSlot = slot;
-  }
+  // The library's own lookup, so that a repeated name (NAME~2) finds the volume listed under it.
+  place->volumeSlot = disc->GetPartition(partition)->FindListedVolume(path.GetDirectory(1));
   if (place->volumeSlot < 0) {
     session.Fail("no such volume", text);
     return false;

@@ -28,6 +28,9 @@ struct SamplerPlace {
 // holds no sampler disc or the partition, volume or file is not on it.
 bool LocateSamplerPlace(Session& session, const std::string& text, const Kelvo::FString& path,
                         SamplerPlace* place);
+// The partition number (0 for A) that a partition folder's name gives, its letter in either
+// case, as the library reads it; -1 for a name that is not one letter.
+int PartitionNumber(const std::string& folder);
 // The drive record of a sampler path's drive letter, or null.
 Kelvo::VInfo* SamplerDisc(const Kelvo::FString& path);
 
@@ -37,8 +40,5 @@ int64_t SamplerFileSize(const Kelvo::FString& path);
 
 // A decoded 12-byte name field as text (it need not end with NUL).
 std::string DiscName(const char* field);
-// Whether a name field holds `name` as the disc compares names: without regard to case, over
-// at most 12 characters.
-bool SameDiscName(const char* field, const std::string& name);
 
 }  // namespace KelvoTool

@@ -62,6 +62,17 @@ extern KELVO_API const char kDruxAlphabet[42];
 // NUL-terminated.
 KELVO_API void DecodeDruxName(char* name);
 
+// Names that come again. A partition may hold two volumes of one name, and a volume two samples
+// (or two programs) of one name; listings show the N-th holder of such a name (N >= 2, in table
+// or directory order) as NAME~N, and a path reaches it by that name, so that every entry has a
+// name of its own and keeps it from run to run. "~" lies outside the alphabet: no name on a disc
+// reads that way.
+constexpr char kDruxRepeatMark = '~';
+// The N of a name "NAME~N" (NAME of 1 to 12 characters, N from 2 to 341 without leading zeros),
+// with the length of NAME in `*baseLength` when given; 1 for any other name, with its whole
+// length. Null reads as the empty name.
+KELVO_API int DruxNameOrdinal(const char* name, size_t* baseLength);
+
 // One 16-byte volume table entry.
 struct KELVO_API FSDruxPartEntry {
   const char* Name() const { return reinterpret_cast<const char*>(bytes + DruxLayout::kVolName); }
@@ -92,6 +103,11 @@ struct KELVO_API FSDruxPart {
   uint16_t SizeInBlocks() const { return DruxLayout::LoadU16(header + DruxLayout::kPartSize); }
   // A copy of volume table entry `index` (0..99); all zeros outside that range.
   FSDruxPartEntry Volume(int index) const;
+  // The table entry (0..98) of the volume that listings show under the folder name `name`:
+  // among the entries in use and with a name, the first whose name equals it as paths compare
+  // names, or the N-th for NAME~N. For a header whose names are decoded, as a volume record
+  // keeps them (GetPartition). -1 when none.
+  int FindListedVolume(const char* name) const;
 
   uint8_t header[kDruxSectorSize];
   int32_t startSector;

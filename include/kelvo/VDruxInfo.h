@@ -18,7 +18,11 @@ class KELVO_API VDruxInfo : public VInfo {
   FSDruxPart* GetPartition(int index) override;
   // Writes up to `max` listed entries of the named volume into `entries`; answers how many,
   // 0 when there is nothing to list, -1 when the directory cannot be read.
+  // A name that listings show more than once is NAME~N for its N-th holder (see
+  // kDruxRepeatMark).
   int GetVolEntries(int partition, char* volumeName, FSDruxEntry* entries, int max) override;
+  // The same for the volume in table entry `slot` (0..99), whatever its name.
+  int GetVolEntriesAt(int partition, int slot, FSDruxEntry* entries, int max);
   void EjectCD() override {}
 
  protected:

@@ -10,6 +10,7 @@
 #include "kelvo/DruxFileRef.h"
 #include "sampler/DruxDisc.h"
 #include "sampler/DruxListing.h"
+#include "sampler/DruxRepeats.h"
 #include "sampler/DruxWalk.h"
 
 namespace Kelvo {
@@ -57,7 +58,7 @@ struct DruxListingStart {
   static bool Partition(DruxFileRef* cursor, FStat* record, int64_t start) {
     const int volume = NextListedVolume(cursor->m_buffer, -1);
     if (volume < 0) return false;
-    ReportVolume(record, VolumeEntryAt(cursor->m_buffer, volume), cursor->m_partIndex, false);
+    ReportVolume(record, cursor->m_buffer, volume, cursor->m_partIndex, false);
     cursor->m_partSector = static_cast<int32_t>(start);
     cursor->m_volIndex = volume;
     cursor->m_entryIndex = -1;
@@ -68,7 +69,7 @@ struct DruxListingStart {
   // `*unreadable` is set when the volume's directory cannot be read.
   static bool Volume(DruxFileRef* cursor, FStat* record, int64_t start, const char* volumeName,
                      int32_t typeMask, bool* unreadable) {
-    const int volume = FindVolume(cursor->m_buffer, volumeName, true);
+    const int volume = FindVolume(cursor->m_buffer, volumeName, 0);
     // A pattern list that selects no file type lists nothing in a volume.
     if (volume < 0 || (typeMask & (kDruxMaskProgram | kDruxMaskSample)) == 0) return false;
     cursor->m_partSector = static_cast<int32_t>(start);
@@ -84,6 +85,7 @@ struct DruxListingStart {
       *unreadable = true;
       return false;
     }
+    NumberListedFiles(cursor->m_buffer);
     cursor->m_entryIndex = -1;
     return ReportNextListedFile(record, cursor->m_buffer, &cursor->m_entryIndex, typeMask);
   }

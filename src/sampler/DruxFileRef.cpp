@@ -11,6 +11,7 @@
 #include "sampler/CreateDruxFileRef.h"
 #include "sampler/DruxDisc.h"
 #include "sampler/DruxListing.h"
+#include "sampler/DruxRepeats.h"
 #include "sampler/DruxWalk.h"
 
 namespace Kelvo {
@@ -23,7 +24,8 @@ DruxFileRef::DruxFileRef(char* folder, int kind, const char* patterns)
       m_volIndex(-1),
       m_entryIndex(-1),
       m_flatten(0),
-      m_buffer(new (std::nothrow) uint8_t[kDruxBlockSize]),
+      // A header or a directory block, with room for the numbering of a directory's names.
+      m_buffer(new (std::nothrow) uint8_t[kDruxListingBufferSize]),
       m_typeMask(0) {}
 
 DruxFileRef::~DruxFileRef() {
@@ -99,8 +101,7 @@ bool NextDruxEntry(DruxFileRef* cursor, FStat* record) {
   for (;;) {
     const int volume = NextListedVolume(buffer, cursor->m_volIndex);
     if (volume >= 0) {
-      ReportVolume(record, VolumeEntryAt(buffer, volume), cursor->m_partIndex,
-                   cursor->m_flatten != 0);
+      ReportVolume(record, buffer, volume, cursor->m_partIndex, cursor->m_flatten != 0);
       cursor->m_volIndex = volume;
       return true;
     }

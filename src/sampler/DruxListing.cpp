@@ -6,6 +6,7 @@
 #include "common/EntryText.h"
 #include "kelvo/FSDrux.h"
 #include "sampler/DruxName.h"
+#include "sampler/DruxRepeats.h"
 #include "sampler/DruxWalk.h"
 
 namespace Kelvo {
@@ -29,17 +30,27 @@ void MarkFolder(FStat* record) {
 
 char PartitionLetter(int index) { return static_cast<char>('A' + index); }
 
-// The most a step writes: "A/", a 12-character volume name, its "/" and the NUL.
-static_assert(2 + kDruxNameLength + 2 <= kFStatNameSize, "every listed name fits the record");
+// The most a step writes: "A/", a 12-character name, its "~N", "/" or ".S" and the NUL.
+static_assert(2 + kDruxNameLength + kDruxRepeatTailLength + 2 + 1 <= kFStatNameSize,
+              "every listed name fits the record");
+
+// Writes the name at `raw` with its "~N" and `tail` at `out`.
+void WriteListedName(const uint8_t* raw, int ordinal, const char* tail, size_t tailLength,
+                     char* out) {
+  if (ordinal == 1) {
+    DecodeDruxNameWithTail(raw, tail, tailLength, out);
+    return;
+  }
+  char fullTail[kDruxRepeatTailLength + 2 + 1];
+  const size_t length = RepeatTail(ordinal, tail, tailLength, fullTail);
+  DecodeDruxNameWithTail(raw, fullTail, length, out);
+}
 
 }  // namespace
 
 int NextListedVolume(const uint8_t* header, int after) {
   for (int i = after + 1; i < kSearchedVolumeSlots; ++i) {
-    const uint8_t* entry = VolumeEntryAt(header, i);
-    if (entry[DruxLayout::kVolInUse] == 0) continue;
-    if (DruxRawNameLength(entry + DruxLayout::kVolName) == 0) continue;
-    return i;
+    if (IsListedVolume(header, i)) return i;
   }
   return -1;
 }
@@ -60,27 +71,30 @@ void ReportPartition(FStat* record, int index) {
   MarkFolder(record);
 }
 
-void ReportVolume(FStat* record, const uint8_t* volumeEntry, int partition, bool flattened) {
+void ReportVolume(FStat* record, const uint8_t* header, int slot, int partition, bool flattened) {
   char* name = record->name;
   size_t length = 0;
   if (flattened) {
     name[length++] = PartitionLetter(partition);
     name[length++] = '/';
   }
-  DecodeDruxNameWithTail(volumeEntry + DruxLayout::kVolName, "/", 1, name + length);
+  WriteListedName(VolumeEntryAt(header, slot) + DruxLayout::kVolName,
+                  ListedVolumeOrdinal(header, slot), "/", 1, name + length);
   MarkFolder(record);
 }
 
-void ReportFile(FStat* record, const uint8_t* dirEntry, int32_t typeMask) {
+void ReportFile(FStat* record, const uint8_t* directory, int entry, int32_t typeMask) {
+  const uint8_t* dirEntry = DirEntryAt(directory, entry);
   const char* tail = IsListedProgram(dirEntry[DruxLayout::kEntType], typeMask) ? ".P" : ".S";
-  DecodeDruxNameWithTail(dirEntry + DruxLayout::kEntName, tail, 2, record->name);
+  WriteListedName(dirEntry + DruxLayout::kEntName, ListedFileOrdinal(directory, entry), tail, 2,
+                  record->name);
 }
 
 bool ReportNextListedFile(FStat* record, const uint8_t* directory, int32_t* entry,
                           int32_t typeMask) {
   const int next = NextListedFile(directory, *entry, typeMask);
   if (next < 0) return false;
-  ReportFile(record, DirEntryAt(directory, next), typeMask);
+  ReportFile(record, directory, next, typeMask);
   *entry = next;
   return true;
 }

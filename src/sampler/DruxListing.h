@@ -22,12 +22,14 @@ int NextListedFile(const uint8_t* directory, int after, int32_t typeMask);
 
 // Partition `index` as the folder "A/".
 void ReportPartition(FStat* record, int index);
-// A volume as "VOLUME/", or, with `flattened`, as "A/VOLUME/" with its partition's letter.
-void ReportVolume(FStat* record, const uint8_t* volumeEntry, int partition, bool flattened);
-// A file as "NAME.S" or "NAME.P"; only the name is written.
-void ReportFile(FStat* record, const uint8_t* dirEntry, int32_t typeMask);
+// Volume `slot` of a raw header as "VOLUME/", or, with `flattened`, as "A/VOLUME/" with its
+// partition's letter; the N-th listed volume of a name as "VOLUME~N/".
+void ReportVolume(FStat* record, const uint8_t* header, int slot, int partition, bool flattened);
+// File `entry` of a numbered listing buffer (NumberListedFiles) as "NAME.S" or "NAME.P", the
+// N-th of its type and name as "NAME~N.S"; only the name is written.
+void ReportFile(FStat* record, const uint8_t* directory, int entry, int32_t typeMask);
 
-// Reports the first file after entry `*entry` of the directory block that NextListedFile
+// Reports the first file after entry `*entry` of the numbered listing buffer that NextListedFile
 // finds and moves `*entry` to it; false, with `*entry` unchanged, when there is none.
 bool ReportNextListedFile(FStat* record, const uint8_t* directory, int32_t* entry,
                           int32_t typeMask);

@@ -40,4 +40,15 @@ bool DruxNameEquals(const char* field, const char* text);
 // DruxNameEquals(DecodedName(raw).text, text), decoding only as far as the comparison goes.
 bool DruxRawNameEquals(const uint8_t* raw, const char* text);
 
+// The first name byte that has no character in the alphabet; every such byte decodes alike.
+constexpr uint8_t kDruxOutsideAlphabet = 41;
+
+// Whether two raw 12-byte names decode to the same name, without decoding them.
+inline bool DruxRawNamesSame(const uint8_t* a, const uint8_t* b) {
+  for (int i = 0; i < kDruxNameLength; ++i) {
+    if (a[i] != b[i] && (a[i] < kDruxOutsideAlphabet || b[i] < kDruxOutsideAlphabet)) return false;
+  }
+  return true;
+}
+
 }  // namespace Kelvo

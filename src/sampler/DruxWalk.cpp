@@ -6,6 +6,7 @@
 #include "kelvo/DriveType.h"
 #include "platform/Text.h"
 #include "sampler/DruxName.h"
+#include "sampler/DruxRepeats.h"
 
 namespace Kelvo {
 
@@ -58,13 +59,18 @@ bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64
   return true;
 }
 
-int FindVolume(const uint8_t* header, const char* name, bool inUseOnly) {
-  for (int i = 0; i < kSearchedVolumeSlots; ++i) {
-    const uint8_t* entry = VolumeEntryAt(header, i);
-    if (inUseOnly && entry[DruxLayout::kVolInUse] == 0) continue;
-    if (DruxRawNameEquals(entry + DruxLayout::kVolName, name)) return i;
-  }
-  return -1;
+int FindVolume(const uint8_t* header, const char* name, int fallbackSlots) {
+  const DruxAskedName asked(name);
+  return FindVolumeSlot(
+      asked, fallbackSlots, [header](int i) { return IsListedVolume(header, i); },
+      [header](int i, const char* text) {
+        return DruxRawNameEquals(VolumeEntryAt(header, i) + DruxLayout::kVolName, text);
+      });
+}
+
+bool IsListedVolume(const uint8_t* header, int index) {
+  const uint8_t* entry = VolumeEntryAt(header, index);
+  return entry[DruxLayout::kVolInUse] != 0 && DruxRawNameLength(entry + DruxLayout::kVolName) != 0;
 }
 
 }  // namespace Kelvo

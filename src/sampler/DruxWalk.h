@@ -29,14 +29,20 @@ int DruxPartitionNumber(const FString& path);
 bool WalkToPartition(const DruxDisc& disc, int partition, uint8_t* header, int64_t* start,
                      bool* unreadable = nullptr);
 
-// The first of volume table entries 0 .. 98 of the raw header whose decoded name equals
-// `name`; with `inUseOnly`, entries whose in-use byte is 0 are passed over. -1 when none.
-int FindVolume(const uint8_t* header, const char* name, bool inUseOnly);
+// The volume table entry of the raw header that the folder name `name` names: the listed
+// volume of that name (the N-th for NAME~N); for a plain name no listed volume has, the first
+// of entries 0 .. fallbackSlots - 1 of that name whatever its state (0: listed volumes only).
+// -1 when none.
+int FindVolume(const uint8_t* header, const char* name, int fallbackSlots);
 
 // Raw volume table entry `index` (0 .. 99) of a header image.
 inline const uint8_t* VolumeEntryAt(const uint8_t* header, int index) {
   return header + DruxLayout::kPartVolumeTable + size_t(index) * DruxLayout::kVolumeEntrySize;
 }
+
+// Whether entry `index` of a raw header holds a volume that listings show: in use, and with
+// a name that is not all spaces (a blank name names no folder a path could reach).
+bool IsListedVolume(const uint8_t* header, int index);
 // Raw directory entry `index` (0 .. 340) of a directory block.
 inline const uint8_t* DirEntryAt(const uint8_t* block, int index) {
   return block + size_t(index) * DruxLayout::kDirEntrySize;

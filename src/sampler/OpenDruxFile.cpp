@@ -10,6 +10,7 @@
 #include "sampler/DruxFileAccess.h"
 #include "sampler/DruxName.h"
 #include "sampler/DruxReadAhead.h"
+#include "sampler/DruxRepeats.h"
 #include "sampler/DruxWalk.h"
 
 namespace Kelvo {
@@ -22,17 +23,35 @@ bool PassesFilter(const DruxTypeFilter& filter, uint8_t type) {
   return true;
 }
 
-// The directory entry of the named file, or -1.
+// The directory entry of the named file, or -1. With an extension that picks samples or
+// programs, the name reaches the entry that listings show under it (NAME~N the N-th of that
+// type and name), which must then be one that opens: a same-named entry after it has a name of
+// its own. Otherwise the first entry of that name that opens.
 int FindFile(const uint8_t* directory, const char* name, const DruxTypeFilter& filter) {
   using namespace DruxLayout;
-  for (int j = 0; j < kDruxDirEntries; ++j) {
-    const uint8_t* entry = DirEntryAt(directory, j);
-    const uint8_t type = entry[kEntType];
-    if (type == 0) return -1;
-    if (!IsOpenableEntry(entry) || !PassesFilter(filter, type)) continue;
-    if (DruxNameEquals(DecodedName(entry + kEntName).text, name)) return j;
+  const DruxAskedName asked(name);
+  const auto nameIs = [directory](int j, const char* text) {
+    return DruxRawNameEquals(DirEntryAt(directory, j) + kEntName, text);
+  };
+  int end = 0;  // a type byte of 0 ends the directory
+  while (end < kDruxDirEntries && DirEntryAt(directory, end)[kEntType] != 0) ++end;
+  if (filter.sample != filter.program) {
+    const int j = FindHolder(
+        asked, end,
+        [directory, &filter](int i) {
+          return PassesFilter(filter, DirEntryAt(directory, i)[kEntType]);
+        },
+        nameIs);
+    return j >= 0 && IsOpenableEntry(DirEntryAt(directory, j)) ? j : -1;
   }
-  return -1;
+  if (asked.Ordinal() != 1) return -1;
+  return FindHolder(
+      asked, end,
+      [directory, &filter](int i) {
+        const uint8_t* entry = DirEntryAt(directory, i);
+        return IsOpenableEntry(entry) && PassesFilter(filter, entry[kEntType]);
+      },
+      nameIs);
 }
 
 }  // namespace
@@ -56,7 +75,7 @@ bool FindDruxFile(const FString& path, DruxFilePlace* place) {
   int64_t start = 0;
   if (!WalkToPartition(disc, partition, buffer.get(), &start)) return false;
   const uint16_t partBlocks = DruxLayout::LoadU16(buffer.get() + DruxLayout::kPartSize);
-  const int volume = FindVolume(buffer.get(), volumeName, false);
+  const int volume = FindVolume(buffer.get(), volumeName, kSearchedVolumeSlots);
   if (volume < 0) return false;
   const uint16_t directoryBlock =
       DruxLayout::LoadU16(VolumeEntryAt(buffer.get(), volume) + DruxLayout::kVolDirBlock);

@@ -7,6 +7,7 @@
 
 #include "sampler/DruxDisc.h"
 #include "sampler/DruxName.h"
+#include "sampler/DruxRepeats.h"
 #include "sampler/DruxWalk.h"
 
 namespace Kelvo {
@@ -22,7 +23,23 @@ char ListedType(uint8_t type) {
   return 0;
 }
 
+// A volume by name in a header whose names are decoded (see FindVolumeSlot).
+int FindDecodedVolume(const FSDruxPart& part, const char* name, int fallbackSlots) {
+  const DruxAskedName asked(name);
+  return FindVolumeSlot(
+      asked, fallbackSlots,
+      [&part](int i) {
+        const FSDruxPartEntry entry = part.Volume(i);
+        return entry.InUse() && DruxNameLength(entry.Name()) != 0;
+      },
+      [&part](int i, const char* text) { return DruxNameEquals(part.Volume(i).Name(), text); });
+}
+
 }  // namespace
+
+int FSDruxPart::FindListedVolume(const char* name) const {
+  return FindDecodedVolume(*this, name, 0);
+}
 
 VDruxInfo::VDruxInfo(int drive, DriveAccess access) : VInfo(drive, access), m_partCount(0) {
   FirstInit();
@@ -73,18 +90,20 @@ FSDruxPart* VDruxInfo::GetPartition(int index) {
 }
 
 int VDruxInfo::GetVolEntries(int partition, char* volumeName, FSDruxEntry* entries, int max) {
-  if (partition < 0 || partition >= m_partCount || volumeName == nullptr || entries == nullptr ||
-      max <= 0) {
+  if (partition < 0 || partition >= m_partCount || volumeName == nullptr) return 0;
+  // The names of the table were decoded when it was read.
+  const int volume = FindDecodedVolume(m_parts[partition], volumeName, kDruxVolumeSlots);
+  return GetVolEntriesAt(partition, volume, entries, max);
+}
+
+int VDruxInfo::GetVolEntriesAt(int partition, int slot, FSDruxEntry* entries, int max) {
+  if (partition < 0 || partition >= m_partCount || slot < 0 || slot >= kDruxVolumeSlots ||
+      entries == nullptr || max <= 0) {
     return 0;
   }
   const FSDruxPart& part = m_parts[partition];
   if (!part.PassCheck()) return 0;
-  int volume = -1;
-  for (int i = 0; i < kDruxVolumeSlots && volume < 0; ++i) {
-    // The names of the table were decoded when it was read.
-    if (DruxNameEquals(part.Volume(i).Name(), volumeName)) volume = i;
-  }
-  if (volume < 0) return 0;
+  const int volume = slot;
 
   std::unique_ptr<uint8_t[]> directory(new (std::nothrow) uint8_t[kDruxBlockSize]);
   if (!directory) return -1;

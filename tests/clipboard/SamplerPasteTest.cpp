@@ -170,6 +170,30 @@ TEST_F(SamplerPaste, ACutFromADiscCopiesAndRemovesNothing) {
   EXPECT_EQ(Text(KelvoTest::ReadAll(file)), described.tree.at("B/LOOPS/LOOP-1.S"));
 }
 
+TEST_F(SamplerPaste, RepeatedNamesArePastedEachUnderItsOwnName) {
+  // Two samples KICK and two volumes KIT: the paste makes one file per entry, none over another.
+  const auto bytes = [](const char* text) {
+    return std::vector<uint8_t>(text, text + std::strlen(text));
+  };
+  KelvoDisc::Partition a;
+  a.volumes.push_back(KelvoDisc::Volume(
+      "KIT",
+      {KelvoDisc::File("KICK", 'S', bytes("one")), KelvoDisc::File("KICK", 'S', bytes("two"))}, 0));
+  a.volumes.push_back(KelvoDisc::Volume("KIT", {KelvoDisc::File("KICK", 'S', bytes("three"))}, 4));
+  KelvoDisc::Disc disc;
+  disc.partitions.push_back(a);
+  ImageDrive drive(disc);
+  FString root(drive.Path().c_str());
+  ASSERT_TRUE(root.Copy(7, "*", nullptr, 0));
+  ASSERT_TRUE(root.Paste(Target(), nullptr, 0));
+  EXPECT_EQ(Out(), (TreeSnapshot{{"A/", ""},
+                                 {"A/KIT/", ""},
+                                 {"A/KIT/KICK.S", "one"},
+                                 {"A/KIT/KICK~2.S", "two"},
+                                 {"A/KIT~2/", ""},
+                                 {"A/KIT~2/KICK.S", "three"}}));
+}
+
 TEST_F(SamplerPaste, VolumeNamesThatWouldLeaveTheTargetAreLeftOut) {
   // The dot is in the disc's alphabet, so a volume may be named ".." or ".".
   DescribedDisc described;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "kelvo/FScan.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
 #include "support/ImageDrive.h"
@@ -62,16 +61,6 @@ Names List(const FString& path, int kind, const char* patterns) {
 
 Names List(const std::string& path, int kind, const char* patterns) {
   return List(FString(path.c_str()), kind, patterns);
-}
-
-Names Scan(const std::string& path, int kind, const char* patterns, bool flattened = false) {
-  Names names;
-  FString value(path.c_str());
-  // Set after the path value is built, which switches it off.
-  if (flattened) FString::IgnoreDruxPartitions();
-  FScan scan(value, nullptr, kind, patterns);
-  while (FStat* record = scan.Next()) names.push_back(record->name);
-  return names;
 }
 
 class DruxFileRefTest : public ::testing::Test {
@@ -149,24 +138,26 @@ TEST(DruxFileRefFlattened, SkipsPartitionsWithoutVolumes) {
 }
 
 TEST_F(DruxFileRefTest, RecursiveWalks) {
-  EXPECT_EQ(Scan(drive.Path(), 7, "*"),
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path(), 7, "*"),
             (Names{"A/", "A/VOLUME/", "A/VOLUME/KICK.S", "A/VOLUME/PIANO.P",
                    "A/VOLUME/ABCDEFGHIJKL.S", "A/SPARE/", "A/SPARE/SNARE.S", "A/KEYS/",
                    "A/KEYS/C3.P", "B/", "B/OTHER/", "B/OTHER/HAT.S"}));
-  EXPECT_EQ(Scan(drive.Path(), 6, "*.P"), (Names{"A/VOLUME/PIANO.P", "A/KEYS/C3.P"}));
-  EXPECT_EQ(Scan(drive.Path("B/"), 7, "*"), (Names{"OTHER/", "OTHER/HAT.S"}));
-  EXPECT_EQ(Scan(drive.Path(), 5, "*"),
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path(), 6, "*.P"),
+            (Names{"A/VOLUME/PIANO.P", "A/KEYS/C3.P"}));
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path("B/"), 7, "*"), (Names{"OTHER/", "OTHER/HAT.S"}));
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path(), 5, "*"),
             (Names{"A/", "A/VOLUME/", "A/SPARE/", "A/KEYS/", "B/", "B/OTHER/"}));
 }
 
 // A whole-tree walk of the root listed as volumes goes into each volume it reports.
 TEST_F(DruxFileRefTest, RecursiveWalkOfFlattenedRootDescendsIntoEachVolume) {
-  EXPECT_EQ(Scan(drive.Path(), 7, "*", true),
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path(), 7, "*", true),
             (Names{"A/VOLUME/", "A/VOLUME/KICK.S", "A/VOLUME/PIANO.P", "A/VOLUME/ABCDEFGHIJKL.S",
                    "A/SPARE/", "A/SPARE/SNARE.S", "A/KEYS/", "A/KEYS/C3.P", "B/OTHER/",
                    "B/OTHER/HAT.S"}));
-  EXPECT_EQ(Scan(drive.Path(), 6, "*.S", true), (Names{"A/VOLUME/KICK.S", "A/VOLUME/ABCDEFGHIJKL.S",
-                                                       "A/SPARE/SNARE.S", "B/OTHER/HAT.S"}));
+  EXPECT_EQ(
+      KelvoTest::ScanNames(drive.Path(), 6, "*.S", true),
+      (Names{"A/VOLUME/KICK.S", "A/VOLUME/ABCDEFGHIJKL.S", "A/SPARE/SNARE.S", "B/OTHER/HAT.S"}));
 }
 
 // Volume names that begin with a partition's letter, or are one: the walk must not read them
@@ -180,8 +171,9 @@ TEST(DruxFileRefFlattened, VolumeNamesAreNeverReadAsPartitions) {
   KelvoDisc::Disc disc;
   disc.partitions = {a, b};
   ImageDrive drive(disc);
-  EXPECT_EQ(Scan(drive.Path(), 7, "*", true), (Names{"A/BASS/", "A/BASS/SUB.S", "B/ACOUSTIC/",
-                                                     "B/ACOUSTIC/GUITAR.S", "B/B/", "B/B/KICK.S"}));
+  EXPECT_EQ(KelvoTest::ScanNames(drive.Path(), 7, "*", true),
+            (Names{"A/BASS/", "A/BASS/SUB.S", "B/ACOUSTIC/", "B/ACOUSTIC/GUITAR.S", "B/B/",
+                   "B/B/KICK.S"}));
 }
 
 TEST_F(DruxFileRefTest, StoppingEarlyReleasesTheCursor) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvo/FScan.h"
 #include "kelvo/FString.h"
 #include "kelvo/FSystem.h"
 #include "kelvo/Host.h"
@@ -39,6 +40,16 @@ ImageDrive::~ImageDrive() {
 }
 
 Kelvo::File* OpenOnDisc(const std::string& path) { return Kelvo::FString(path.c_str()).Open("rb"); }
+
+std::vector<std::string> ScanNames(const std::string& path, int kind, const char* patterns,
+                                   bool flattened) {
+  std::vector<std::string> names;
+  Kelvo::FString value(path.c_str());
+  if (flattened) Kelvo::FString::IgnoreDruxPartitions();
+  Kelvo::FScan scan(value, nullptr, kind, patterns);
+  while (Kelvo::FStat* record = scan.Next()) names.push_back(record->name);
+  return names;
+}
 
 std::vector<uint8_t> ReadAll(Kelvo::File* file, long piece) {
   std::vector<uint8_t> bytes;

@@ -43,6 +43,12 @@ class ImageDrive {
 // Opens `path` on a disc; null when it does not open.
 Kelvo::File* OpenOnDisc(const std::string& path);
 
+// The names an FScan of `path` with `kind` and `patterns` gives, in order; with `flattened`
+// the disc's root lists every volume (the switch is set after the path value is built, which
+// clears it).
+std::vector<std::string> ScanNames(const std::string& path, int kind, const char* patterns,
+                                   bool flattened = false);
+
 // Every byte of an open file, read in pieces of `piece` bytes up to the first read that gives
 // none; the file is closed.
 std::vector<uint8_t> ReadAll(Kelvo::File* file, long piece = 5000);

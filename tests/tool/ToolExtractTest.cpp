@@ -52,12 +52,14 @@ TEST_F(ToolExtract, ItemsThatWouldLandOutsideTheDestinationAreNamed) {
   a.volumes.push_back(KelvoDisc::Volume("GOOD", {KelvoDisc::File("KICK", 'S', {1, 2, 3})}, 0));
   a.volumes.push_back(KelvoDisc::Volume("..", {KelvoDisc::File("UP", 'S', {4})}, 1));
   a.volumes.push_back(KelvoDisc::Volume(".", {KelvoDisc::File("HERE", 'S', {5})}, 2));
+  // A second ".." has a name of its own, which stays inside.
+  a.volumes.push_back(KelvoDisc::Volume("..", {KelvoDisc::File("UP", 'S', {6})}, 3));
   KelvoDisc::Disc disc;
   disc.partitions.push_back(a);
   const auto image = WriteDisc(disc);
   const ToolResult result = Run({"extract", image->Path(), "out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "extracted 1 file (3 bytes) into out\n");
+  EXPECT_EQ(result.out, "extracted 2 files (4 bytes) into out\n");
   EXPECT_EQ(
       result.err,
       "kelvo: left out: its name leads outside the destination: " + image->Path() + "/A/../\n" +
@@ -65,7 +67,9 @@ TEST_F(ToolExtract, ItemsThatWouldLandOutsideTheDestinationAreNamed) {
   EXPECT_EQ(Tree(""), (TreeSnapshot{{"out/", ""},
                                     {"out/A/", ""},
                                     {"out/A/GOOD/", ""},
-                                    {"out/A/GOOD/KICK.S", "\x01\x02\x03"}}));
+                                    {"out/A/GOOD/KICK.S", "\x01\x02\x03"},
+                                    {"out/A/..~2/", ""},
+                                    {"out/A/..~2/UP.S", "\x06"}}));
 
   // A host folder extracted into its own tree: that part of the tree stays out.
   Lay("src", {{"a.wav", "alpha"}, {"sub/", ""}, {"sub/b.wav", "beta"}});
@@ -155,7 +159,7 @@ TEST_F(ToolExtract, ImagesThatAreNoSamplerDiscsAndPlacesNotOnTheDisc) {
     std::string path;
   } cases[] = {
       {{"ls", "demo.img/C"}, "no such partition", "demo.img/C"},
-      {{"ls", "demo.img/a"}, "no such partition", "demo.img/a"},
+      {{"ls", "demo.img/c"}, "no such partition", "demo.img/c"},
       {{"extract", "demo.img/A/DRUMS", "out"}, "no such volume", "demo.img/A/DRUMS"},
       {{"cat", "demo.img/A/KIT 1/NOPE.S"}, "no such file", "demo.img/A/KIT 1/NOPE.S"},
       {{"cat", "demo.img/A/KIT 1/KIT 1.S"}, "no such file", "demo.img/A/KIT 1/KIT 1.S"},

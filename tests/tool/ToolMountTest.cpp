@@ -179,22 +179,58 @@ TEST_F(ToolMount, IgnorePartitionsShowsEveryVolumeAtTheDiscRoot) {
   EXPECT_EQ(Tree("partition"), Below(DemoDiscTree(), "B/"));
 }
 
-TEST_F(ToolMount, IgnorePartitionsLeavesOutASecondVolumeOfTheSameName) {
+TEST_F(ToolMount, IgnorePartitionsNumbersASecondVolumeOfTheSameName) {
+  // KIT in A, KIT twice in B: the library lists B's second one as KIT~2, so the root numbers
+  // the three across the disc.
   KelvoDisc::Disc disc;
-  const char* contents[] = {"first", "second"};
-  for (const char* text : contents) {
+  const std::vector<std::vector<const char*>> partitions = {{"first"}, {"second", "third"}};
+  for (const auto& contents : partitions) {
     KelvoDisc::Partition partition;
-    const std::vector<uint8_t> bytes(text, text + std::strlen(text));
-    partition.volumes.push_back(KelvoDisc::Volume("KIT", {KelvoDisc::File("KICK", 'S', bytes)}));
+    for (const char* text : contents) {
+      const std::vector<uint8_t> bytes(text, text + std::strlen(text));
+      partition.volumes.push_back(KelvoDisc::Volume("KIT", {KelvoDisc::File("KICK", 'S', bytes)},
+                                                    int(partition.volumes.size())));
+    }
     disc.partitions.push_back(partition);
   }
   const auto image = WriteDisc(disc);
   std::string err;
   Mount({"--ignore-partitions"}, image->Path(), "mnt", &err);
-  EXPECT_EQ(Tree("mnt"), (TreeSnapshot{{"KIT/", ""}, {"KIT/KICK.S", "first"}}));
-  EXPECT_EQ(Lines(err), (std::vector<std::string>{
-                            "kelvo: left out: /KIT (a second entry of this name)",
-                        }));
+  EXPECT_EQ(Tree("mnt"), (TreeSnapshot{{"KIT/", ""},
+                                       {"KIT/KICK.S", "first"},
+                                       {"KIT~2/", ""},
+                                       {"KIT~2/KICK.S", "second"},
+                                       {"KIT~3/", ""},
+                                       {"KIT~3/KICK.S", "third"}}));
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(ToolMount, RepeatedNamesShowAsExtractWritesThem) {
+  KelvoDisc::Partition a;
+  const auto file = [](const char* name, uint8_t type, const std::string& text) {
+    return KelvoDisc::File(name, type, std::vector<uint8_t>(text.begin(), text.end()));
+  };
+  a.volumes.push_back(KelvoDisc::Volume(
+      "KIT", {file("KICK", 'S', "k1"), file("KICK", 'S', "k2"), file("KICK", 'P', "p1")}, 0));
+  a.volumes.push_back(KelvoDisc::Volume("KIT", {file("KICK", 'S', "k3")}, 1));
+  KelvoDisc::Disc disc;
+  disc.partitions.push_back(a);
+  const auto image = WriteDisc(disc);
+  std::string err;
+  Mount({}, image->Path(), "mnt", &err);
+  const TreeSnapshot expected = {
+      {"A/", ""},
+      {"A/KIT/", ""},
+      {"A/KIT/KICK.S", "k1"},
+      {"A/KIT/KICK~2.S", "k2"},
+      {"A/KIT/KICK.P", "p1"},
+      {"A/KIT~2/", ""},
+      {"A/KIT~2/KICK.S", "k3"},
+  };
+  EXPECT_EQ(Tree("mnt"), expected);
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(Run({"extract", "-q", image->Path(), "out"}).status, 0);
+  EXPECT_EQ(Tree("out"), expected);
 }
 
 TEST_F(ToolMount, SourcesThatAreNoSamplerFolderAreRefused) {
@@ -326,13 +362,13 @@ TEST_F(ToolMount, HostileNamesLeaveNothingReachableOutsideTheMount) {
   Write("elsewhere/SECRET.S", "secret");
   std::string err;
   Mount({"--macro", "M=" + Path("elsewhere")}, image->Path(), "mnt", &err);
-  EXPECT_EQ(Tree("mnt"),
-            (TreeSnapshot{{"A/", ""},
-                          {"A/GOOD/", ""},
-                          {"A/GOOD/KICK.S", std::string(bytes.begin(), bytes.end())}}));
+  EXPECT_EQ(Tree("mnt"), (TreeSnapshot{{"A/", ""},
+                                       {"A/GOOD/", ""},
+                                       {"A/GOOD/KICK.S", std::string(bytes.begin(), bytes.end())},
+                                       {"A/GOOD~2/", ""},
+                                       {"A/GOOD~2/TWICE.S", std::string(1, char(8))}}));
   EXPECT_EQ(Lines(err), (std::vector<std::string>{
                             "kelvo: left out: /A/#M# (no folder can have this name)",
-                            "kelvo: left out: /A/GOOD (a second entry of this name)",
                         }));
   struct stat status;
   for (const char* name : {"mnt/A/#M#", "mnt/A/#M#/SECRET.S", "mnt/A/UP.S", "mnt/A/GOOD/UP.S"}) {

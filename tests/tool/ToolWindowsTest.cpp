@@ -4,9 +4,11 @@
 // are skipped.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/DiscImages.h"
 #include "tool/ToolFixture.h"
 
 namespace KelvoTest {
@@ -89,6 +91,35 @@ TEST_F(ToolOnWindows, ExtractionOfABuiltDiscGivesTheSameFiles) {
   EXPECT_EQ(Run({"extract", "demo.img/A/KIT 1", "here-kit"}).status, 0);
   EXPECT_EQ(Tree("windows-kit"), Tree("here-kit"));
   EXPECT_EQ(Contents("windows-kit/KICK.S"), "mine");
+}
+
+TEST_F(ToolOnWindows, RepeatedNamesComeOutAlike) {
+  // KICK twice in KIT, and KIT twice in A: the second of each is NAME~2 on both hosts.
+  const auto file = [](const char* name, const std::string& text) {
+    return KelvoDisc::File(name, 'S', std::vector<uint8_t>(text.begin(), text.end()));
+  };
+  KelvoDisc::Partition a;
+  a.volumes.push_back(KelvoDisc::Volume("KIT", {file("KICK", "one"), file("KICK", "two")}, 0));
+  a.volumes.push_back(KelvoDisc::Volume("KIT", {file("KICK", "three")}, 1));
+  KelvoDisc::Disc disc;
+  disc.partitions.push_back(a);
+  const auto image = WriteDisc(disc);
+  Write("repeated.img", FileContents(image->Path()));
+  ExpectSameRun({"ls", "-r", "repeated.img"}, true, WindowsOutput::kText);
+  ExpectSameRun({"ls", "-l", "repeated.img/A/KIT~2"}, true, WindowsOutput::kText);
+  ExpectSameRun({"cat", "repeated.img/A/KIT/KICK~2.S"}, true, WindowsOutput::kBytes);
+  const ToolResult here = Run({"extract", "repeated.img", "here"});
+  const ToolResult windows = RunOnWindows({"extract", "repeated.img", "windows"});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(windows.status, 0) << windows.err;
+  EXPECT_EQ(windows.out, "extracted 3 files (11 bytes) into windows\n");
+  EXPECT_EQ(Tree("windows"), (TreeSnapshot{{"A/", ""},
+                                           {"A/KIT/", ""},
+                                           {"A/KIT/KICK.S", "one"},
+                                           {"A/KIT/KICK~2.S", "two"},
+                                           {"A/KIT~2/", ""},
+                                           {"A/KIT~2/KICK.S", "three"}}));
+  EXPECT_EQ(Tree("windows"), Tree("here"));
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ class KELVO_API DruxFile : public File {
  private:
   friend struct DruxFileAccess;  // the library's own opening of a file
 
-  // Reads that do not end inside the run of blocks the last one left off in; and those after
-  // such a read's one request failed.
+  // A read that does not end inside the run of blocks the last one left off in; and one that
+  // does, after its one request failed.
   long ReadPlanned(long count, uint8_t* out);
   long ReadAfterFailedRequest(long count, uint8_t* out);
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace KelvoBench {
@@ -68,6 +70,65 @@ inline Medians PairedMedians(int rounds, const std::function<void()>& kelvo,
   return Medians{median(k), median(r), median(ratio)};
 }
 
+// One side of a many-sided comparison. `work` is what is timed. `reset` runs after every run of
+// `work` and `prepare` before it, both outside the timing (removing what a copy wrote, flushing
+// it to the disk, dropping caches, a fresh mount), so that every run starts from the same state.
+struct Side {
+  Side(std::string name, std::function<void()> work, std::function<void()> reset = nullptr,
+       std::function<void()> prepare = nullptr)
+      : name(std::move(name)),
+        work(std::move(work)),
+        reset(std::move(reset)),
+        prepare(std::move(prepare)) {}
+  std::string name;
+  std::function<void()> work;
+  std::function<void()> reset;
+  std::function<void()> prepare;
+};
+
+// Times every side once per round, for `rounds` rounds; the side that goes first turns from
+// round to round, so that noise that comes and goes falls on all. With `warm`, every timed run
+// follows an untimed run of the same side: this machine hands freed memory back to its host,
+// and the next writer pays to fault it in again, so a writer's first run after another's is
+// not what users see. Answers each side's times, in the order of `sides`.
+inline std::vector<std::vector<double>> TimeRounds(int rounds, const std::vector<Side>& sides,
+                                                   bool warm) {
+  std::vector<std::vector<double>> times(sides.size());
+  auto run = [](const Side& side) {
+    if (side.prepare) side.prepare();
+    const double seconds = SecondsOf(side.work);
+    if (side.reset) side.reset();
+    return seconds;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t turn = 0; turn < sides.size(); ++turn) {
+      const size_t index = (turn + size_t(round)) % sides.size();
+      if (warm) run(sides[index]);
+      times[index].push_back(run(sides[index]));
+    }
+  }
+  return times;
+}
+
+// The median of figures and their range.
+struct Spread {
+  double median;
+  double low;
+  double high;
+};
+
+inline Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return Spread{values[values.size() / 2], values.front(), values.back()};
+}
+
+// The round-by-round ratios of two sides' times (a / b), as a spread.
+inline Spread RatioSpread(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) ratios.push_back(a[i] / b[i]);
+  return SpreadOf(ratios);
+}
+
 // Prints one result line; `ratio` is what the target bounds. Answers whether it was met. The
 // verdict is that of the ratio as printed, to three decimals: a ratio shown as 0.850 meets a
 // target of at least 0.85.
@@ -77,6 +138,15 @@ inline bool Report(const char* name, const char* what, double ratio, bool atMost
   std::printf("%-44s %-28s ratio %6.3f   target %s %.2f   %s\n", name, what, shown,
               atMost ? "<=" : ">=", target, met ? "met" : "MISSED");
   std::fflush(stdout);
+  return met;
+}
+
+// Report() of a spread's median, then the spread on a line of its own.
+inline bool ReportSpread(const char* name, const char* what, const Spread& ratio, bool atMost,
+                         double target, size_t rounds) {
+  const bool met = Report(name, what, ratio.median, atMost, target);
+  std::printf("  median %.3f, spread %.3f to %.3f over %zu rounds\n", ratio.median, ratio.low,
+              ratio.high, rounds);
   return met;
 }
 

@@ -1,14 +1,15 @@
-// Copy2 of a host folder tree of 5,000 files and 1 GiB in all, against `cp -r` of the same tree
-// to the same file system. Each side copies into a fresh folder, the written data is flushed to
-// the disk after each copy, outside the timing, and the sides take turns going first.
-#include <algorithm>
+// Copy2 of a host folder tree of 5,000 files and 1 GiB in all, beside the tools a user would
+// pick instead on the same file system: `cp -r`, `cp -a` (which, like Copy2, keeps times) and
+// `rsync -a`. Each side copies into a fresh folder; what it wrote is removed and the disk settled
+// after each copy, outside the timing. Every timed copy follows an untimed one of the same side,
+// the sides take turns going first, and the medians of the rounds' ratios count.
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "BenchFiles.h"
+#include "BenchPrograms.h"
 #include "BenchTiming.h"
 #include "kelvo/FString.h"
 
@@ -17,7 +18,7 @@ namespace {
 constexpr int kFolders = 50;
 constexpr int kFilesPerFolder = 100;
 constexpr uint64_t kTotalBytes = uint64_t(1) << 30;
-constexpr int kRounds = 5;  // the machine is shared: more rounds, a steadier best
+constexpr int kRounds = 7;
 
 // Sizes from a quarter to seven quarters of the mean, adding up to 1 GiB.
 uint64_t SizeOf(int file) {
@@ -45,7 +46,7 @@ uint64_t MakeTree(const std::string& root) {
 }
 
 void Settle() {
-  if (std::system("sync") != 0) std::fprintf(stderr, "CopyTreeBench: sync failed\n");
+  if (!KelvoBench::Succeeds({"sync"})) std::fprintf(stderr, "CopyTreeBench: sync failed\n");
 }
 
 }  // namespace
@@ -66,45 +67,51 @@ int main() {
   }
   const std::string drive = std::string(1, letter) + ":\\";
   const Kelvo::FString source((drive + "source\\").c_str());
-  const Kelvo::FString target((drive + "kelvo\\").c_str());
-  const std::string command = "cp -r '" + root + "/source' '" + root + "/cp'";
+  const Kelvo::FString target((drive + "copy\\").c_str());
+  const std::string from = root + "/source";
+  const std::string to = root + "/copy";
 
   bool copied = true;
-  const auto kelvo = [&] { copied = source.Copy2(target, nullptr) && copied; };
-  const auto reference = [&] {
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "CopyTreeBench: cp failed\n");
+  auto tool = [&](std::vector<std::string> argv) {
+    return [&copied, argv] { copied = KelvoBench::Succeeds(argv) && copied; };
   };
-  // Each copy goes into a fresh folder on a settled disk; the sides take turns going first.
-  const auto timed = [&](const std::function<void()>& copy, const char* folder) {
-    const double seconds = KelvoBench::SecondsOf(copy);
-    KelvoBench::RemoveTree(root + "/" + folder);
+  const auto reset = [&] {
+    KelvoBench::RemoveTree(to);
     Settle();
-    return seconds;
   };
-  KelvoBench::Pair best{1e300, 1e300};
+  const std::vector<KelvoBench::Side> sides = {
+      {"Copy2", [&] { copied = source.Copy2(target, nullptr) && copied; }, reset},
+      {"cp -r", tool({"cp", "-r", from, to}), reset},
+      {"cp -a", tool({"cp", "-a", from, to}), reset},
+      {"rsync -a", tool({"rsync", "-a", from + "/", to + "/"}), reset},
+  };
   Settle();
-  for (int round = 0; round < kRounds; ++round) {
-    double kelvoSeconds, referenceSeconds;
-    if (round % 2 == 0) {
-      kelvoSeconds = timed(kelvo, "kelvo");
-      referenceSeconds = timed(reference, "cp");
-    } else {
-      referenceSeconds = timed(reference, "cp");
-      kelvoSeconds = timed(kelvo, "kelvo");
-    }
-    best.kelvo = std::min(best.kelvo, kelvoSeconds);
-    best.reference = std::min(best.reference, referenceSeconds);
-  }
+  const auto times = KelvoBench::TimeRounds(kRounds, sides, true);
   KelvoBench::Unmount(letter);
   KelvoBench::RemoveTree(root);
   if (!copied) {
-    std::fprintf(stderr, "CopyTreeBench: Copy2 failed\n");
+    std::fprintf(stderr, "CopyTreeBench: a copy failed\n");
     return 1;
   }
-  std::printf("CopyTreeBench: %d files, %.1f MiB, kelvo %.3f s, cp -r %.3f s\n",
-              kFolders * kFilesPerFolder, double(bytes) / (1 << 20), best.kelvo, best.reference);
-  return KelvoBench::Report("CopyTreeBench", "Copy2 tree / cp -r", best.kelvo / best.reference,
-                            true, 1.10)
-             ? 0
-             : 1;
+  std::printf(
+      "CopyTreeBench: %d files, %.1f MiB; medians: Copy2 %.3f s, cp -r %.3f s, cp -a %.3f "
+      "s, rsync -a %.3f s\n",
+      kFolders * kFilesPerFolder, double(bytes) / (1 << 20), KelvoBench::SpreadOf(times[0]).median,
+      KelvoBench::SpreadOf(times[1]).median, KelvoBench::SpreadOf(times[2]).median,
+      KelvoBench::SpreadOf(times[3]).median);
+  const struct {
+    size_t peer;
+    const char* what;
+    double target;
+  } targets[] = {{1, "Copy2 tree / cp -r", 1.10},
+                 {2, "Copy2 tree / cp -a", 1.00},
+                 {3, "Copy2 tree / rsync -a", 0.50}};
+  bool met = true;
+  for (const auto& t : targets) {
+    met = KelvoBench::ReportSpread("CopyTreeBench", t.what,
+                                   KelvoBench::RatioSpread(times[0], times[t.peer]), true, t.target,
+                                   times[0].size()) &&
+          met;
+  }
+  return met ? 0 : 1;
 }

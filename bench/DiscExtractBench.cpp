@@ -1,12 +1,10 @@
 // Extraction of a whole built sampler disc of more than 500 MiB into a host folder by one Copy
 // and one Paste, against cp of the image file itself into the same file system; beside it, for
 // information, the same files copied by Copy2 one by one, which shows what the paste adds. The
-// sides alternate, each round writes into a fresh target, and the medians count.
-#include <spawn.h>
-#include <sys/wait.h>
+// sides take turns going first, every timed side follows an untimed run of its own, each run
+// writes into a fresh target, and the medians of the rounds' ratios count.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,14 +15,13 @@
 #include <system_error>
 #include <vector>
 
+#include "BenchPrograms.h"
 #include "BenchTiming.h"
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/ImageWriter.h"
 #include "kelvo/FCutCopyParams.h"
 #include "kelvo/FString.h"
 #include "kelvo/Host.h"
-
-extern char** environ;
 
 namespace {
 
@@ -96,21 +93,6 @@ bool Extracted(const std::string& folder) {
   return true;
 }
 
-bool Run(const char* program, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawnp(&child, program, nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Every described file copied by Copy2 on its own, its folders made by the copy: the cost of
 // the file copies themselves, without the selection and the paste around them.
 bool CopyEachFile(const std::string& disc, const std::string& out) {
@@ -163,7 +145,7 @@ int main() {
              source.Paste(Kelvo::FString(out.c_str()), nullptr, 0);
     };
     auto copyEach = [&] { return CopyEachFile(disc, out); };
-    auto copyImage = [&] { return Run("cp", {"cp", image, imageCopy}); };
+    auto copyImage = [&] { return KelvoBench::Succeeds({"cp", image, imageCopy}); };
     auto clean = [&] {
       std::error_code ignored;
       fs::remove_all(target, ignored);
@@ -176,21 +158,20 @@ int main() {
     if (!ok) {
       std::fprintf(stderr, "DiscExtractBench: an extraction or the copy did not complete\n");
     } else {
-      std::vector<double> kelvo, each, reference;
-      for (int round = 0; round < kRounds && ok; ++round) {
-        clean();
-        kelvo.push_back(KelvoBench::SecondsOf([&] { ok = extract() && ok; }));
-        clean();
-        each.push_back(KelvoBench::SecondsOf([&] { ok = copyEach() && ok; }));
-        reference.push_back(KelvoBench::SecondsOf([&] { ok = copyImage() && ok; }));
-      }
-      clean();
+      const std::vector<KelvoBench::Side> sides = {
+          {"Copy+Paste", [&] { ok = extract() && ok; }, clean},
+          {"Copy2 each", [&] { ok = copyEach() && ok; }, clean},
+          {"cp", [&] { ok = copyImage() && ok; }, clean},
+      };
+      const auto times = KelvoBench::TimeRounds(kRounds, sides, true);
       std::printf("%-44s medians: Copy+Paste %.3f s, Copy2 of each file %.3f s, cp %.3f s\n",
-                  "DiscExtractBench", Median(kelvo), Median(each), Median(reference));
+                  "DiscExtractBench", KelvoBench::SpreadOf(times[0]).median,
+                  KelvoBench::SpreadOf(times[1]).median, KelvoBench::SpreadOf(times[2]).median);
       std::printf("%-44s %-28s ratio %6.3f   (the paste's own cost)\n", "DiscExtractBench",
-                  "Copy+Paste / Copy2 each", Median(kelvo) / Median(each));
-      ok = ok && KelvoBench::Report("DiscExtractBench", "506 MiB disc: Copy+Paste / cp",
-                                    Median(kelvo) / Median(reference), true, 1.30);
+                  "Copy+Paste / Copy2 each", KelvoBench::RatioSpread(times[0], times[1]).median);
+      ok = ok && KelvoBench::ReportSpread("DiscExtractBench", "506 MiB disc: Copy+Paste / cp",
+                                          KelvoBench::RatioSpread(times[0], times[2]), true, 1.30,
+                                          times[0].size());
     }
     Kelvo::Host::EjectDisc(cd);
   }

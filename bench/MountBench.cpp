@@ -1,14 +1,13 @@
-// kelvo mount against the tool's own reading: cat of a 16 MiB sample through the mount, warm,
-// against kelvo cat of the same file; and cp -r of a whole built disc out of the mount against
-// kelvo extract of the same warm image, as a user copies: each round mounts afresh (so nothing
-// comes from the mount's own pages) and times the cp -r alone, without mount and unmount.
-// Paired rounds, medians of the rounds' ratios.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+// kelvo mount against the tool's own reading and against the read-only file systems a user
+// would mount instead: cat of a 16 MiB sample through the mount, warm, against kelvo cat of the
+// same file; and cp -r of a whole built disc out of a fresh kelvo mount against cp -r of the
+// same files out of an uncompressed squashfs image, mounted by squashfuse_ll (FUSE, as kelvo)
+// and by the kernel on a loop device, with kelvo extract of the same warm image for
+// information. Every round mounts afresh (so nothing comes from a mount's own pages) and times
+// the cp -r alone; every timed copy follows an untimed one of the same side, the sides take
+// turns going first, and the medians of the rounds' ratios count.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,56 +16,37 @@
 #include <system_error>
 #include <vector>
 
+#include "BenchPrograms.h"
 #include "BenchTiming.h"
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/ImageWriter.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr uint32_t kBigSize = KelvoDisc::kMaxFileSize;  // 16 MiB less one byte
-// The whole disc: 2 partitions of 4 volumes of 8 samples of 2 MB, beside the big sample.
+// The whole disc: 2 partitions of 4 volumes of 8 samples of 7 MB, beside the big sample: 460 MiB,
+// a full sampler CD.
 constexpr int kPartitions = 2;
 constexpr int kVolumes = 4;
 constexpr int kFiles = 8;
-constexpr size_t kFileSize = 2000000;
+constexpr size_t kFileSize = 7000000;
 constexpr int kCatRounds = 7;
-constexpr int kCopyRounds = 15;
-
-std::vector<uint8_t> Contents(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t state = seed * 2654435761u + 1;
-  for (uint8_t& byte : bytes) {
-    state = state * 1664525u + 1013904223u;
-    byte = uint8_t(state >> 24);
-  }
-  return bytes;
-}
+constexpr int kCopyRounds = 9;
 
 KelvoDisc::Disc DescribeDisc() {
   KelvoDisc::Disc disc;
   uint32_t seed = 1;
   for (int p = 0; p < kPartitions; ++p) {
     KelvoDisc::Partition partition;
-    for (int v = 0; v < kVolumes; ++v) {
-      KelvoDisc::Volume volume;
-      volume.tableIndex = v;
-      volume.name = KelvoDisc::Name("VOL" + std::to_string(v));
-      for (int f = 0; f < kFiles; ++f) {
-        volume.files.emplace_back(KelvoDisc::Name("S" + std::to_string(f)), 'S',
-                                  Contents(kFileSize, seed++));
-        volume.files.back().chain = KelvoDisc::Chain::Sequential;
-      }
-      partition.volumes.push_back(volume);
-    }
+    KelvoBench::AddSampleVolumes(&partition, kVolumes, kFiles, kFileSize, &seed,
+                                 KelvoDisc::Chain::Sequential);
     if (p == 0) {
       KelvoDisc::Volume big;
       big.tableIndex = kVolumes;
       big.name = KelvoDisc::Name("BIG");
-      big.files.emplace_back(KelvoDisc::Name("BIG"), 'S', Contents(kBigSize, 999));
+      big.files.emplace_back(KelvoDisc::Name("BIG"), 'S', KelvoBench::Contents(kBigSize, 999));
       big.files.back().chain = KelvoDisc::Chain::Sequential;
       partition.volumes.push_back(big);
     }
@@ -75,34 +55,7 @@ KelvoDisc::Disc DescribeDisc() {
   return disc;
 }
 
-// Runs `argv` with its standard output sent to `out` (a file path); the exit status.
-int RunProgram(const std::vector<std::string>& argv, const char* out = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double Median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "MountBench: %s failed\n", what);
-  std::exit(1);
-}
+void Check(bool ok, const char* what) { KelvoBench::Check(ok, "MountBench", what); }
 
 }  // namespace
 
@@ -119,67 +72,110 @@ int main() {
   const std::string mount = folder + "/mnt";
   KelvoDisc::WritePlainImage(KelvoDisc::Build(DescribeDisc()).bytes, image);
   fs::create_directory(mount);
-  auto mountDisc = [&] { Check(RunProgram({kelvo, "mount", image, mount}) == 0, "kelvo mount"); };
-  auto unmountDisc = [&] { Check(RunProgram({kelvo, "umount", mount}) == 0, "kelvo umount"); };
+  auto mountDisc = [&] {
+    Check(KelvoBench::RunProgram({kelvo, "mount", image, mount}) == 0, "kelvo mount");
+  };
+  auto unmountDisc = [&] {
+    Check(KelvoBench::RunProgram({kelvo, "umount", mount}) == 0, "kelvo umount");
+  };
 
   // Warm: the image and the mount's pages are read once before the rounds.
   mountDisc();
   const std::string big = mount + "/A/BIG/BIG.S";
   const std::string bigOnDisc = image + "/A/BIG/BIG.S";
-  Check(RunProgram({"cat", big}) == 0, "cat through the mount");
-  Check(RunProgram({kelvo, "cat", bigOnDisc}) == 0, "kelvo cat");
+  Check(KelvoBench::RunProgram({"cat", big}) == 0, "cat through the mount");
+  Check(KelvoBench::RunProgram({kelvo, "cat", bigOnDisc}) == 0, "kelvo cat");
   const KelvoBench::Medians cat = KelvoBench::PairedMedians(
       kCatRounds,
       [&] {
-        RunProgram({"cat", big});
+        KelvoBench::RunProgram({"cat", big});
       },
       [&] {
-        RunProgram({kelvo, "cat", bigOnDisc});
+        KelvoBench::RunProgram({kelvo, "cat", bigOnDisc});
       });
   unmountDisc();
   const bool catMet = KelvoBench::Report("MountBench", "warm cat 16 MiB: kelvo cat / mount",
                                          cat.reference / cat.kelvo, false, 0.80);
 
-  // Whole disc: a fresh mount for every round, timed from the cp -r's start to its end; the
-  // extraction reads the same image, which the warm-up left in the page cache.
+  // The same files as an uncompressed squashfs image, which the peers mount.
   std::error_code error;
   const std::string copied = folder + "/copied";
   const std::string extracted = folder + "/extracted";
-  auto copyOut = [&] {
-    fs::remove_all(copied, error);
-    mountDisc();
-    const double seconds = KelvoBench::SecondsOf([&] { RunProgram({"cp", "-r", mount, copied}); });
-    unmountDisc();
-    return seconds;
+  const std::string squashfs = folder + "/disc.squashfs";
+  Check(KelvoBench::Succeeds({kelvo, "extract", "-q", image, extracted}), "kelvo extract");
+  const bool peers =
+      KelvoBench::Succeeds({"mksquashfs", extracted, squashfs, "-noI", "-noD", "-noF", "-noX",
+                            "-no-xattrs", "-all-root", "-quiet", "-no-progress"});
+  if (!peers) std::printf("MountBench: mksquashfs failed: the peers are left out\n");
+
+  // A side that copies the whole disc out of a mount made by `mountCommand` and ended by
+  // `unmountCommand` before and after each copy, outside the timing.
+  auto copySide = [&](const char* name, std::vector<std::string> mountCommand,
+                      std::vector<std::string> unmountCommand) {
+    return KelvoBench::Side{
+        name,
+        [&] {
+          KelvoBench::RunProgram({"cp", "-r", mount, copied});
+        },
+        [&, unmountCommand] {
+          Check(KelvoBench::Succeeds(unmountCommand), unmountCommand[0].c_str());
+          Check(KelvoBench::Succeeds({"diff", "-r", "-q", copied, extracted}), "the copies agree");
+          fs::remove_all(copied, error);
+        },
+        [&, mountCommand] { Check(KelvoBench::Succeeds(mountCommand), mountCommand[0].c_str()); }};
   };
-  auto extract = [&] {
-    fs::remove_all(extracted, error);
-    return KelvoBench::SecondsOf([&] { RunProgram({kelvo, "extract", "-q", image, extracted}); });
+  std::vector<KelvoBench::Side> sides = {
+      copySide("kelvo mount", {kelvo, "mount", image, mount}, {kelvo, "umount", mount}),
+      {"kelvo extract",
+       [&] {
+         KelvoBench::RunProgram({kelvo, "extract", "-q", image, copied});
+       },
+       [&] { fs::remove_all(copied, error); }},
   };
-  std::vector<double> ratios;
-  for (int round = 0; round < kCopyRounds; ++round) {
-    // The side that goes first alternates, so that noise that comes and goes falls on both.
-    const double first = round % 2 == 0 ? copyOut() : extract();
-    const double second = round % 2 == 0 ? extract() : copyOut();
-    ratios.push_back(round % 2 == 0 ? first / second : second / first);
+  if (peers) {
+    sides.push_back(copySide("squashfuse_ll", {"squashfuse_ll", squashfs, mount},
+                             {"fusermount3", "-u", mount}));
+    sides.push_back(copySide("kernel squashfs",
+                             {"mount", "-t", "squashfs", "-o", "loop,ro", squashfs, mount},
+                             {"umount", mount}));
   }
-  Check(RunProgram({"diff", "-r", "-q", copied, extracted}) == 0, "the copies agree");
-  const bool copyMet =
-      KelvoBench::Report("MountBench", "cp -r fresh mount / extract", Median(ratios), true, 1.5);
+  const auto times = KelvoBench::TimeRounds(kCopyRounds, sides, true);
+  std::printf("%-44s %-28s ratio %6.3f   (for information)\n", "MountBench",
+              "cp -r fresh mount / extract", KelvoBench::RatioSpread(times[0], times[1]).median);
+  bool copyMet = peers;
+  if (peers) {
+    copyMet = KelvoBench::ReportSpread("MountBench", "cp -r: kelvo / squashfuse_ll",
+                                       KelvoBench::RatioSpread(times[0], times[2]), true, 1.05,
+                                       times[0].size());
+    copyMet = KelvoBench::ReportSpread("MountBench", "cp -r: kelvo / kernel squashfs",
+                                       KelvoBench::RatioSpread(times[0], times[3]), true, 1.00,
+                                       times[0].size()) &&
+              copyMet;
+    std::printf(
+        "  medians: kelvo mount %.3f s, squashfuse_ll %.3f s, kernel squashfs %.3f s, "
+        "kelvo extract %.3f s\n",
+        KelvoBench::SpreadOf(times[0]).median, KelvoBench::SpreadOf(times[2]).median,
+        KelvoBench::SpreadOf(times[3]).median, KelvoBench::SpreadOf(times[1]).median);
+  }
 
   // Where the rest goes: cp -r from a mount whose pages are all in the kernel's cache already,
   // which no work of the mount's own can pass (not a target).
   mountDisc();
-  RunProgram({"cp", "-r", mount, copied + "-warm"});
-  std::vector<double> cachedRatios;
+  KelvoBench::RunProgram({"cp", "-r", mount, copied + "-warm"});
+  std::vector<double> cached, extraction;
   for (int round = 0; round < kCopyRounds; ++round) {
     fs::remove_all(copied, error);
-    const double cached = KelvoBench::SecondsOf([&] { RunProgram({"cp", "-r", mount, copied}); });
-    cachedRatios.push_back(cached / extract());
+    cached.push_back(KelvoBench::SecondsOf([&] {
+      KelvoBench::RunProgram({"cp", "-r", mount, copied});
+    }));
+    fs::remove_all(copied, error);
+    extraction.push_back(KelvoBench::SecondsOf([&] {
+      KelvoBench::RunProgram({kelvo, "extract", "-q", image, copied});
+    }));
   }
   unmountDisc();
   std::printf("%-44s %-28s ratio %6.3f   (no target: every page cached)\n", "MountBench",
-              "cp -r cached mount / extract", Median(cachedRatios));
+              "cp -r cached mount / extract", KelvoBench::RatioSpread(cached, extraction).median);
   fs::remove_all(folder, error);
   return catMet && copyMet ? 0 : 1;
 }

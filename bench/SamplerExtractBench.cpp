@@ -1,8 +1,10 @@
 // Cold extraction of a whole built disc of more than 500 MiB, as users do it: one Copy of the
-// disc's root and one Paste into a host folder, against cat(1) of the image; beside it, for
-// information, every file opened through FString::Open and read to its end with a 64 KiB
-// buffer. Each round of every side starts from the medium (see ColdCache.h). Most files are
-// scattered over their partition, every third one is stored in one run.
+// disc's root and one Paste into a host folder, against cp(1) of the image into the same
+// folder, which reads the same bytes from the medium and writes as many. Beside it, for
+// information, cat(1) of the image, which only reads, and every file opened through
+// FString::Open and read to its end with a 64 KiB buffer. Every run of every side starts from
+// the medium (see ColdCache.h) and follows an untimed run of its own; the sides take turns going
+// first. Most files are scattered over their partition, every third one is stored in one run.
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BenchPrograms.h"
 #include "BenchTiming.h"
 #include "ColdCache.h"
 #include "discbuilder/DiscBuilder.h"
@@ -29,7 +32,7 @@ constexpr int kVolumes = 4;
 constexpr uint32_t kSizes[] = {
     KelvoDisc::kMaxFileSize, 9000000, 5000000, 3000000, 1500000, 800000, 300000, 100000};
 constexpr size_t kBuffer = 64 * 1024;
-constexpr int kRounds = 11;
+constexpr int kRounds = 9;
 
 namespace fs = std::filesystem;
 
@@ -119,11 +122,6 @@ bool StartFromMedium(const std::string& image, char letter) {
   return KelvoBench::DropFromPageCache(image.c_str());
 }
 
-double Median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -159,10 +157,11 @@ int main() {
   Kelvo::Host::DispatchDeviceChanges();
   const std::string root = std::string("/DRUX_") + letter + "/";
   const std::string out = std::string(1, host) + ":\\out\\";
-  const std::string cat = "cat '" + image + "' > /dev/null";
+  const std::string imageCopy = outFolder + ".img";
   auto clean = [&] {
     std::error_code ignored;
     fs::remove_all(outFolder, ignored);
+    fs::remove(imageCopy, ignored);
   };
   std::vector<uint8_t> buffer(kBuffer);
   if (ok && (ExtractAll(root, extract, &buffer) != extract.bytes ||
@@ -171,43 +170,44 @@ int main() {
     ok = false;
   }
   if (ok) {
-    std::vector<double> paste, read, reference, ratio, readRatio;
-    for (int i = 0; i < kRounds && ok; ++i) {
-      double p = 0, k = 0, r = 0;
-      // The order of the sides turns from round to round, as in KelvoBench::PairedMedians.
-      for (int turn = 0; turn < 3 && ok; ++turn) {
-        clean();
-        if (!StartFromMedium(image, letter)) {
-          std::fprintf(stderr, "SamplerExtractBench: cannot drop the image from the page cache\n");
-          ok = false;
-          break;
-        }
-        const int side = (turn + i) % 3;
-        if (side == 0) {
-          p = KelvoBench::SecondsOf([&] { ok = PasteAll(root, out, outFolder, extract); });
-        } else if (side == 1) {
-          k = KelvoBench::SecondsOf([&] { ExtractAll(root, extract, &buffer); });
-        } else {
-          r = KelvoBench::SecondsOf([&] {
-            if (std::system(cat.c_str()) != 0) std::fprintf(stderr, "cat failed\n");
-          });
-        }
+    // Each run leaves the next one a clean folder and the image on the medium alone.
+    auto reset = [&] {
+      clean();
+      if (!StartFromMedium(image, letter)) {
+        std::fprintf(stderr, "SamplerExtractBench: cannot drop the image from the page cache\n");
+        ok = false;
       }
-      paste.push_back(p);
-      read.push_back(k);
-      reference.push_back(r);
-      ratio.push_back(p / r);
-      readRatio.push_back(k / r);
-    }
+    };
+    const std::vector<KelvoBench::Side> sides = {
+        {"Copy+Paste", [&] { ok = PasteAll(root, out, outFolder, extract) && ok; }, reset},
+        {"open+read", [&] { ok = ExtractAll(root, extract, &buffer) == extract.bytes && ok; },
+         reset},
+        {"cp",
+         [&] {
+           ok = KelvoBench::Succeeds({"cp", image, imageCopy}) && ok;
+         },
+         reset},
+        {"cat",
+         [&] {
+           ok = KelvoBench::Succeeds({"cat", image}) && ok;
+         },
+         reset},
+    };
+    reset();
+    const auto times = KelvoBench::TimeRounds(kRounds, sides, true);
     if (ok) {
       std::printf("%-44s %-28s ratio %6.3f   (for information)\n", "SamplerExtractBench",
-                  "cold: open+read all / cat", Median(readRatio));
-      ok = KelvoBench::Report("SamplerExtractBench", "cold: Copy+Paste / cat", Median(ratio), true,
-                              2.0);
+                  "cold: open+read all / cat", KelvoBench::RatioSpread(times[1], times[3]).median);
+      std::printf("%-44s %-28s ratio %6.3f   (for information: cat only reads)\n",
+                  "SamplerExtractBench", "cold: Copy+Paste / cat",
+                  KelvoBench::RatioSpread(times[0], times[3]).median);
+      ok = KelvoBench::ReportSpread("SamplerExtractBench", "cold: Copy+Paste / cp image",
+                                    KelvoBench::RatioSpread(times[0], times[2]), true, 1.30,
+                                    times[0].size());
       std::printf(
-          "  Copy+Paste %.3f s, open+read %.3f s, cat %.3f s (medians of %d rounds from the "
-          "medium)\n",
-          Median(paste), Median(read), Median(reference), kRounds);
+          "  medians from the medium: Copy+Paste %.3f s, open+read %.3f s, cp %.3f s, cat %.3f s\n",
+          KelvoBench::SpreadOf(times[0]).median, KelvoBench::SpreadOf(times[1]).median,
+          KelvoBench::SpreadOf(times[2]).median, KelvoBench::SpreadOf(times[3]).median);
     } else {
       std::fprintf(stderr, "SamplerExtractBench: a round did not complete\n");
     }

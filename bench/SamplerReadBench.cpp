@@ -7,7 +7,9 @@
 // Every side reads into a buffer of its own, all aligned alike (to a cache line): the kernel's
 // copy into a buffer is faster or slower by several percent with its alignment alone.
 // Beside BIN/CUE, the ceiling of its one-copy design: a standalone preadv loop that scatters the
-// payloads of the same sectors into the same buffer, as the library lays its vectors out.
+// payloads of the same sectors into the same buffer, as the library lays its vectors out; the
+// BIN/CUE target is set against it, and the .bin's folio state in the page cache is printed
+// beside it, since the ceiling itself moves with it.
 // `SamplerReadBench profile KIB TIMES` only reads the one-run sample from the plain image TIMES
 // times through the library with a buffer of KIB KiB, for counting instructions under callgrind.
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "PageCacheFolios.h"
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/ImageWriter.h"
 #include "kelvo/kelvo.h"
@@ -171,8 +174,9 @@ bool InsertInto(char letter, const std::string& image) {
 using Reference = std::function<size_t(Buffer*)>;
 
 // Times one case at one buffer size and prints its line; answers whether the target (none when
-// negative) was met. With a `ceiling` (a standalone loop of the library's own design), prints
-// its ratio to the reference as well, and the library's ratio to it.
+// negative) was met. With a `ceiling` (a standalone loop of the library's own design), the
+// target is set against the ceiling rather than the reference, whose ratio is then printed for
+// information beside the ceiling's own.
 bool Compare(const char* what, size_t bufferSize, double target, const std::string& path,
              const std::vector<uint8_t>& expected, const Reference& reference,
              const Reference& ceiling = nullptr) {
@@ -189,29 +193,33 @@ bool Compare(const char* what, size_t bufferSize, double target, const std::stri
   std::snprintf(label, sizeof label, "%s, %zu KiB", what, bufferSize / 1024);
   // Throughput ratio: the same bytes, so the inverse of the time ratio.
   bool met = true;
-  if (target >= 0) {
+  if (target >= 0 && !ceiling) {
     met = KelvoBench::Report("SamplerReadBench", label, 1 / m.ratio, false, target);
   } else {
-    std::printf("%-44s %-28s ratio %6.3f   (no target)\n", "SamplerReadBench", label, 1 / m.ratio);
+    std::printf("%-44s %-28s ratio %6.3f   (%s)\n", "SamplerReadBench", label, 1 / m.ratio,
+                ceiling ? "to pread, for information" : "no target");
   }
   std::printf("  kelvo %.3f ms, reference %.3f ms (medians of %d paired rounds)\n", m.kelvo * 1e3,
               m.reference * 1e3, kRounds);
-  if (ceiling) {
-    Buffer ceilingBuffer(bufferSize);
-    // The buffer holds the last piece read.
-    const size_t lastPiece = (kFileSize - 1) / bufferSize * bufferSize;
-    if (ceiling(&ceilingBuffer) != kFileSize ||
-        !std::equal(expected.begin() + lastPiece, expected.end(), ceilingBuffer.data())) {
-      std::fprintf(stderr, "SamplerReadBench: %s: the ceiling loop did not read the sample\n",
-                   what);
-      return false;
-    }
-    const KelvoBench::Medians c = KelvoBench::PairedMedians(
-        kRounds, [&] { ceiling(&ceilingBuffer); }, [&] { reference(&referenceBuffer); });
-    std::printf(
-        "  ceiling: standalone preadv %.3f ms, ratio %.3f to the reference; kelvo / "
-        "ceiling %.3f\n",
-        c.kelvo * 1e3, 1 / c.ratio, c.ratio / m.ratio);
+  if (!ceiling) return met;
+  Buffer ceilingBuffer(bufferSize);
+  // The buffer holds the last piece read.
+  const size_t lastPiece = (kFileSize - 1) / bufferSize * bufferSize;
+  if (ceiling(&ceilingBuffer) != kFileSize ||
+      !std::equal(expected.begin() + lastPiece, expected.end(), ceilingBuffer.data())) {
+    std::fprintf(stderr, "SamplerReadBench: %s: the ceiling loop did not read the sample\n", what);
+    return false;
+  }
+  // The library against the ceiling in rounds of their own, paired as every other side.
+  const KelvoBench::Medians c = KelvoBench::PairedMedians(
+      kRounds, [&] { ReadThroughKelvo(path, &buffer); }, [&] { ceiling(&ceilingBuffer); });
+  std::printf("  ceiling: standalone preadv %.3f ms; kelvo %.3f ms beside it\n", c.reference * 1e3,
+              c.kelvo * 1e3);
+  std::snprintf(label, sizeof label, "%s, %zu KiB, to preadv", what, bufferSize / 1024);
+  if (target >= 0) {
+    met = KelvoBench::Report("SamplerReadBench", label, 1 / c.ratio, false, target);
+  } else {
+    std::printf("%-44s %-28s ratio %6.3f   (no target)\n", "SamplerReadBench", label, 1 / c.ratio);
   }
   return met;
 }
@@ -271,10 +279,12 @@ int main(int argc, char** argv) {
     // Only the plain image is read.
   } else if (ready && InsertInto(letter, folder + "/disc.cue")) {
     const uint64_t rawStart = runStart / KelvoDisc::kSectorSize * kRawSector + kRawData;
+    std::printf("  page cache of the .bin: folios of %s\n",
+                KelvoBench::FolioState((folder + "/disc.bin").c_str()).c_str());
     for (size_t size : kBuffers) {
-      // The target holds from 64 KiB on.
+      // The target holds from 64 KiB on, against the ceiling.
       ok = Compare(
-               "one run, BIN/CUE MODE1/2352", size, size >= 64 * 1024 ? 0.80 : -1, drive + "RUN.S",
+               "one run, BIN/CUE MODE1/2352", size, size >= 64 * 1024 ? 0.97 : -1, drive + "RUN.S",
                runBytes, [&](Buffer* b) { return PreadLoop(binFd, rawStart, kFileSize, b); },
                [&](Buffer* b) { return PreadvPayloads(binFd, rawStart, kFileSize, b); }) &&
            ok;

@@ -2,6 +2,8 @@
 // be taken out wherever they stand.
 #include "Arguments.h"
 
+#include <algorithm>
+
 #include "AsciiCase.h"
 
 namespace KelvoTool {
@@ -39,6 +41,19 @@ bool SplitAssignment(const std::string& text, std::string* name, std::string* va
 // One letter, A to Z in either case: anything else can name no drive.
 bool IsDriveLetter(const std::string& name) {
   return name.size() == 1 && AsciiUpper(name[0]) >= 'A' && AsciiUpper(name[0]) <= 'Z';
+}
+
+// The letter that `name` (without its "--") stands for in a list "name=l name=l ...", or '\0'.
+char LongLetter(const std::string& longNames, const std::string& name) {
+  const std::string wanted = name + "=";
+  for (size_t at = 0; at < longNames.size();) {
+    const size_t end = std::min(longNames.find(' ', at), longNames.size());
+    if (end - at == wanted.size() + 1 && longNames.compare(at, wanted.size(), wanted) == 0) {
+      return longNames[end - 1];
+    }
+    at = end + 1;
+  }
+  return '\0';
 }
 
 }  // namespace
@@ -113,7 +128,8 @@ const std::string* CommandArgs::Value(char letter) const {
 }
 
 bool ParseCommandArgs(const std::vector<std::string>& args, const std::string& flagLetters,
-                      const std::string& valueLetters, CommandArgs* out, std::string* error) {
+                      const std::string& valueLetters, CommandArgs* out, std::string* error,
+                      const std::string& longNames) {
   bool ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -132,8 +148,24 @@ bool ParseCommandArgs(const std::vector<std::string>& args, const std::string& f
       continue;
     }
     if (arg[1] == '-') {
-      *error = "unknown option: " + arg;
-      return false;
+      const size_t equals = arg.find('=');
+      const char letter = LongLetter(longNames, arg.substr(2, equals - 2));
+      const bool takesValue = letter != '\0' && valueLetters.find(letter) != std::string::npos;
+      if (letter == '\0' || (!takesValue && equals != std::string::npos)) {
+        *error = "unknown option: " + arg;
+        return false;
+      }
+      if (!takesValue) {
+        if (!out->Has(letter)) out->flags += letter;
+      } else if (equals != std::string::npos) {
+        out->values[letter] = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        out->values[letter] = args[++i];
+      } else {
+        *error = "missing value for " + arg;
+        return false;
+      }
+      continue;
     }
     for (size_t at = 1; at < arg.size(); ++at) {
       const char letter = arg[at];

@@ -42,9 +42,11 @@ struct CommandArgs {
 
 // Reads a command's arguments: `flagLetters` take no value, `valueLetters` one (-p VALUE or
 // -pVALUE); flags combine (-rl); "--" ends the options; --help asks for help (-h is a letter
-// like any other, unknown to every command). False,
-// with `error` set, on an unknown option or a missing value.
+// like any other, unknown to every command). `longNames` gives long spellings of letters, as
+// "name=l name=l ...": --name stands for -l (--name VALUE or --name=VALUE for a value letter).
+// False, with `error` set, on an unknown option or a missing value.
 bool ParseCommandArgs(const std::vector<std::string>& args, const std::string& flagLetters,
-                      const std::string& valueLetters, CommandArgs* out, std::string* error);
+                      const std::string& valueLetters, CommandArgs* out, std::string* error,
+                      const std::string& longNames = "");
 
 }  // namespace KelvoTool

@@ -1,7 +1,9 @@
 // kelvo extract: a Copy selection of SRC pasted into a host folder, planned first (for -n and
 // the items left out); the paste's callback feeds the bar, keeps existing files unless -f,
 // hears of failed items and stops between files on Ctrl-C.
+#include <kelvo/DiscSectors.h>
 #include <kelvo/FCutCopyParams.h>
+#include <kelvo/FPendingFile.h>
 #include <kelvo/FSDrux.h>
 #include <kelvo/FStat.h>
 #include <kelvo/FString.h>
@@ -10,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +23,12 @@
 #include "Format.h"
 #include "HostChecks.h"
 #include "Interrupt.h"
+#include "OwnedText.h"
 #include "PathArgs.h"
 #include "Patterns.h"
 #include "Progress.h"
+#include "RescueMap.h"
+#include "Salvage.h"
 #include "SamplerPlace.h"
 #include "UnreadFolders.h"
 
@@ -42,6 +49,7 @@ struct Item {
   int error = 0;        // the host's error when it failed
   int64_t size = 0;     // a file's bytes
   Kelvo::FString destination;
+  std::vector<ByteRange> mapLost;  // the bytes the rescue map says are lost; not pasted then
 };
 
 struct Gathering {
@@ -135,6 +143,8 @@ int OnPaste(const char* item, unsigned long userData, int reason) {
     planned.exists = false;
   }
   if (planned.exists && !run->replace) return FCutCopyParams::kAnswerKeep;
+  // The image holds zeros where the map says the copy lost sectors: not the file's bytes.
+  if (!planned.mapLost.empty()) return FCutCopyParams::kAnswerSkip;
   if (!planned.folder && !planned.leftOut) run->pending = planned.size;
   return FCutCopyParams::kAnswerProceed;
 }
@@ -238,12 +248,79 @@ void ReportFailure(Session& session, const Item& item, const std::string& source
                (stopping ? " (stopped: nothing more can be written there)" : ""));
 }
 
+Kelvo::FString SourceOf(const FCutCopyParams& selection, const Item& item) {
+  Kelvo::FString source(selection.GetSource());
+  source += item.name.c_str();
+  return source;
+}
+
+// Notes the bytes of each file to be written that the rescue map says are lost.
+void NoteMapLoss(const FCutCopyParams& selection, bool replace, Salvage* salvage,
+                 std::vector<Item>* items) {
+  for (Item& item : *items) {
+    if (Writes(item, replace) && !item.blocked) {
+      salvage->MapLoss(SourceOf(selection, item), &item.mapLost);
+    }
+  }
+}
+
+// Writes a file the paste could not read whole with what can be read of it; false when that
+// cannot be done either. Its lost bytes are named, and kept for the report.
+bool SalvageItem(Session& session, Salvage* salvage, const FCutCopyParams& selection,
+                 const Item& item, bool replace, const std::string& shown, std::string* report) {
+  std::vector<ByteRange> lost;
+  if (!salvage->Write(SourceOf(selection, item), item.destination, replace, &lost)) return false;
+  if (lost.empty()) return true;
+  const std::string ranges = RangesText(lost);
+  session.Fail("salvaged with bytes " + ranges + " lost (zeros)", shown);
+  *report += shown + ": bytes " + ranges + " lost\n";
+  return true;
+}
+
+// The list of salvaged files and their lost bytes, written whole into `text`.
+void WriteReport(Session& session, const std::string& text, const std::string& report) {
+  Kelvo::FString path;
+  if (!ResolvePath(session, text, &path, Images::kFiles) || !RequireHostPath(session, text, path)) {
+    return;
+  }
+  std::unique_ptr<Kelvo::FPendingFile> file(Kelvo::FPendingFile::Begin(path, true));
+  if (file == nullptr || !file->Write(report.data(), report.size()) || !file->Commit()) {
+    session.FailBecause("cannot write the report " + text, errno);
+  }
+}
+
+// Reads the rescue map of the disc that `source` lies on; false after an error line.
+bool LoadSourceMap(Session& session, const std::string& text, const Kelvo::FString& source,
+                   std::unique_ptr<RescueMap>* map) {
+  const char* drive = source.GetDrive();
+  const int64_t sectors = source.IsDruxPath() && drive != nullptr && std::strlen(drive) >= 6
+                              ? Kelvo::DiscSectorCount(drive[5])
+                              : -1;
+  if (sectors <= 0 || sectors > int64_t(UINT32_MAX)) {
+    session.Fail("a map belongs to a disc; not one", TakeText(source.GetPath(true, true)));
+    return false;
+  }
+  map->reset(new RescueMap(uint32_t(sectors)));
+  std::string why;
+  if (!LoadRescueMap(text, map->get(), &why)) {
+    session.Fail("cannot use the map (" + why + ")", text);
+    return false;
+  }
+  return true;
+}
+
 int Run(Session& session, const CommandArgs& args) {
   int status = kExitOk;
   if (!CountOperands(session, kExtractCommand, args, 2, 2, &status)) return status;
   const std::string& sourceText = args.operands[0];
   const std::string& destinationText = args.operands[1];
   const bool replace = args.Has('f');
+  const bool salvaging = args.Has('s');
+  const std::string* reportText = args.Value('r');
+  if (reportText != nullptr && !salvaging) {
+    return UsageError(session, "--report lists what --salvage wrote: give both");
+  }
+  const std::string* mapText = args.Value('m');
 
   Kelvo::FString folder;
   if (!ResolvePath(session, sourceText, &folder)) return session.Status();
@@ -309,6 +386,12 @@ int Run(Session& session, const CommandArgs& args) {
   }
 
   std::vector<Item> items = Plan(*selection, target);
+  std::unique_ptr<RescueMap> map;
+  if (mapText != nullptr && !LoadSourceMap(session, *mapText, folder, &map)) {
+    return session.Status();
+  }
+  Salvage salvage(map.get());
+  if (map != nullptr) NoteMapLoss(*selection, replace, &salvage, &items);
   const auto sourceOf = [&](const Item& item) {
     return gathering.single ? sourceText : JoinForDisplay(sourceText, item.name);
   };
@@ -332,10 +415,22 @@ int Run(Session& session, const CommandArgs& args) {
     int files = 0;
     int kept = 0;
     int64_t bytes = 0;
+    std::string report;
     for (int i = 0; i < run.next; ++i) {
-      const Item& item = items[size_t(i)];
+      Item& item = items[size_t(i)];
       if (item.unread) continue;
-      if (item.failed) {
+      if (!item.mapLost.empty() && !salvaging) {
+        session.Fail("not extracted: bytes " + RangesText(item.mapLost) + " lost in the map",
+                     sourceOf(item));
+        continue;
+      }
+      // A file the paste could not read whole, or one the map says is not: the rest of it.
+      if ((item.failed || !item.mapLost.empty()) && !item.folder && salvaging &&
+          !FailsEveryLater(item.error) &&
+          SalvageItem(session, &salvage, *selection, item, replace, sourceOf(item), &report)) {
+        ++files;
+        bytes += item.size;
+      } else if (item.failed) {
         ReportFailure(session, item, sourceOf(item), destinationText, target,
                       run.full && i == run.next - 1);
       } else if (item.blocked) {
@@ -350,6 +445,7 @@ int Run(Session& session, const CommandArgs& args) {
       }
     }
     reportUnread();
+    if (reportText != nullptr) WriteReport(session, *reportText, report);
     if (!whole && !run.full) session.Fail("interrupted", sourceText);
     if (!session.options.quiet) {
       std::fprintf(session.Out(), "extracted %d %s (%lld bytes) into %s", files,
@@ -376,7 +472,7 @@ int Run(Session& session, const CommandArgs& args) {
 extern const CommandInfo kExtractCommand = {
     "extract",
     "copy a disc, partition, volume or file into a host folder",
-    "kelvo extract [-p PATTERNS] [-n] [-f] SRC DEST",
+    "kelvo extract [-p PATTERNS] [-n] [-f] [--salvage [--report FILE]] [--map MAPFILE] SRC DEST",
     "Copies SRC into the host folder DEST, which is made when missing: a whole disc\n"
     "(an image, or /DRUX_D/) as DEST/A/VOLUME/NAME.S, a partition as DEST/VOLUME/...,\n"
     "a volume as DEST/NAME.S, or one file. Every file appears only when complete.\n"
@@ -393,10 +489,18 @@ extern const CommandInfo kExtractCommand = {
     "               files starting with K, \"C?.S;*.P\" C3.S, C4.S and the programs.\n"
     "  -n           print what would be written, and write nothing\n"
     "  -f           replace existing files, and empty folders where files go;\n"
-    "               without it they are kept\n",
-    "nf",
-    "p",
+    "               without it they are kept\n"
+    "  --salvage    write a file that cannot be read whole anyway: every byte that\n"
+    "               can be read in its place, zeros for the rest; each such file is\n"
+    "               named on the error stream with the bytes lost (exit status 1)\n"
+    "  --report FILE  with --salvage, also write that list into FILE\n"
+    "  --map MAPFILE  the GNU ddrescue mapfile SRC's image was copied with (as kelvo\n"
+    "               image keeps it): a file over sectors it does not call good is not\n"
+    "               whole, and is named; with --salvage it is written with zeros there\n",
+    "nfs",
+    "prm",
     Run,
+    "salvage=s report=r map=m",
 };
 
 }  // namespace KelvoTool

@@ -11,6 +11,7 @@
 
 #include "Commands.h"
 #include "Format.h"
+#include "Json.h"
 #include "OwnedText.h"
 #include "PathArgs.h"
 #include "SamplerPlace.h"
@@ -21,9 +22,19 @@ namespace KelvoTool {
 
 namespace {
 
-void Field(Session& session, const char* key, const std::string& value) {
-  std::fprintf(session.Out(), "%-11s %s\n", key, Printable(value).c_str());
-}
+// Where the facts go: lines on the output, or the members of a JSON document.
+struct Output {
+  Session& session;
+  Json* json;  // null for text
+
+  void Field(const char* key, const std::string& value) const {
+    if (json != nullptr) {
+      (*json)[key] = value;
+    } else {
+      std::fprintf(session.Out(), "%-11s %s\n", key, Printable(value).c_str());
+    }
+  }
+};
 
 const char* EntryKind(uint8_t type) {
   switch (type) {
@@ -39,22 +50,29 @@ const char* EntryKind(uint8_t type) {
   return "?";
 }
 
-void HostInfo(Session& session, const std::string& text, const Kelvo::FString& path) {
+void HostInfo(const Output& out, const std::string& text, const Kelvo::FString& path) {
   Kelvo::FStat record;
   if (path.Stat(&record) == nullptr) {
-    session.Fail("no such file or folder", text);
+    out.session.Fail("no such file or folder", text);
     return;
   }
-  Field(session, "path", TakeText(path.GetPath_OS(true, true)));
-  Field(session, "kind", record.IsDir() ? "folder" : "file");
-  if (!record.IsDir()) Field(session, "size", std::to_string(record.size));
-  Field(session, "attributes", AttributeLetters(record.attrib));
-  Field(session, "created", LocalTimeWithSeconds(record.time_create));
-  Field(session, "accessed", LocalTimeWithSeconds(record.time_access));
-  Field(session, "modified", LocalTimeWithSeconds(record.time_write));
+  out.Field("path", TakeText(path.GetPath_OS(true, true)));
+  out.Field("kind", record.IsDir() ? "folder" : "file");
+  if (!record.IsDir()) {
+    if (out.json != nullptr) {
+      (*out.json)["size"] = record.size;
+    } else {
+      out.Field("size", std::to_string(record.size));
+    }
+  }
+  out.Field("attributes", AttributeLetters(record.attrib));
+  out.Field("created", LocalTimeWithSeconds(record.time_create));
+  out.Field("accessed", LocalTimeWithSeconds(record.time_access));
+  out.Field("modified", LocalTimeWithSeconds(record.time_write));
 }
 
-void VolumeInfo(Session& session, Kelvo::VInfo* disc, int partition, int slot) {
+void VolumeInfo(const Output& out, Kelvo::VInfo* disc, int partition, int slot, Json* volumes) {
+  Session& session = out.session;
   const Kelvo::FSDruxPartEntry volume = disc->GetPartition(partition)->Volume(slot);
   const std::string name = DiscName(volume.Name());
   std::vector<Kelvo::FSDruxEntry> entries(Kelvo::kDruxDirEntries);
@@ -63,12 +81,34 @@ void VolumeInfo(Session& session, Kelvo::VInfo* disc, int partition, int slot) {
   const int count = record != nullptr ? record->GetVolEntriesAt(partition, slot, entries.data(),
                                                                 int(entries.size()))
                                       : -1;
+  Json* json = nullptr;
+  if (volumes != nullptr) {
+    volumes->push_back({{"name", name}, {"tableEntry", slot}});
+    json = &volumes->back();
+  }
   if (count < 0) {
-    std::fprintf(session.Out(), "  %s (table entry %d): directory unreadable\n", name.c_str(),
-                 slot);
+    if (json != nullptr) {
+      (*json)["readable"] = false;
+    } else {
+      std::fprintf(session.Out(), "  %s (table entry %d): directory unreadable\n", name.c_str(),
+                   slot);
+    }
     session.Fail("cannot read the volume's directory",
                  std::string("/DRUX_") + char('A' + disc->DriveNumber()) + "/" +
                      char('A' + partition) + "/" + name + "/");
+    return;
+  }
+  if (json != nullptr) {
+    Json entryList = Json::array();
+    for (int i = 0; i < count; ++i) {
+      const Kelvo::FSDruxEntry& entry = entries[size_t(i)];
+      entryList.push_back({{"name", DiscName(entry.Name())},
+                           {"type", EntryKind(entry.Type())},
+                           {"size", entry.Size()}});
+    }
+    (*json)["readable"] = true;
+    (*json)["directoryBlock"] = volume.DirectoryBlock();
+    (*json)["entries"] = entryList;
     return;
   }
   std::fprintf(session.Out(), "  %s (table entry %d, directory block %u): %d %s\n", name.c_str(),
@@ -82,53 +122,82 @@ void VolumeInfo(Session& session, Kelvo::VInfo* disc, int partition, int slot) {
   table.Print(session.Out());
 }
 
-void PartitionInfo(Session& session, Kelvo::VInfo* disc, int partition, int onlySlot) {
+void PartitionInfo(const Output& out, Kelvo::VInfo* disc, int partition, int onlySlot,
+                   Json* partitions) {
   const Kelvo::FSDruxPart* header = disc->GetPartition(partition);
   std::vector<int> slots;
   for (int slot = 0; slot < kListedVolumeSlots; ++slot) {
     if (header->Volume(slot).InUse() && (onlySlot < 0 || slot == onlySlot)) slots.push_back(slot);
   }
-  std::fprintf(session.Out(), "partition %c: %u blocks from sector %d, %zu %s\n",
-               char('A' + partition), unsigned(header->SizeInBlocks()), int(header->startSector),
-               slots.size(), slots.size() == 1 ? "volume" : "volumes");
+  Json* json = nullptr;
+  if (partitions != nullptr) {
+    partitions->push_back({{"name", std::string(1, char('A' + partition))},
+                           {"blocks", header->SizeInBlocks()},
+                           {"startSector", int(header->startSector)},
+                           {"validHeader", header->PassCheck()},
+                           {"volumes", Json::array()}});
+    json = &partitions->back()["volumes"];
+  } else {
+    std::fprintf(out.session.Out(), "partition %c: %u blocks from sector %d, %zu %s\n",
+                 char('A' + partition), unsigned(header->SizeInBlocks()), int(header->startSector),
+                 slots.size(), slots.size() == 1 ? "volume" : "volumes");
+  }
   if (!header->PassCheck()) {
-    std::fprintf(session.Out(), "  header without the words 0, 3333, 6666: volumes not read\n");
+    if (json == nullptr) {
+      std::fprintf(out.session.Out(),
+                   "  header without the words 0, 3333, 6666: volumes not read\n");
+    }
     return;
   }
-  for (int slot : slots) VolumeInfo(session, disc, partition, slot);
+  for (int slot : slots) VolumeInfo(out, disc, partition, slot, json);
 }
 
-void SamplerInfo(Session& session, const std::string& text, const Kelvo::FString& path) {
+void SamplerInfo(const Output& out, const std::string& text, const Kelvo::FString& path) {
+  Session& session = out.session;
   SamplerPlace place;
   if (!LocateSamplerPlace(session, text, path, &place)) return;
   Kelvo::VInfo* disc = place.disc;
   if (place.level == SamplerPlace::kFile) {
     const std::string ext = path.GetExtension() != nullptr ? path.GetExtension() : "";
-    Field(session, "file", TakeText(path.GetPath(true, true)));
-    Field(session, "type", ext == "S" ? "sample" : ext == "P" ? "program" : "file");
-    Field(session, "size", std::to_string(SamplerFileSize(path)));
+    out.Field("file", TakeText(path.GetPath(true, true)));
+    out.Field("type", ext == "S" ? "sample" : ext == "P" ? "program" : "file");
+    if (out.json != nullptr) {
+      (*out.json)["size"] = SamplerFileSize(path);
+    } else {
+      out.Field("size", std::to_string(SamplerFileSize(path)));
+    }
     return;
   }
   const char letter = char('A' + disc->DriveNumber());
-  Field(session, "disc", std::string("/DRUX_") + letter + "/");
+  out.Field("disc", std::string("/DRUX_") + letter + "/");
   const char* image = session.drives.ImageIn(letter);
-  if (image != nullptr) Field(session, "image", image);
-  Field(session, "label", disc->LongName() != nullptr ? disc->LongName() : "-");
+  if (image != nullptr) out.Field("image", image);
   const int count = disc->GetNumDruxPartitions();
   // A run that ended on a header that cannot be read may hide any number of partitions.
   const bool cutShort = disc->DruxPartitionsCutShort();
   const char next = char('A' + count);
-  Field(session, "partitions",
-        std::to_string(count) + (cutShort ? std::string(" or more (the header of partition ") +
+  Json* partitions = nullptr;
+  if (out.json != nullptr) {
+    (*out.json)["label"] = disc->LongName() != nullptr ? Json(disc->LongName()) : Json();
+    (*out.json)["partitionCount"] = count;
+    (*out.json)["partitionsCutShort"] = cutShort;
+    (*out.json)["partitions"] = Json::array();
+    partitions = &(*out.json)["partitions"];
+  } else {
+    out.Field("label", disc->LongName() != nullptr ? disc->LongName() : "-");
+    out.Field("partitions", std::to_string(count) +
+                                (cutShort ? std::string(" or more (the header of partition ") +
                                                 next + " cannot be read)"
                                           : std::string()));
-  std::fprintf(session.Out(), "\n");
+    std::fprintf(session.Out(), "\n");
+  }
   for (int partition = 0; partition < count; ++partition) {
     if (place.level != SamplerPlace::kDisc && partition != place.partition) continue;
-    PartitionInfo(session, disc, partition, place.volumeSlot);
+    PartitionInfo(out, disc, partition, place.volumeSlot, partitions);
   }
   if (cutShort && place.level == SamplerPlace::kDisc) {
-    std::fprintf(session.Out(), "partition %c: header unreadable\n", next);
+    if (partitions == nullptr)
+      std::fprintf(session.Out(), "partition %c: header unreadable\n", next);
     session.Fail("cannot read the partition header", UnreadPlace(text, std::string(1, next) + "/"));
   }
 }
@@ -139,11 +208,14 @@ int Run(Session& session, const CommandArgs& args) {
   const std::string& text = args.operands[0];
   Kelvo::FString path;
   if (!ResolvePath(session, text, &path)) return session.Status();
+  Json document = Json::object();
+  const Output out{session, args.Has('j') ? &document : nullptr};
   if (path.IsDruxPath()) {
-    SamplerInfo(session, text, path);
+    SamplerInfo(out, text, path);
   } else {
-    HostInfo(session, text, path);
+    HostInfo(out, text, path);
   }
+  if (out.json != nullptr && !document.empty()) PrintJsonDocument(session, document);
   return session.Status();
 }
 
@@ -152,14 +224,16 @@ int Run(Session& session, const CommandArgs& args) {
 extern const CommandInfo kInfoCommand = {
     "info",
     "show a file's status and times, or the layout of a sampler disc",
-    "kelvo info PATH",
+    "kelvo info [--json] PATH",
     "For a host file or folder: its kind, size, attributes and the times it was made,\n"
     "last read and last changed. For a sampler disc (an image, or /DRUX_D/): its label,\n"
     "its partitions and volumes, and every entry of each volume with its type and\n"
-    "size. For a partition or a volume: that part of the disc only.\n",
-    "",
+    "size. For a partition or a volume: that part of the disc only.\n"
+    "  --json  one JSON document on the output with the same facts\n",
+    "j",
     "",
     Run,
+    "json=j",
 };
 
 }  // namespace KelvoTool

@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Format.h"
 #include "Interrupt.h"
+#include "Json.h"
 #include "PathArgs.h"
 #include "Patterns.h"
 #include "SamplerPlace.h"
@@ -20,17 +21,27 @@ namespace KelvoTool {
 
 namespace {
 
-// One PATH's listing, printed as the entries come (names only) or as a table at the end (-l).
+// One PATH's listing, printed as the entries come (names only) or as a table at the end (-l),
+// or gathered into `json` (every fact of the long form) when that is given.
 class Listing {
  public:
-  Listing(Session& session, const std::string& text, bool longForm)
+  Listing(Session& session, const std::string& text, bool longForm, Json* json)
       : m_session(session),
         m_text(text),
-        m_long(longForm),
+        m_long(longForm || json != nullptr),
+        m_json(json),
         m_table({Table::kLeft, Table::kRight, Table::kLeft, Table::kLeft}) {}
 
   // One host entry: its record and the name to show.
   void Host(const Kelvo::FStat& record, const std::string& name) {
+    if (m_json != nullptr) {
+      m_json->push_back({{"name", name},
+                         {"type", record.IsDir() ? "folder" : "file"},
+                         {"size", record.IsDir() ? Json() : Json(record.size)},
+                         {"attributes", AttributeLetters(record.attrib)},
+                         {"modified", LocalTimeWithSeconds(record.time_write)}});
+      return;
+    }
     if (!m_long) return Line(name);
     m_table.Add({AttributeLetters(record.attrib),
                  record.IsDir() ? "-" : std::to_string(record.size), LocalTime(record.time_write),
@@ -42,19 +53,31 @@ class Listing {
   void Sampler(const Kelvo::FStat& record, const Kelvo::FString& path, const std::string& name) {
     if (!path.isFile()) {
       if (!m_long) return Line(name);
-      m_table.Add({AttributeLetters(record.attrib), "-",
-                   path.GetDirCount() == 2 ? "volume" : "partition", name});
+      const char* type = path.GetDirCount() == 2 ? "volume" : "partition";
+      if (m_json != nullptr) {
+        m_json->push_back({{"name", name},
+                           {"type", type},
+                           {"size", nullptr},
+                           {"attributes", AttributeLetters(record.attrib)}});
+        return;
+      }
+      m_table.Add({AttributeLetters(record.attrib), "-", type, name});
       return;
     }
     if (!m_long) return Line(name);
     const int64_t size = SamplerFileSize(path);
     if (size < 0) m_session.Fail("cannot open", JoinForDisplay(m_text, name));
     const std::string ext = path.GetExtension() != nullptr ? path.GetExtension() : "";
-    m_table.Add({AttributeLetters(record.attrib), size >= 0 ? std::to_string(size) : "?",
-                 ext == "S"   ? "sample"
-                 : ext == "P" ? "program"
-                              : "file",
-                 name});
+    const char* type = ext == "S" ? "sample" : ext == "P" ? "program" : "file";
+    if (m_json != nullptr) {
+      m_json->push_back({{"name", name},
+                         {"type", type},
+                         {"size", size >= 0 ? Json(size) : Json()},
+                         {"attributes", AttributeLetters(record.attrib)}});
+      return;
+    }
+    m_table.Add(
+        {AttributeLetters(record.attrib), size >= 0 ? std::to_string(size) : "?", type, name});
   }
 
   void Finish() { m_table.Print(m_session.Out()); }
@@ -67,6 +90,7 @@ class Listing {
   Session& m_session;
   std::string m_text;
   bool m_long;
+  Json* m_json;
   Table m_table;
 };
 
@@ -107,10 +131,10 @@ void ListFolder(Session& session, const std::string& text, const Kelvo::FString&
 }
 
 void ListOne(Session& session, const std::string& text, int kind, NamePatterns* patterns,
-             bool longForm) {
+             bool longForm, Json* json) {
   Kelvo::FString path;
   if (!ResolvePath(session, text, &path)) return;
-  Listing listing(session, text, longForm);
+  Listing listing(session, text, longForm, json);
   if (path.IsDruxPath()) {
     SamplerPlace place;
     if (!LocateSamplerPlace(session, text, path, &place)) return;
@@ -143,13 +167,24 @@ int Run(Session& session, const CommandArgs& args) {
   const std::string patternText = given != nullptr ? *given : "*";
   std::vector<std::string> paths = args.operands;
   if (paths.empty()) paths.push_back(".");
+  const bool json = args.Has('j');
+  Json listings = Json::array();
   for (size_t i = 0; i < paths.size() && !Interrupted(); ++i) {
+    if (json) {
+      Json entries = Json::array();
+      NamePatterns patterns(patternText);
+      ListOne(session, paths[i], kind, &patterns, true, &entries);
+      session.drives.ReleaseImages();
+      listings.push_back({{"path", paths[i]}, {"entries", entries}});
+      continue;
+    }
     if (paths.size() > 1)
       std::fprintf(session.Out(), "%s%s:\n", i > 0 ? "\n" : "", Printable(paths[i]).c_str());
     NamePatterns patterns(patternText);
-    ListOne(session, paths[i], kind, &patterns, args.Has('l'));
+    ListOne(session, paths[i], kind, &patterns, args.Has('l'), nullptr);
     session.drives.ReleaseImages();  // the next image may need the letter
   }
+  if (json) PrintJsonDocument(session, {{"listings", listings}});
   return session.Status();
 }
 
@@ -158,7 +193,7 @@ int Run(Session& session, const CommandArgs& args) {
 extern const CommandInfo kLsCommand = {
     "ls",
     "list folders, discs, partitions and volumes",
-    "kelvo ls [-r] [-l] [-d | -f] [-p PATTERNS] [PATH...]",
+    "kelvo ls [-r] [-l] [-d | -f] [-p PATTERNS] [--json] [PATH...]",
     "Lists each PATH (the current folder when none is given), one entry a line, named\n"
     "relative to PATH; folders end with \"/\".\n"
     "  -r           the whole tree below PATH, each folder before its contents\n"
@@ -171,10 +206,13 @@ extern const CommandInfo kLsCommand = {
     "               shell-style and without regard to case: * any run of characters,\n"
     "               ? one character, [...] one of a set; \"*.S\" the samples of a disc,\n"
     "               \"K*\" the names starting with K, \"C?.S;*.P\" C3.S, C4.S and the\n"
-    "               programs. A pattern that matches nothing is named, with a hint.\n",
-    "rldf",
+    "               programs. A pattern that matches nothing is named, with a hint.\n"
+    "  --json       one JSON document on the output: each PATH with its entries and\n"
+    "               every fact of the long form\n",
+    "rldfj",
     "p",
     Run,
+    "json=j",
 };
 
 }  // namespace KelvoTool

@@ -47,8 +47,14 @@ int Run(Session& session, const CommandArgs& args) {
     session.Fail("a folder, not an image file", imageText);
     return session.Status();
   }
-  if (image.Exists()) {
-    session.Fail("already exists", imageText);
+  // Before any work: the name alone says whether the image can be written.
+  if (!WritesImageKind(image)) {
+    return UsageError(session, "an image name must end in one of " + WrittenImageExtensions(),
+                      imageText);
+  }
+  const bool replace = args.Has('f');
+  if (!replace && image.Exists()) {
+    session.Fail("already exists (use -f to replace it)", imageText);
     return session.Status();
   }
 
@@ -62,7 +68,7 @@ int Run(Session& session, const CommandArgs& args) {
     return session.Status();
   }
   disc = KelvoDisc::Disc();  // the contents are in the image now
-  if (!WriteImageFiles(session, imageText, image, bytes)) return session.Status();
+  if (!WriteImageFiles(session, imageText, image, bytes, replace)) return session.Status();
   if (!session.options.quiet) {
     std::fprintf(session.Out(), "wrote %s: %d %s, %d %s, %d %s (%lld bytes)\n",
                  Printable(imageText).c_str(), counts.partitions,
@@ -78,17 +84,23 @@ int Run(Session& session, const CommandArgs& args) {
 extern const CommandInfo kMkdiscCommand = {
     "mkdisc",
     "write a sampler disc image from a folder",
-    "kelvo mkdisc [-l LABEL] FOLDER IMAGE",
+    "kelvo mkdisc [-f] [-l LABEL] FOLDER IMAGE",
     "Writes the sampler disc image IMAGE from FOLDER, laid out as PARTITION/VOLUME/NAME.S\n"
     "for samples and PARTITION/VOLUME/NAME.P for programs. Partition folders are named\n"
     "A, B, C, ... in turn; volume and file names have 1 to 12 characters of 0-9, A-Z,\n"
-    "space and # + - . (capitals only). An IMAGE ending in .cue is written as a cue sheet\n"
-    "with a .bin of raw sectors beside it; any other name gives a plain image. Existing\n"
-    "files are never replaced. Names that do not fit the disc, and contents that do not\n"
-    "fit on it, are refused with the file named. kelvo extract of the image gives FOLDER\n"
-    "back, byte for byte.\n"
+    "space and # + - . (capitals only). The extension of IMAGE chooses its kind:\n"
+    "  .img, .iso  plain 2048-byte sectors       .bin  raw 2352-byte sectors\n"
+    "  .cue        cue sheet and a raw .bin      .nrg  Nero image\n"
+    "  .ccd        CloneCD, with .img and .sub   .mds  Alcohol, with .mdf\n"
+    "  .toc        cdrdao, with a .bin\n"
+    "Any other name is refused (status 2). Names that do not fit the disc, and contents\n"
+    "that do not fit on it, are refused with the file named. Nothing appears under the\n"
+    "image's names until every file of it is whole: a failure or Ctrl-C leaves nothing.\n"
+    "kelvo extract of the image gives FOLDER back, byte for byte.\n"
+    "  -f        replace an existing image and its files; the old ones stay whole until\n"
+    "            the new ones are; without -f an existing file is refused\n"
     "  -l LABEL  the disc's label, in the same characters as the names\n",
-    "",
+    "f",
     "l",
     Run,
 };

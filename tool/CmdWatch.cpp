@@ -83,15 +83,15 @@ int Run(Session& session, const CommandArgs& args) {
     session.Fail("cannot watch the drives");
     return session.Status();
   }
-  // SIGINT stays blocked but while waiting, so one that comes between the look at the flag and
-  // the wait ends the wait rather than being missed until the next change.
+  // The stop signals stay blocked but while waiting, so one that comes between the look at the
+  // flag and the wait ends the wait rather than being missed until the next change.
   sigset_t interrupt;
   sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
+  AddStopSignals(&interrupt);
   sigset_t before;
   sigprocmask(SIG_BLOCK, &interrupt, &before);
   sigset_t waiting = before;
-  sigdelset(&waiting, SIGINT);
+  RemoveStopSignals(&waiting);
   SayWhatIsWatched(session, *registry);
   Kelvo::Host::DispatchDeviceChanges();  // what waits already
   while (!Interrupted()) {

@@ -19,6 +19,9 @@ const CommandInfo* const kCommands[] = {
     &kDuCommand,
     &kExtractCommand,
     &kMkdiscCommand,
+    &kImageCommand,
+    &kCheckCommand,
+    &kConvertCommand,
 #ifdef KELVO_TOOL_MOUNT
     // FUSE serves the mounts: built only where it was found, never on Windows.
     &kMountCommand,

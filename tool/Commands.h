@@ -18,6 +18,7 @@ struct CommandInfo {
   const char* flags;    // option letters without a value
   const char* values;   // option letters that take a value
   int (*run)(Session& session, const CommandArgs& args);
+  const char* longNames = "";  // long spellings of the letters: "name=l name=l ..."
 };
 
 extern const CommandInfo kDrivesCommand;
@@ -32,6 +33,9 @@ extern const CommandInfo kDuCommand;
 extern const CommandInfo kExtractCommand;
 extern const CommandInfo kMkdiscCommand;
 extern const CommandInfo kHelpCommand;
+extern const CommandInfo kImageCommand;
+extern const CommandInfo kCheckCommand;
+extern const CommandInfo kConvertCommand;
 #ifdef KELVO_TOOL_MOUNT
 extern const CommandInfo kMountCommand;
 extern const CommandInfo kUmountCommand;

@@ -2,6 +2,7 @@
 // hold them, and the capacity is estimated on the safe side from the disc format.
 #include "DiscFolder.h"
 
+#include <kelvo/FPendingFile.h>
 #include <kelvo/FScan.h>
 #include <kelvo/FStat.h>
 #include <kelvo/File.h>
@@ -49,6 +50,8 @@ struct FileSource {
   std::string where;  // as the messages name it
   int64_t size;
 };
+
+std::string LastNameOf(const std::string& name) { return name.substr(name.rfind('/') + 1); }
 
 std::vector<std::string> Components(const std::string& name) {
   std::vector<std::string> parts;
@@ -216,6 +219,10 @@ bool ReadDiscFolder(Session& session, const std::string& text, const Kelvo::FStr
   Kelvo::FScan scan(folder, &record, 0x7, "*");
   while (Kelvo::FStat* entry = scan.Next()) {
     Entry taken{entry->name, entry->IsDir(), false, 0};
+    // A write into the folder, running or killed, is no content of the disc.
+    if (!taken.folder && Kelvo::FPendingFile::IsTemporaryName(LastNameOf(taken.name).c_str())) {
+      continue;
+    }
     if (!taken.folder) {
       Kelvo::FString path(folder);
       path += entry->name;

@@ -134,6 +134,23 @@ void DriveSetup::ReleaseImages() {
   if (changed) Kelvo::Host::DispatchDeviceChanges();
 }
 
+char DriveSetup::AddOpticalDrive(const std::string& device, std::string* error) {
+  for (int slot = 'D' - 'A'; slot < kLetters; ++slot) {
+    if (!SlotIsEmpty(slot)) continue;
+    const char drive = char('A' + slot);
+    if (!Kelvo::Host::AddCDDrive(drive, device.c_str())) {
+      *error = HostReason("no CD-ROM drive can be made for it");
+      return '\0';
+    }
+    Kelvo::Host::DispatchDeviceChanges();
+    m_made[slot] = true;
+    m_folders[slot].clear();
+    return drive;
+  }
+  *error = "no drive letter is free";
+  return '\0';
+}
+
 bool DriveSetup::HostPathOf(const Kelvo::FString& path, std::string* hostPath) const {
   if (path.IsDruxPath() || path.GetDrive() == nullptr) return false;
   const char* drive = path.GetDrive();

@@ -33,6 +33,10 @@ class DriveSetup {
   // turn, so any number of images fit into the 23 letters. Discs of --cd stay.
   void ReleaseImages();
 
+  // Makes the first free letter from D: on a CD-ROM drive reading the block device `device`
+  // (an optical drive or any other); '\0', with `error` set, when that cannot be done.
+  char AddOpticalDrive(const std::string& device, std::string* error);
+
   // The host path that a path value on a folder drive of this run names; false for any other.
   bool HostPathOf(const Kelvo::FString& path, std::string* hostPath) const;
   // The image this run put into drive `letter`, or null.

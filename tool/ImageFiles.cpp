@@ -1,29 +1,61 @@
-// Writing image files. The bytes go out in pieces of a megabyte or so; a raw .bin wraps every
-// sector on the way, so no second copy of the disc is ever held.
+// Writing image files: the disc builder lays out the kind's files, each is streamed into a
+// pending file of the library, and all are committed together at the end, the file that names
+// the others last.
 #include "ImageFiles.h"
 
-#include <kelvo/File.h>
+#include <kelvo/FPendingFile.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <functional>
+#include <memory>
 
 #include "AsciiCase.h"
-#include "OwnedText.h"
+#include "Interrupt.h"
 #include "PathArgs.h"
-#include "discbuilder/DiscBuilder.h"
-#include "discbuilder/ImageWriter.h"
+#include "Progress.h"
+#include "discbuilder/ImageFiles.h"
 
 namespace KelvoTool {
 
 namespace {
 
-constexpr size_t kSectorsPerWrite = 448;  // about a megabyte either way
+using KelvoDisc::ImageFile;
 
-bool IsCueSheet(const Kelvo::FString& image) {
+struct WrittenKind {
+  const char* extension;
+  std::function<std::vector<ImageFile>(uint64_t size, const std::string& name)> files;
+};
+
+// The kind each extension stands for, as other programs write it: a lone .bin holds raw
+// sectors, a .cue names a .bin of raw sectors, a .toc a .bin of plain ones.
+const WrittenKind kWrittenKinds[] = {
+    {"img", KelvoDisc::PlainImageFiles},
+    {"iso", KelvoDisc::PlainImageFiles},
+    {"bin",
+     [](uint64_t size, const std::string& name) {
+       return KelvoDisc::RawSectorIsoFiles(size, name, KelvoDisc::SectorForm::Mode1Raw);
+     }},
+    {"cue",
+     [](uint64_t size, const std::string& name) { return KelvoDisc::BinCueFiles(size, name); }},
+    {"nrg",
+     [](uint64_t size, const std::string& name) {
+       return KelvoDisc::NrgFiles(size, name, KelvoDisc::NrgVersion::V2);
+     }},
+    {"ccd",
+     [](uint64_t size, const std::string& name) { return KelvoDisc::CloneCdFiles(size, name); }},
+    {"mds", [](uint64_t size, const std::string& name) { return KelvoDisc::MdsFiles(size, name); }},
+    {"toc",
+     [](uint64_t size, const std::string& name) { return KelvoDisc::CdrdaoTocFiles(size, name); }},
+};
+
+const WrittenKind* KindOf(const Kelvo::FString& image) {
   const char* ext = image.GetExtension();
-  if (ext == nullptr) return false;
-  return AsciiLowerCase(ext) == "cue";
+  if (ext == nullptr) return nullptr;
+  const std::string lower = AsciiLowerCase(ext);
+  for (const WrittenKind& kind : kWrittenKinds) {
+    if (lower == kind.extension) return &kind;
+  }
+  return nullptr;
 }
 
 // `path` with its file name replaced by `name`.
@@ -42,92 +74,107 @@ std::string BesideText(const std::string& text, const std::string& from, const s
   return text.substr(0, text.size() - from.size()) + to;
 }
 
-// Writes one file: every sector of `bytes`, raw when `raw`, or the text `text` when given.
-bool WriteWhole(const Kelvo::FString& path, const std::vector<uint8_t>& bytes, bool raw,
-                const std::string* text) {
-  Kelvo::File* file = path.Open("wb");
-  if (file == nullptr) return false;
-  bool ok = true;
-  if (text != nullptr) {
-    std::vector<char> data(text->begin(), text->end());
-    ok = file->Write(long(data.size()), data.data()) == long(data.size());
-  } else {
-    const size_t sectors = bytes.size() / KelvoDisc::kSectorSize;
-    const size_t unit = raw ? KelvoDisc::kRawSectorSize : KelvoDisc::kSectorSize;
-    std::vector<uint8_t> piece(kSectorsPerWrite * unit);
-    for (size_t first = 0; ok && first < sectors; first += kSectorsPerWrite) {
-      const size_t count = std::min(kSectorsPerWrite, sectors - first);
-      for (size_t i = 0; i < count; ++i) {
-        const uint8_t* sector = bytes.data() + (first + i) * KelvoDisc::kSectorSize;
-        if (raw) {
-          KelvoDisc::MakeRawSector(uint32_t(first + i), sector, piece.data() + i * unit);
-        } else {
-          std::memcpy(piece.data() + i * unit, sector, unit);
-        }
-      }
-      const long length = long(count * unit);
-      ok = file->Write(length, piece.data()) == length;
-    }
-  }
-  ok = !file->Failed() && ok;
-  return file->Close() && ok;
-}
+struct Pending {
+  const ImageFile* file;
+  Kelvo::FString path;
+  std::string text;
+  bool existed;
+  std::unique_ptr<Kelvo::FPendingFile> writer;
+};
 
-// Writes `target` beside itself and moves it into place; false, with nothing left behind and
-// errno saying why, when either step fails.
-bool Place(const Kelvo::FString& target, const std::vector<uint8_t>& bytes, bool raw,
-           const std::string* text) {
-  const Kelvo::FString pending = Beside(target, "." + LastComponent(target) + ".kelvo-partial");
-  if (pending.Exists()) {
-    errno = EEXIST;
-    return false;
-  }
-  errno = 0;
-  if (!WriteWhole(pending, bytes, raw, text) || !pending.Move2(target)) {
-    const int error = errno;  // why, for the error line; the clean-up must not hide it
-    pending.Delete(false);
-    errno = error;
-    return false;
+// Starts every file of the image; false after an error line, with nothing begun left over.
+bool BeginAll(Session& session, const std::vector<ImageFile>& files, const std::string& text,
+              const Kelvo::FString& image, bool replace, std::vector<Pending>* pending) {
+  const std::string imageName = LastComponent(image);
+  for (const ImageFile& file : files) {
+    Pending next{&file, Beside(image, file.name), BesideText(text, imageName, file.name), false,
+                 nullptr};
+    // A descriptor names its companions between quotes, on a line of their own.
+    if (file.name != imageName && file.name.find_first_of("\"\r\n") != std::string::npos) {
+      session.Fail("an image of this kind cannot name the file beside it", text);
+      return false;
+    }
+    if (IsHostFolder(next.path)) {
+      session.Fail("a folder, not an image file", next.text);
+      return false;
+    }
+    next.existed = next.path.Exists();
+    if (!replace && next.existed) {
+      session.Fail("already exists (use -f to replace it)", next.text);
+      return false;
+    }
+    next.writer.reset(Kelvo::FPendingFile::Begin(next.path, replace));
+    if (!next.writer) {
+      session.FailBecause("cannot write " + next.text, errno);
+      return false;
+    }
+    pending->push_back(std::move(next));
   }
   return true;
 }
 
 }  // namespace
 
-bool WriteImageFiles(Session& session, const std::string& text, const Kelvo::FString& image,
-                     const std::vector<uint8_t>& bytes) {
-  if (image.Exists()) {
-    session.Fail("already exists", text);
-    return false;
+std::string WrittenImageExtensions() {
+  std::string list;
+  for (const WrittenKind& kind : kWrittenKinds) {
+    list += std::string(list.empty() ? "." : ", .") + kind.extension;
   }
-  if (!IsCueSheet(image)) {
-    if (Place(image, bytes, false, nullptr)) return true;
-    session.FailBecause("cannot write " + text, errno);
-    return false;
-  }
+  return list;
+}
 
-  const std::string stem = TakeText(image.GetFile(false));
-  const std::string binName = stem + ".bin";
-  if (binName.find_first_of("\"\r\n") != std::string::npos) {
-    session.Fail("a cue sheet cannot name the .bin of", text);
+bool WritesImageKind(const Kelvo::FString& image) { return KindOf(image) != nullptr; }
+
+bool WriteImageFiles(Session& session, const std::string& text, const Kelvo::FString& image,
+                     const std::vector<uint8_t>& bytes, bool replace) {
+  const WrittenKind* kind = KindOf(image);
+  if (kind == nullptr) {
+    session.Fail("cannot write an image of this kind", text);
     return false;
   }
-  const Kelvo::FString bin = Beside(image, binName);
-  const std::string binText = BesideText(text, LastComponent(image), binName);
-  if (bin.Exists()) {
-    session.Fail("already exists", binText);
-    return false;
+  const std::vector<ImageFile> files = kind->files(bytes.size(), LastComponent(image));
+  std::vector<Pending> pending;
+  if (!BeginAll(session, files, text, image, replace, &pending)) return false;
+
+  int64_t total = 0;
+  for (const ImageFile& file : files)
+    total += int64_t(KelvoDisc::ImageFileSize(file, bytes.size()));
+  Progress bar(session.Err(), Progress::WantedOn(session.Err(), session.options.quiet), total);
+  session.ShowBar(&bar);
+  bool interrupted = false;
+  for (Pending& file : pending) {
+    const bool written =
+        KelvoDisc::StreamImageFile(*file.file, bytes, [&](const uint8_t* data, size_t size) {
+          if (Interrupted()) {
+            interrupted = true;
+            return false;
+          }
+          if (!file.writer->Write(data, size)) return false;
+          bar.Advance(int64_t(size));
+          return true;
+        });
+    if (!written) {
+      const int error = errno;
+      bar.Finish();
+      session.ShowBar(nullptr);
+      if (interrupted) {
+        session.Fail("interrupted", text);
+      } else {
+        session.FailBecause("cannot write " + file.text, error);
+      }
+      return false;
+    }
   }
-  const uint32_t sectors = uint32_t(bytes.size() / KelvoDisc::kSectorSize);
-  const std::string cue = KelvoDisc::CueSheetText(binName, sectors);
-  if (!Place(bin, bytes, true, nullptr)) {
-    session.FailBecause("cannot write " + binText, errno);
-    return false;
-  }
-  if (!Place(image, {}, false, &cue)) {
-    const int error = errno;
-    bin.Delete(false);
-    session.FailBecause("cannot write " + text, error);
+  bar.Finish();
+  session.ShowBar(nullptr);
+  // The file that names the others comes last, so the image is never named before its parts.
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (pending[i].writer->Commit()) continue;
+    session.FailBecause("cannot write " + pending[i].text, errno);
+    // New companions go again; replaced ones cannot come back.
+    for (size_t j = 0; j < i; ++j) {
+      if (!pending[j].existed) pending[j].path.Delete(false);
+    }
     return false;
   }
   return true;

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "Interrupt.h"
+#include "MountTable.h"
 #include "MountTree.h"
 
 namespace KelvoTool {
@@ -45,6 +47,8 @@ struct Handle {
 // Everything one mount keeps; the operations find it as FUSE's private data.
 struct MountState {
   Kelvo::FString root;
+  MountOptions options;
+  bool started = false;  // the kernel's INIT was answered
   bool ignorePartitions = false;
   std::time_t time = 0;
   MountTree tree;
@@ -77,11 +81,11 @@ void FillAttributes(const MountNode& node, std::time_t time, struct stat* st) {
   st->st_atim.tv_sec = st->st_mtim.tv_sec = st->st_ctim.tv_sec = time;
 }
 
-void* Init(struct fuse_conn_info*, struct fuse_config* config) {
-  config->entry_timeout = kCacheSeconds;
-  config->attr_timeout = kCacheSeconds;
-  config->negative_timeout = kCacheSeconds;
-  return fuse_get_context()->private_data;
+void* Init(struct fuse_conn_info* connection, struct fuse_config* config) {
+  MountState& state = State();
+  ApplyMountOptions(state.options, connection, config);
+  state.started = true;
+  return &state;
 }
 
 int GetAttr(const char* path, struct stat* st, struct fuse_file_info* info) {
@@ -244,6 +248,18 @@ void TakeNewSnapshot(MountState* state) {
 
 }  // namespace
 
+void ApplyMountOptions(const MountOptions& options, ::fuse_conn_info* connection,
+                       ::fuse_config* config) {
+  // Timeouts the user gave are FUSE's already; the others bound what a lost invalidation
+  // could leave behind.
+  if (!options.entryTimeout) config->entry_timeout = kCacheSeconds;
+  if (!options.attrTimeout) config->attr_timeout = kCacheSeconds;
+  if (!options.negativeTimeout) config->negative_timeout = kCacheSeconds;
+  // The kernel was told max_read=N at the mount; the connection must ask for the same, or
+  // FUSE refuses the INIT.
+  if (options.maxRead != 0) connection->max_read = options.maxRead;
+}
+
 MountServer::MountServer() : m_state(new MountState) {}
 
 MountServer::~MountServer() {
@@ -258,14 +274,17 @@ MountServer::~MountServer() {
 bool MountServer::Mount(Session& session, MountRequest& request) {
   MountState& state = *m_state;
   state.root = request.root;
+  state.options = request.options;
   state.ignorePartitions = request.ignorePartitions;
   state.time = request.time;
   state.tree.Build(state.root, state.ignorePartitions, &request.leftOut);
 
-  std::vector<std::string> words = {"kelvo", "-o", "ro,fsname=kelvo,subtype=kelvo"};
-  if (!request.options.empty()) {
+  // The name and subtype are how kelvo umount tells kelvo's mounts (MountTable.h).
+  std::vector<std::string> words = {
+      "kelvo", "-o", std::string("ro,fsname=") + kMountFsName + ",subtype=" + kMountFsName};
+  if (!request.options.fuse.empty()) {
     words.push_back("-o");
-    words.push_back(request.options);
+    words.push_back(request.options.fuse);
   }
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(&word[0]);
@@ -274,7 +293,7 @@ bool MountServer::Mount(Session& session, MountRequest& request) {
   state.fuse = fuse_new(&args, &ops, sizeof ops, &state);
   fuse_opt_free_args(&args);
   if (state.fuse == nullptr) {
-    session.Fail("cannot start the file system (bad -o options?)", request.mountPoint);
+    session.Fail("cannot start the file system", request.mountPoint);
     return false;
   }
   if (fuse_mount(state.fuse, request.mountPoint.c_str()) != 0) {
@@ -309,6 +328,8 @@ bool MountServer::Turn(int timeoutMs) {
   return true;
 }
 
+bool MountServer::Started() const { return m_state->started; }
+
 void MountServer::Unmount() {
   MountState& state = *m_state;
   if (state.fuse == nullptr) return;
@@ -324,26 +345,107 @@ void MountServer::Unmount() {
   state.handles.clear();
 }
 
-int ServeMount(Session& session, MountRequest& request) {
+namespace {
+
+// Serves until unmounted or interrupted; with `ready` (a pipe's end, else -1) writes one byte to
+// it once the kernel's INIT was answered, then lets go of the terminal.
+void Serve(MountServer& server, int ready) {
+  ::fuse_session* fuseSession = server.FuseSession();
+  fuse_set_signal_handlers(fuseSession);
+  while (!Interrupted() && server.Turn(kPollMilliseconds)) {
+    if (ready >= 0 && server.Started()) {
+      const char byte = 1;
+      const bool told = write(ready, &byte, 1) == 1;
+      close(ready);
+      ready = -1;
+      // Until now FUSE's own complaints went to the terminal; from here nothing is written.
+      const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (null >= 0) {
+        for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+        close(null);
+      }
+      if (!told) break;
+    }
+  }
+  if (ready >= 0) close(ready);
+  fuse_remove_signal_handlers(fuseSession);
+  server.Unmount();
+}
+
+// In the parent: waits for the child's byte, then for an answer to a look at the mount's root.
+// False when either never comes; `status` is then the child's exit status when it ended with
+// one of its own (its reason already on the error stream), else -1.
+bool Answers(int ready, pid_t child, const std::string& mountPoint, int* status) {
+  *status = -1;
+  char byte = 0;
+  ssize_t got;
+  while ((got = read(ready, &byte, 1)) < 0 && errno == EINTR) {
+  }
+  close(ready);
+  if (got != 1) {
+    int ended = 0;
+    while (waitpid(child, &ended, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(ended) && WEXITSTATUS(ended) != kExitOk) *status = WEXITSTATUS(ended);
+    return false;
+  }
+  struct stat root;
+  MountEntry entry;
+  return stat(mountPoint.c_str(), &root) == 0 && FindMount(mountPoint, &entry) &&
+         IsKelvoMount(entry);
+}
+
+// Mounts and serves in this process; with `ready`, as Serve takes it.
+int MountAndServe(Session& session, MountRequest& request, int ready) {
   MountServer server;
   const bool mounted = server.Mount(session, request);
   for (const std::string& place : request.leftOut) {
     std::fprintf(session.Err(), "kelvo: left out: %s\n", place.c_str());
   }
-  if (!mounted) return session.Status();
-  ::fuse_session* fuseSession = server.FuseSession();
-  fuse_set_signal_handlers(fuseSession);
+  if (mounted) Serve(server, ready);
+  if (ready >= 0 && !mounted) close(ready);
+  return session.Status();
+}
+
+}  // namespace
+
+int ServeMount(Session& session, MountRequest& request) {
+  if (request.foreground) return MountAndServe(session, request, -1);
+  // A child mounts and serves, so that nothing of the mount stays in this process: the
+  // kernel's connection then ends with the child, and this process only waits for it to answer.
   std::fflush(session.Out());
   std::fflush(session.Err());
-  // The parent ends here once the mount is in place; the child serves it.
-  if (fuse_daemonize(request.foreground ? 1 : 0) != 0) {
-    session.Fail("cannot detach from the terminal");
-  } else {
-    while (!Interrupted() && server.Turn(kPollMilliseconds)) {
-    }
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    session.Fail(std::string("cannot detach (") + std::strerror(errno) + ")", request.mountPoint);
+    return session.Status();
   }
-  fuse_remove_signal_handlers(fuseSession);
-  server.Unmount();
+  const pid_t child = fork();
+  if (child < 0) {
+    session.Fail(std::string("cannot detach (") + std::strerror(errno) + ")", request.mountPoint);
+    close(ready[0]);
+    close(ready[1]);
+    return session.Status();
+  }
+  if (child == 0) {
+    close(ready[0]);
+    setsid();
+    // The folder it was started in is not needed, and would be kept busy.
+    if (chdir("/") != 0) {
+      session.Fail(std::string("cannot leave the folder (") + std::strerror(errno) + ")");
+    }
+    return MountAndServe(session, request, ready[1]);
+  }
+  close(ready[1]);
+  int status = -1;
+  if (Answers(ready[0], child, request.mountPoint, &status)) return session.Status();
+  if (status > 0) return status;
+  MountEntry entry;
+  int error = 0;
+  if (FindMount(request.mountPoint, &entry) && IsKelvoMount(entry)) {
+    UnmountFolder(request.mountPoint, &error);
+  }
+  session.Fail("the mount did not answer, so it was taken down", request.mountPoint);
   return session.Status();
 }
 

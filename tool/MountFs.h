@@ -9,16 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "MountOptions.h"
 #include "Session.h"
 
 struct fuse_session;
+struct fuse_conn_info;
+struct fuse_config;
 
 namespace KelvoTool {
 
 struct MountRequest {
   Kelvo::FString root;               // the sampler folder to show
   std::string mountPoint;            // an absolute host folder
-  std::string options;               // -o OPTIONS, handed to FUSE ("" for none)
+  MountOptions options;              // -o OPTIONS, read and checked
   bool foreground = false;           // -f: stay attached to the terminal
   bool ignorePartitions = false;     // a disc's root shows every volume, not the partitions
   std::time_t time = 0;              // every entry's times
@@ -47,6 +50,8 @@ class MountServer {
   bool Turn(int timeoutMs);
   // Takes the file system down (when still mounted) and releases every open file.
   void Unmount();
+  // Whether the kernel's INIT was answered: the mount answers requests from now on.
+  bool Started() const;
   // The session of the kernel connection, for signal handlers; null before Mount.
   ::fuse_session* FuseSession() const;
 
@@ -54,8 +59,14 @@ class MountServer {
   std::unique_ptr<MountState> m_state;
 };
 
+// What the mount asks of the connection and of FUSE at its start for `options`: max_read as
+// the kernel was told it, each cache timeout the user gave kept and the others set by the mount.
+void ApplyMountOptions(const MountOptions& options, ::fuse_conn_info* connection,
+                       ::fuse_config* config);
+
 // Mounts, detaches unless in the foreground, and serves until unmounted or interrupted.
-// Answers the exit status; the detached parent answers once the mount is in place.
+// Answers the exit status; the detached parent answers once the mount answers a look at its
+// root, and fails (with the mount taken down) when it never does.
 int ServeMount(Session& session, MountRequest& request);
 
 }  // namespace KelvoTool

@@ -6,6 +6,7 @@
 #include <kelvo/FScan.h>
 #include <kelvo/FStat.h>
 #include <kelvo/File.h>
+#include <kelvo/VInfo.h>
 
 #include <utility>
 
@@ -75,6 +76,32 @@ Listing ListNames(const Kelvo::FString& folder, int kind, bool flattened) {
   return listing;
 }
 
+// The volumes of partition `partition` of the disc of `folder` that its listing does not
+// report: one without a name, and (unless `flattened`, where they come as PARTITION/NAME/)
+// one named "." or "..", which a listing takes for itself or its parent. Each goes to
+// `leftOut` with its place under the mount folder `mountPath`.
+void LeaveOutUnlisted(const Kelvo::FString& folder, int partition, bool flattened,
+                      const std::string& mountPath, std::vector<std::string>* leftOut) {
+  Kelvo::VInfo* disc = SamplerDisc(folder);
+  const Kelvo::FSDruxPart* header =
+      disc != nullptr && partition >= 0 && partition < disc->GetNumDruxPartitions()
+          ? disc->GetPartition(partition)
+          : nullptr;
+  if (header == nullptr) return;
+  // The last table entry is never searched, so it is never listed either.
+  for (int slot = 0; slot < Kelvo::kDruxVolumeSlots - 1; ++slot) {
+    const Kelvo::FSDruxPartEntry volume = header->Volume(slot);
+    if (!volume.InUse()) continue;
+    const std::string name = DiscName(volume.Name());
+    if (name.empty()) {
+      leftOut->push_back(PlaceOf(mountPath, "") + " (table entry " + std::to_string(slot) +
+                         ": a volume without a name)");
+    } else if (!flattened && (name == "." || name == "..")) {
+      leftOut->push_back(PlaceOf(mountPath, name) + " (no folder can have this name)");
+    }
+  }
+}
+
 }  // namespace
 
 bool IsHostName(const std::string& name) {
@@ -106,6 +133,9 @@ void MountTree::AddVolumesOfAllPartitions(const Kelvo::FString& disc,
   MountNode& root = m_nodes["/"];
   root.folder = true;
   root.libraryPath = TakeText(disc.GetPath(true, true));
+  for (int partition = 0; partition < Kelvo::kDruxMaxPartitions; ++partition) {
+    LeaveOutUnlisted(disc, partition, true, "/", leftOut);
+  }
   const Listing listing = ListNames(disc, 0x1, true);
   // The volumes after a partition that cannot be read are missing from the one root folder.
   for (const auto& unread : listing.unread) MarkUnreadable("/", unread.second, leftOut);
@@ -142,6 +172,9 @@ void MountTree::AddFolder(const std::string& mountPath, const Kelvo::FString& fo
   node.folder = true;
   node.libraryPath = TakeText(folder.GetPath(true, true));
   const bool listsFolders = depth < kVolumeDepth;
+  if (depth == kVolumeDepth - 1) {
+    LeaveOutUnlisted(folder, Text(folder.GetDirectory(0))[0] - 'A', false, mountPath, leftOut);
+  }
   const Listing listing = ListNames(folder, listsFolders ? 0x1 : 0x2, false);
   for (std::string name : listing.names) {
     if (listsFolders && !name.empty() && name.back() == '/') name.pop_back();

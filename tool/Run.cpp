@@ -101,7 +101,7 @@ int RunTool(Session& session, const std::vector<std::string>& argv) {
   if (command == nullptr) return UsageError(session, "unknown command", name);
 
   CommandArgs args;
-  if (!ParseCommandArgs(rest, command->flags, command->values, &args, &error)) {
+  if (!ParseCommandArgs(rest, command->flags, command->values, &args, &error, command->longNames)) {
     return UsageError(session, error + " (see kelvo help " + command->name + ")");
   }
   if (args.help) {

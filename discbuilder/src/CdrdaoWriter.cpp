@@ -3,6 +3,7 @@
 
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/FormatWriters.h"
+#include "discbuilder/ImageFiles.h"
 #include "discbuilder/ImageWriter.h"
 
 namespace KelvoDisc {
@@ -20,17 +21,12 @@ std::string Msf(uint64_t frames) {
 
 }  // namespace
 
-void WriteCdrdaoToc(const std::vector<uint8_t>& bytes, const std::string& tocPath, bool raw,
-                    const TrackOptions& options) {
-  std::vector<uint8_t> bin = LaySectors(bytes, raw ? SectorForm::Mode1Raw : SectorForm::Plain);
-  const uint64_t dataBytes = bin.size();
-  const uint64_t dataSectors =
-      dataBytes / SectorSizeOf(raw ? SectorForm::Mode1Raw : SectorForm::Plain);
-  bin.resize(bin.size() + size_t(options.audioSectors) * kRawSize);
-  const size_t slash = tocPath.find_last_of('/');
-  const size_t dot = tocPath.find_last_of('.');
-  const std::string binName = tocPath.substr(slash + 1, dot - slash - 1) + ".bin";
-  WriteFile(tocPath.substr(0, slash + 1) + binName, bin.data(), bin.size());
+std::vector<ImageFile> CdrdaoTocFiles(uint64_t size, const std::string& tocName, bool raw,
+                                      const TrackOptions& options) {
+  const SectorForm form = raw ? SectorForm::Mode1Raw : SectorForm::Plain;
+  const uint64_t dataSectors = (size + kSectorSize - 1) / kSectorSize;
+  const uint64_t dataBytes = dataSectors * SectorSizeOf(form);
+  const std::string binName = StemOf(tocName) + ".bin";
 
   std::string toc = "// built disc\nCD_ROM\n\n";
   toc += std::string("TRACK ") + (raw ? "MODE1_RAW" : "MODE1") + "\nNO COPY\n";
@@ -41,7 +37,15 @@ void WriteCdrdaoToc(const std::vector<uint8_t>& bytes, const std::string& tocPat
     toc += "FILE \"" + binName + "\" #" + std::to_string(dataBytes) + " 0 " +
            Msf(options.audioSectors) + "\n";
   }
-  WriteFile(tocPath, toc.data(), toc.size());
+  return {
+      ImageFile{binName, {SectorsPart(form), ZerosPart(uint64_t(options.audioSectors) * kRawSize)}},
+      ImageFile{tocName, {TextPart(toc)}}};
+}
+
+void WriteCdrdaoToc(const std::vector<uint8_t>& bytes, const std::string& tocPath, bool raw,
+                    const TrackOptions& options) {
+  WriteImageFiles(CdrdaoTocFiles(bytes.size(), NameOfPath(tocPath), raw, options), bytes,
+                  FolderOfPath(tocPath));
 }
 
 }  // namespace KelvoDisc

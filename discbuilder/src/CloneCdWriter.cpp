@@ -4,6 +4,7 @@
 
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/FormatWriters.h"
+#include "discbuilder/ImageFiles.h"
 #include "discbuilder/ImageWriter.h"
 
 namespace KelvoDisc {
@@ -13,14 +14,6 @@ namespace {
 constexpr uint32_t kRawSize = 2352;
 constexpr uint32_t kSubchannelSize = 96;
 constexpr uint32_t kLeadIn = 150;
-
-std::string Base(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash)
-             ? path
-             : path.substr(0, dot);
-}
 
 // One [Entry n] of the table of contents: a point, its control and its position.
 std::string Entry(int index, int point, int control, uint32_t lba) {
@@ -36,16 +29,12 @@ std::string Entry(int index, int point, int control, uint32_t lba) {
 
 }  // namespace
 
-void WriteCloneCd(const std::vector<uint8_t>& bytes, const std::string& ccdPath,
-                  const TrackOptions& options) {
-  std::vector<uint8_t> image = LaySectors(bytes, SectorForm::Mode1Raw);
-  const uint32_t dataSectors = uint32_t(image.size() / kRawSize);
+std::vector<ImageFile> CloneCdFiles(uint64_t size, const std::string& ccdName,
+                                    const TrackOptions& options) {
+  const uint32_t dataSectors = uint32_t((size + kSectorSize - 1) / kSectorSize);
   const bool audio = options.audioSectors > 0;
-  image.resize(image.size() + size_t(options.audioSectors) * kRawSize);
-  const uint32_t sectors = uint32_t(image.size() / kRawSize);
-  WriteFile(Base(ccdPath) + ".img", image.data(), image.size());
-  const std::vector<uint8_t> sub(size_t(sectors) * kSubchannelSize);
-  WriteFile(Base(ccdPath) + ".sub", sub.data(), sub.size());
+  const uint32_t sectors = dataSectors + options.audioSectors;
+  const std::string base = StemOf(ccdName);
 
   const int lastTrack = audio ? 2 : 1;
   std::string ccd = "[CloneCD]\nVersion=3\n[Disc]\nTocEntries=" + std::to_string(3 + lastTrack) +
@@ -59,7 +48,17 @@ void WriteCloneCd(const std::vector<uint8_t>& bytes, const std::string& ccdPath,
   if (audio) ccd += Entry(4, 0x02, 0x00, dataSectors);
   ccd += "[TRACK 1]\nMODE=1\nINDEX 1=0\n";
   if (audio) ccd += "[TRACK 2]\nMODE=0\nINDEX 1=" + std::to_string(dataSectors) + "\n";
-  WriteFile(ccdPath, ccd.data(), ccd.size());
+  return {ImageFile{base + ".img",
+                    {SectorsPart(SectorForm::Mode1Raw),
+                     ZerosPart(uint64_t(options.audioSectors) * kRawSize)}},
+          ImageFile{base + ".sub", {ZerosPart(uint64_t(sectors) * kSubchannelSize)}},
+          ImageFile{ccdName, {TextPart(ccd)}}};
+}
+
+void WriteCloneCd(const std::vector<uint8_t>& bytes, const std::string& ccdPath,
+                  const TrackOptions& options) {
+  WriteImageFiles(CloneCdFiles(bytes.size(), NameOfPath(ccdPath), options), bytes,
+                  FolderOfPath(ccdPath));
 }
 
 }  // namespace KelvoDisc

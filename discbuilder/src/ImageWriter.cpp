@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "discbuilder/DiscBuilder.h"
+#include "discbuilder/ImageFiles.h"
 
 namespace KelvoDisc {
 
@@ -25,16 +26,6 @@ std::string Msf(uint32_t frames) {
   return text;
 }
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 void WriteFile(const std::string& path, const void* data, size_t size) {
@@ -44,8 +35,12 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::vector<ImageFile> PlainImageFiles(uint64_t, const std::string& name) {
+  return {ImageFile{name, {WholeImagePart()}}};
+}
+
 void WritePlainImage(const std::vector<uint8_t>& bytes, const std::string& path) {
-  WriteFile(path, bytes.data(), bytes.size());
+  WriteImageFiles(PlainImageFiles(bytes.size(), NameOfPath(path)), bytes, FolderOfPath(path));
 }
 
 void MakeRawSector(uint32_t lba, const uint8_t* userData, uint8_t* raw) {
@@ -59,36 +54,23 @@ void MakeRawSector(uint32_t lba, const uint8_t* userData, uint8_t* raw) {
   std::memcpy(raw + kRawDataOffset, userData, kSectorSize);
 }
 
+std::vector<ImageFile> BinCueFiles(uint64_t size, const std::string& cueName,
+                                   const CueOptions& options) {
+  const std::string binName = options.binName.empty() ? StemOf(cueName) + ".bin" : options.binName;
+  // The data track is padded to whole sectors.
+  const uint32_t dataSectors = uint32_t((size + kSectorSize - 1) / kSectorSize);
+  const SectorForm form =
+      options.mode == CueMode::Mode1Raw ? SectorForm::Mode1Raw : SectorForm::Plain;
+  return {
+      ImageFile{binName,
+                {SectorsPart(form), ZerosPart(uint64_t(options.audioSectors) * kRawSectorSize)}},
+      ImageFile{cueName, {TextPart(CueSheetText(binName, dataSectors, options))}}};
+}
+
 void WriteBinCue(const std::vector<uint8_t>& bytes, const std::string& cuePath,
                  const CueOptions& options) {
-  std::string binName = options.binName;
-  if (binName.empty()) {
-    binName = BaseName(cuePath);
-    size_t dot = binName.find_last_of('.');
-    binName = (dot == std::string::npos ? binName : binName.substr(0, dot)) + ".bin";
-  }
-  // The data track is padded to whole sectors.
-  uint32_t dataSectors = uint32_t((bytes.size() + kSectorSize - 1) / kSectorSize);
-  bool raw = options.mode == CueMode::Mode1Raw;
-  uint32_t dataSectorSize = raw ? kRawSectorSize : kSectorSize;
-  std::vector<uint8_t> bin(uint64_t(dataSectors) * dataSectorSize +
-                           uint64_t(options.audioSectors) * kRawSectorSize);
-  std::vector<uint8_t> sector(kSectorSize);
-  for (uint32_t s = 0; s < dataSectors; ++s) {
-    size_t from = size_t(s) * kSectorSize;
-    size_t length = std::min<size_t>(kSectorSize, bytes.size() - from);
-    std::fill(sector.begin(), sector.end(), 0);
-    std::memcpy(sector.data(), bytes.data() + from, length);
-    uint8_t* at = bin.data() + uint64_t(s) * dataSectorSize;
-    if (raw) {
-      MakeRawSector(s, sector.data(), at);
-    } else {
-      std::memcpy(at, sector.data(), kSectorSize);
-    }
-  }
-  const std::string cue = CueSheetText(binName, dataSectors, options);
-  WriteFile(FolderOf(cuePath) + binName, bin.data(), bin.size());
-  WriteFile(cuePath, cue.data(), cue.size());
+  WriteImageFiles(BinCueFiles(bytes.size(), NameOfPath(cuePath), options), bytes,
+                  FolderOfPath(cuePath));
 }
 
 std::string CueSheetText(const std::string& binName, uint32_t dataSectors,

@@ -1,9 +1,11 @@
 // Alcohol images: the .mds descriptor (header, one session, lead-in points, track blocks,
 // extra blocks, one file-name block naming "*.mdf") and the .mdf of raw sectors.
 #include <cstring>
+#include <utility>
 
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/FormatWriters.h"
+#include "discbuilder/ImageFiles.h"
 #include "discbuilder/ImageWriter.h"
 
 namespace KelvoDisc {
@@ -33,17 +35,14 @@ struct Track {
 
 }  // namespace
 
-void WriteMds(const std::vector<uint8_t>& bytes, const std::string& mdsPath,
-              const TrackOptions& options) {
-  std::vector<uint8_t> image = LaySectors(bytes, SectorForm::Mode2Form1Raw);
-  const uint32_t dataSectors = uint32_t(image.size() / kRawSize);
+std::vector<ImageFile> MdsFiles(uint64_t size, const std::string& mdsName,
+                                const TrackOptions& options) {
+  const uint32_t dataSectors = uint32_t((size + kSectorSize - 1) / kSectorSize);
   std::vector<Track> tracks{{kModeForm1, 0x14, 0, dataSectors, 150}};
   if (options.audioSectors > 0) {
     tracks.push_back(Track{kModeAudio, 0x10, dataSectors, options.audioSectors, 0});
-    image.resize(image.size() + size_t(options.audioSectors) * kRawSize);
   }
-  const size_t dot = mdsPath.find_last_of('.');
-  WriteFile(mdsPath.substr(0, dot) + ".mdf", image.data(), image.size());
+  const uint64_t sectorCount = uint64_t(dataSectors) + options.audioSectors;
 
   const uint32_t points = 3;  // A0, A1, A2 before the tracks
   const uint32_t blocks = points + uint32_t(tracks.size());
@@ -60,7 +59,7 @@ void WriteMds(const std::vector<uint8_t>& bytes, const std::string& mdsPath,
   PutLittle(&mds, 0x50, kHeaderBytes, 4);
   const size_t session = kHeaderBytes;
   PutLittle(&mds, session + 0, uint32_t(-150), 4);
-  PutLittle(&mds, session + 4, image.size() / kRawSize, 4);
+  PutLittle(&mds, session + 4, sectorCount, 4);
   PutLittle(&mds, session + 8, 1, 2);
   mds[session + 10] = uint8_t(blocks);
   mds[session + 11] = uint8_t(points);
@@ -93,7 +92,16 @@ void WriteMds(const std::vector<uint8_t>& bytes, const std::string& mdsPath,
   }
   PutLittle(&mds, fileAt, nameAt, 4);
   std::memcpy(mds.data() + nameAt, "*.mdf", 6);
-  WriteFile(mdsPath, mds.data(), mds.size());
+  return {ImageFile{StemOf(mdsName) + ".mdf",
+                    {SectorsPart(SectorForm::Mode2Form1Raw),
+                     ZerosPart(uint64_t(options.audioSectors) * kRawSize)}},
+          ImageFile{mdsName, {BytesPart(std::move(mds))}}};
+}
+
+void WriteMds(const std::vector<uint8_t>& bytes, const std::string& mdsPath,
+              const TrackOptions& options) {
+  WriteImageFiles(MdsFiles(bytes.size(), NameOfPath(mdsPath), options), bytes,
+                  FolderOfPath(mdsPath));
 }
 
 }  // namespace KelvoDisc

@@ -1,9 +1,10 @@
 // Nero images: the track sectors, then the chunk chain (DAOI or DAOX, SINF, MTYP, END!) and
 // the footer, big-endian throughout.
-#include <stdexcept>
+#include <utility>
 
 #include "discbuilder/DiscBuilder.h"
 #include "discbuilder/FormatWriters.h"
+#include "discbuilder/ImageFiles.h"
 #include "discbuilder/ImageWriter.h"
 
 namespace KelvoDisc {
@@ -32,26 +33,23 @@ struct Track {
 
 }  // namespace
 
-void WriteNrg(const std::vector<uint8_t>& bytes, const std::string& path, NrgVersion version,
-              const TrackOptions& options) {
+std::vector<ImageFile> NrgFiles(uint64_t size, const std::string& name, NrgVersion version,
+                                const TrackOptions& options) {
   const bool v2 = version == NrgVersion::V2;
-  std::vector<uint8_t> image;
+  const SectorForm form = v2 ? SectorForm::Mode1Raw : SectorForm::Plain;
   std::vector<Track> tracks;
   // Version 2 stores the first track's pregap before LBA 0, as disc-at-once images do.
   const uint32_t pregap = v2 ? kPregapSectors * kRawSize : 0;
-  image.resize(pregap);
-  const std::vector<uint8_t> data =
-      LaySectors(bytes, v2 ? SectorForm::Mode1Raw : SectorForm::Plain);
-  image.insert(image.end(), data.begin(), data.end());
-  tracks.push_back(Track{v2 ? kRawSize : kSectorSize, v2 ? kModeDataRaw : kModeData2048, 0, pregap,
-                         image.size()});
+  const uint64_t dataEnd = pregap + (size + kSectorSize - 1) / kSectorSize * SectorSizeOf(form);
+  tracks.push_back(
+      Track{v2 ? kRawSize : kSectorSize, v2 ? kModeDataRaw : kModeData2048, 0, pregap, dataEnd});
+  const uint64_t audioBytes = uint64_t(options.audioSectors) * kRawSize;
   if (options.audioSectors > 0) {
-    const uint64_t start = image.size();
-    image.resize(image.size() + uint64_t(options.audioSectors) * kRawSize);
-    tracks.push_back(Track{kRawSize, kModeAudio, start, start, image.size()});
+    tracks.push_back(Track{kRawSize, kModeAudio, dataEnd, dataEnd, dataEnd + audioBytes});
   }
 
-  const uint64_t chain = image.size();
+  const uint64_t chain = dataEnd + audioBytes;
+  std::vector<uint8_t> image;  // the chunk chain and the footer, after the tracks
   const int width = v2 ? 8 : 4;
   std::vector<uint8_t> dao;
   const uint32_t daoSize = uint32_t(22 + tracks.size() * (18 + 3 * width));
@@ -83,7 +81,15 @@ void WriteNrg(const std::vector<uint8_t>& bytes, const std::string& path, NrgVer
   PutBig(&image, 0, 4);
   PutText(&image, v2 ? "NER5" : "NERO");
   PutBig(&image, chain, width);
-  WriteFile(path, image.data(), image.size());
+  return {ImageFile{
+      name,
+      {ZerosPart(pregap), SectorsPart(form), ZerosPart(audioBytes), BytesPart(std::move(image))}}};
+}
+
+void WriteNrg(const std::vector<uint8_t>& bytes, const std::string& path, NrgVersion version,
+              const TrackOptions& options) {
+  WriteImageFiles(NrgFiles(bytes.size(), NameOfPath(path), version, options), bytes,
+                  FolderOfPath(path));
 }
 
 }  // namespace KelvoDisc

@@ -1,11 +1,13 @@
 // Kelvo: file access for audio-sample applications, on host drives and on sampler CD-ROMs.
 #pragma once
 
+#include "kelvo/DiscSectors.h"
 #include "kelvo/DriveType.h"
 #include "kelvo/DruxFile.h"
 #include "kelvo/DruxFileRef.h"
 #include "kelvo/Export.h"
 #include "kelvo/FCutCopyParams.h"
+#include "kelvo/FPendingFile.h"
 #include "kelvo/FSCopyInfo.h"
 #include "kelvo/FSDrux.h"
 #include "kelvo/FScan.h"

@@ -60,7 +60,7 @@ int CDAccess::ReadContents(int drive, uint64_t offset, size_t size, void* buffer
   const DiscFile* plain = nullptr;
   const int read = Guarded([&] {
     DiscDrive* target = ReadyDrive(drive);
-    if (!target) return false;
+    if (!target || !target->StillTheSameLately()) return false;
     plain = target->PlainFileFor(offset, size);
     return plain != nullptr || target->ReadData(offset, size, buffer, false);
   });
@@ -100,6 +100,13 @@ int CDAccess::WillReadCD(int drive, const CDRange* ranges, int count) {
     }
     target->WillRead(valid);
     return true;
+  });
+}
+
+int CDAccess::CheckCD(int drive) {
+  return Guarded([&] {
+    DiscDrive* target = ReadyDrive(drive);
+    return target && target->StillTheSame();
   });
 }
 

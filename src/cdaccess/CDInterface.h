@@ -64,6 +64,10 @@ class CDInterface {
   // that the medium can be read ahead in disc order; what lies past the end of the disc is
   // ignored. Nonzero when the drive holds a disc.
   virtual int WillReadCD(int drive, const CDRange* ranges, int count) = 0;
+  // Nonzero when the drive holds a disc and, for an image, the image is still the one it
+  // opened (no other file at its path, none of its files written since). An image that
+  // changed is taken as gone: this and every read fail until the drive's disc changes.
+  virtual int CheckCD(int drive) = 0;
 };
 
 // The module's one export, "CreateCDInstance".

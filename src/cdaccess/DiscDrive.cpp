@@ -2,6 +2,7 @@
 #include "cdaccess/DiscDrive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace Kelvo {
@@ -9,10 +10,8 @@ namespace Kelvo {
 void DiscDrive::ClearCache() { m_cache.Clear(); }
 
 bool DiscDrive::Reopen(const DiscSlots& slots, const Sys::Table& calls, unsigned generation) {
-  m_plain = nullptr;
-  m_plainBytes = 0;
-  m_source.reset();
-  m_cache.Clear();
+  Withdraw();
+  m_calls = &calls;
   m_seen = true;
   m_generation = generation;
   DiscSlot slot;
@@ -23,7 +22,56 @@ bool DiscDrive::Reopen(const DiscSlots& slots, const Sys::Table& calls, unsigned
   if (!m_source) return false;
   m_plain = m_source->PlainFile();
   m_plainBytes = m_source->ByteSize();
+  if (!slot.isDevice) Watch(slot.source);
   return true;
+}
+
+void DiscDrive::Withdraw() {
+  m_plain = nullptr;
+  m_plainBytes = 0;
+  m_source.reset();
+  m_cache.Clear();
+  m_watched = false;
+  m_dataFiles.clear();
+  m_dataIdentities.clear();
+}
+
+void DiscDrive::Watch(const char* path) {
+  if (!DiscFile::IdentifyPath(*m_calls, path, &m_pathIdentity)) return;
+  m_path = path;
+  m_dataFiles = m_source->DataFiles();
+  m_dataIdentities.resize(m_dataFiles.size());
+  for (size_t i = 0; i < m_dataFiles.size(); ++i) {
+    if (!m_dataFiles[i]->Identify(&m_dataIdentities[i])) return;
+  }
+  m_nextCheck = DiscFile::CoarseMilliseconds(*m_calls) + kCheckMilliseconds;
+  m_readsUntilClock = kReadsPerClock;
+  m_watched = true;
+}
+
+DiscDrive::Look DiscDrive::Compare() const {
+  if (!m_watched) return Look::kSame;
+  DiscFileIdentity now;
+  if (!DiscFile::IdentifyPath(*m_calls, m_path.c_str(), &now)) {
+    return errno == ENOENT || errno == ENOTDIR ? Look::kChanged : Look::kUnknown;
+  }
+  if (!(now == m_pathIdentity)) return Look::kChanged;
+  for (size_t i = 0; i < m_dataFiles.size(); ++i) {
+    if (!m_dataFiles[i]->Identify(&now)) return Look::kUnknown;
+    if (!(now == m_dataIdentities[i])) return Look::kChanged;
+  }
+  return Look::kSame;
+}
+
+bool DiscDrive::StillTheSame() {
+  const Look look = Compare();
+  if (look == Look::kChanged) Withdraw();
+  return look == Look::kSame && m_source != nullptr;
+}
+
+bool DiscDrive::CheckAt(uint64_t now) {
+  m_nextCheck = now + kCheckMilliseconds;
+  return StillTheSame();
 }
 
 bool DiscDrive::ReadCached(uint64_t offset, size_t size, void* out) {
@@ -35,13 +83,29 @@ bool DiscDrive::ReadCached(uint64_t offset, size_t size, void* out) {
     uint64_t blockStart = block * SectorCache::kBlockBytes;
     // The disc's last block may be partial.
     size_t length = size_t(std::min<uint64_t>(SectorCache::kBlockBytes, total - blockStart));
-    const uint8_t* bytes = m_cache.Get(block, length, [&](uint8_t* into) {
-      return m_source->ReadBytes(blockStart, length, into);
-    });
-    if (!bytes) return false;
-    size_t within = size_t(offset - blockStart);
-    size_t part = std::min(size, length - within);
-    std::memcpy(to, bytes + within, part);
+    const size_t within = size_t(offset - blockStart);
+    const size_t part = std::min(size, length - within);
+    // Only the sectors this read touches need to be read.
+    const unsigned first = unsigned(within / SectorCache::kSectorBytes);
+    const unsigned last = unsigned((within + part - 1) / SectorCache::kSectorBytes);
+    const unsigned wanted = ((2u << last) - 1) & ~((1u << first) - 1);
+    // What the cache lacks comes from the medium: a look at the image costs little then, and
+    // one look serves the block's reads. (The source is dropped only once the cache is done.)
+    bool looked = false;
+    const SectorCache::Held held =
+        m_cache.Get(block, length, wanted, [&](size_t at, size_t bytes, uint8_t* into) {
+          if (!looked) {
+            looked = true;
+            m_look = Compare();
+          }
+          return m_look == Look::kSame && m_source->ReadBytes(blockStart + at, bytes, into);
+        });
+    if (!held.bytes || (held.good & wanted) != wanted) {
+      if (m_look == Look::kChanged) Withdraw();
+      m_look = Look::kSame;
+      return false;
+    }
+    std::memcpy(to, held.bytes + within, part);
     to += part;
     offset += part;
     size -= part;

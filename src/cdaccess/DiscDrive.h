@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cdaccess/CDInterface.h"
@@ -31,6 +32,23 @@ class DiscDrive : public CDDrive {
     return Reopen(slots, calls, generation);
   }
 
+  // Whether the image is still the one opened: its path names the same file, and no file it
+  // is read from was written since (its size and times are as they were). Once it is not, the
+  // disc is taken as gone, as if taken out, and every read fails until the slot's disc
+  // changes. Always true for an optical drive, whose media changes the host reports.
+  bool StillTheSame();
+  // StillTheSame for reads of file contents, which pass the cache: asked once
+  // kCheckMilliseconds have gone by since the last look, the clock being read only every
+  // kReadsPerClock reads, so that no read pays for either. Inline: it is asked before each.
+  bool StillTheSameLately() {
+    if (!m_watched || --m_readsUntilClock > 0) return true;
+    m_readsUntilClock = kReadsPerClock;
+    const uint64_t now = DiscFile::CoarseMilliseconds(*m_calls);
+    return now < m_nextCheck || CheckAt(now);
+  }
+  static constexpr uint64_t kCheckMilliseconds = 50;
+  static constexpr int kReadsPerClock = 64;
+
   // `size` bytes from byte `offset`; false when any of them lies past the end of the disc.
   // `cached` false reads straight through, leaving the cache as it is.
   bool ReadData(uint64_t offset, size_t size, void* out, bool cached) {
@@ -55,6 +73,15 @@ class DiscDrive : public CDDrive {
   // Closes the source, drops the cache and opens the slot's disc anew through `calls`.
   bool Reopen(const DiscSlots& slots, const Sys::Table& calls, unsigned generation);
   bool ReadCached(uint64_t offset, size_t size, void* out);
+  // Takes the image's identity as it is now, to be compared with later.
+  void Watch(const char* path);
+  enum class Look { kSame, kChanged, kUnknown };
+  // Whether the path and the data files are as Watch found them; kUnknown when a look failed
+  // for another reason than the file being gone (that read fails, the disc stays).
+  Look Compare() const;
+  bool CheckAt(uint64_t now);
+  // Drops the source and the cache: the disc is gone until the slot changes.
+  void Withdraw();
 
   int m_number;
   bool m_seen = false;
@@ -65,6 +92,18 @@ class DiscDrive : public CDDrive {
   const DiscFile* m_plain = nullptr;
   uint64_t m_plainBytes = 0;
   SectorCache m_cache;
+  // The image as it was opened: its path and the identity that path had, and each file the
+  // disc is read from with its identity then. Not watched for a drive or when the path's
+  // identity could not be had.
+  const Sys::Table* m_calls = nullptr;
+  bool m_watched = false;
+  std::string m_path;
+  DiscFileIdentity m_pathIdentity{};
+  std::vector<const DiscFile*> m_dataFiles;
+  std::vector<DiscFileIdentity> m_dataIdentities;
+  uint64_t m_nextCheck = 0;  // when StillTheSameLately looks again
+  int m_readsUntilClock = kReadsPerClock;
+  Look m_look = Look::kSame;  // what a look during a cache fill found
 };
 
 }  // namespace Kelvo

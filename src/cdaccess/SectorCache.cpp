@@ -3,13 +3,13 @@
 
 namespace Kelvo {
 
-const uint8_t* SectorCache::Find(uint64_t block, size_t length) {
+SectorCache::Entry* SectorCache::Find(uint64_t block, size_t length) {
   const auto found = m_index.find(block);
   if (found == m_index.end()) return nullptr;
   Entry& entry = m_entries[found->second];
   if (entry.length != length) return nullptr;
   entry.lastUse = ++m_clock;
-  return entry.bytes.get();
+  return &entry;
 }
 
 size_t SectorCache::Claim(uint64_t block, size_t length) {
@@ -18,7 +18,7 @@ size_t SectorCache::Claim(uint64_t block, size_t length) {
   if (held != m_index.end()) {
     slot = held->second;
   } else if (m_entries.size() < kCapacity) {
-    m_entries.push_back(Entry{block, length, 0, std::make_unique<uint8_t[]>(kBlockBytes)});
+    m_entries.push_back(Entry{block, length, 0, 0, std::make_unique<uint8_t[]>(kBlockBytes)});
     return m_entries.size() - 1;
   } else {
     for (size_t i = 1; i < m_entries.size(); ++i) {
@@ -32,21 +32,11 @@ size_t SectorCache::Claim(uint64_t block, size_t length) {
   return slot;
 }
 
-const uint8_t* SectorCache::Keep(size_t slot) {
+const SectorCache::Entry& SectorCache::Keep(size_t slot) {
   Entry& entry = m_entries[slot];
   entry.lastUse = ++m_clock;
   m_index[entry.block] = slot;
-  return entry.bytes.get();
-}
-
-void SectorCache::Drop(size_t slot) {
-  // Leave no entry that claims bytes it does not hold; the last entry takes the slot.
-  const size_t last = m_entries.size() - 1;
-  if (slot != last) {
-    m_entries[slot] = std::move(m_entries[last]);
-    m_index[m_entries[slot].block] = slot;
-  }
-  m_entries.pop_back();
+  return entry;
 }
 
 void SectorCache::Clear() {

@@ -9,16 +9,6 @@
 
 namespace Kelvo {
 
-Toc SingleDataTrackToc(uint64_t sectors) {
-  Toc toc;
-  std::memset(&toc, 0, sizeof toc);
-  toc.firstTrack = 1;
-  toc.lastTrack = 1;
-  toc.leadOutLba = uint32_t(sectors);
-  toc.tracks[0] = TocTrack{1, 0x14, 0};
-  return toc;
-}
-
 std::unique_ptr<SectorSource> LinearSource::OpenImage(const Sys::Table& calls, const char* path,
                                                       Status* why) {
   DiscFile file = DiscFile::Open(calls, path);

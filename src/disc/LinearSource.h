@@ -42,7 +42,4 @@ class LinearSource : public SectorSource {
   DriveReadState m_driveState;
 };
 
-// The table of contents of a disc of `sectors` sectors holding one data track.
-Toc SingleDataTrackToc(uint64_t sectors);
-
 }  // namespace Kelvo

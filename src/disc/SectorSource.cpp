@@ -21,6 +21,11 @@ std::unique_ptr<SectorSource> SectorSource::Open(const Sys::Table& calls, const 
   return OpenImageFile(calls, path, why);
 }
 
+std::vector<const DiscFile*> SectorSource::DataFiles() const {
+  const DiscFile* plain = PlainFile();
+  return plain ? std::vector<const DiscFile*>{plain} : std::vector<const DiscFile*>();
+}
+
 bool SectorSource::Covers(uint64_t offset, uint64_t size) const {
   uint64_t total = ByteSize();
   return size <= total && offset <= total - size;

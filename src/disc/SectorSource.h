@@ -48,6 +48,9 @@ class SectorSource {
   // image), so that a reader may read it directly within ByteSize(); else null. Lives as long
   // as the source.
   virtual const DiscFile* PlainFile() const { return nullptr; }
+  // The files the disc's bytes are read from, to tell whether one was rewritten since; none for
+  // an optical drive. The plain file by default.
+  virtual std::vector<const DiscFile*> DataFiles() const;
 
   // Opens `path` as an optical drive when `isDevice`, else as an image in the format its
   // probe finds (ImageFormats.h): BIN/CUE, CloneCD, cdrdao, Alcohol, Nero, raw-sector ISO,

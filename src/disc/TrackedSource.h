@@ -60,6 +60,11 @@ class TrackedSource : public SectorSource {
   bool ReadSectors(uint64_t first, uint32_t count, void* out) override;
   bool ReadBytes(uint64_t offset, size_t size, void* out) override;
   bool ReadToc(Toc* out) override;
+  std::vector<const DiscFile*> DataFiles() const override {
+    std::vector<const DiscFile*> files;
+    for (const DataFile& data : m_files) files.push_back(&data.file);
+    return files;
+  }
   void WillRead(const std::vector<DiscRange>& ranges) override;
 
  private:

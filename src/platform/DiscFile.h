@@ -14,6 +14,21 @@ namespace Sys {
 struct Table;
 }  // namespace Sys
 
+// What tells one version of a file from another: the file itself (device and inode, or volume
+// and file index), its size and the times it was last written and changed.
+struct DiscFileIdentity {
+  uint64_t device;
+  uint64_t inode;
+  uint64_t size;
+  int64_t modified;  // nanoseconds, or the host's own unit
+  int64_t changed;
+
+  bool operator==(const DiscFileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified == other.modified && changed == other.changed;
+  }
+};
+
 class DiscFile {
  public:
   DiscFile() = default;
@@ -36,6 +51,12 @@ class DiscFile {
   const Sys::Table& Calls() const { return *m_calls; }
   // Size in bytes from fstat; false when fstat fails or it is not a regular file.
   bool RegularFileSize(uint64_t* out) const;
+  // The open file's identity as it is now; false when it cannot be had.
+  bool Identify(DiscFileIdentity* out) const;
+  // The identity of the file `path` names now; false (errno set) when it cannot be had.
+  static bool IdentifyPath(const Sys::Table& calls, const char* path, DiscFileIdentity* out);
+  // A clock in milliseconds that only goes forward, coarse and cheap to read.
+  static uint64_t CoarseMilliseconds(const Sys::Table& calls);
   // Whether fstat says the file is a block device (an optical drive's, say): the CD-ROM calls
   // are asked only of one, as another kind of device may read their numbers otherwise.
   bool IsBlockDevice() const;

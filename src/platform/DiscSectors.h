@@ -22,4 +22,15 @@ struct Toc {
   TocTrack tracks[99];
 };
 
+// The table of contents of a disc of `sectors` sectors holding one data track: a plain image,
+// or a block device that is no CD-ROM drive.
+inline Toc SingleDataTrackToc(uint64_t sectors) {
+  Toc toc{};
+  toc.firstTrack = 1;
+  toc.lastTrack = 1;
+  toc.leadOutLba = uint32_t(sectors);
+  toc.tracks[0] = TocTrack{1, 0x14, 0};
+  return toc;
+}
+
 }  // namespace Kelvo

@@ -17,6 +17,7 @@ constexpr unsigned kDriveCommandTimeoutMs = 20000;
 struct DriveReadState {
   uint32_t maxSectors = 0;       // sectors one command may carry; 0 until asked
   bool commandsRefused = false;  // the device takes no SCSI commands: plain reads instead
+  int8_t plainDirect = -1;       // plain reads straight from the medium: -1 not tried yet
 };
 
 // Reads `size` bytes of user data from byte `offset` (sector n at byte n × 2048; the caller

@@ -40,6 +40,8 @@ class DruxDisc {
   // Advice that the ranges will be read soon; a range outside the module's positions is left
   // out.
   void WillRead(CDRange* ranges, int count) const;
+  // Whether the drive holds a disc that is still the one it read (an image not rewritten).
+  bool StillTheSame() const { return CDIL.m_cd != nullptr && CDIL.m_cd->CheckCD(m_drive) != 0; }
   // The table of contents into a buffer of kTocResponseBytes, which this zeroes first.
   bool ReadToc(uint8_t* out) const;
 

@@ -72,6 +72,8 @@ bool FindDruxFile(const FString& path, DruxFilePlace* place) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kDruxBlockSize]);
   if (!buffer) return false;
   const DruxDisc disc(drive);
+  // Every open asks: an image rewritten since its directories were read is a disc gone.
+  if (!disc.StillTheSame()) return false;
   int64_t start = 0;
   if (!WalkToPartition(disc, partition, buffer.get(), &start)) return false;
   const uint16_t partBlocks = DruxLayout::LoadU16(buffer.get() + DruxLayout::kPartSize);

@@ -1,16 +1,25 @@
 // The CD access module as the library meets it: loaded by the host's own loader, one instance
 // from "CreateCDInstance", reading the discs of a drive table through its virtual slots only.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #ifdef _WIN32
 #include "platform/win32/Win32.h"
 #else
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -22,6 +31,7 @@
 #include "platform/OS.h"
 #include "support/DiscImages.h"
 #ifndef _WIN32
+#include "cdaccess/DiscDrive.h"
 #include "support/SyscallPatch.h"
 #endif
 
@@ -274,46 +284,263 @@ TEST_F(CDModule, FailsWhereThePatchedTableFails) {
   }
 }
 
+// Sectors of an image that fail as a scratch fails: every read of the image's data file that
+// touches the user data of a bad sector answers EIO. Each sector of the disc begins with a tag
+// naming it, so its place in the file is found whatever the image form stores around it.
+class BadSectors {
+ public:
+  static constexpr size_t kTagBytes = 12;
+
+  // `bytes` with sector i tagged.
+  static std::vector<uint8_t> Tagged(std::vector<uint8_t> bytes) {
+    for (size_t i = 0; i * kSector < bytes.size(); ++i) {
+      char tag[kTagBytes + 1];
+      std::snprintf(tag, sizeof tag, "KVS%08zuX", i);
+      std::memcpy(bytes.data() + i * kSector, tag, kTagBytes);
+    }
+    return bytes;
+  }
+
+  // Finds the sectors in the largest file of `folder` (the data file of every form).
+  BadSectors(const std::string& folder, const std::vector<size_t>& sectors)
+      : m_pread(&Pread), m_preadv2(&Preadv2) {
+    std::string largest;
+    uintmax_t size = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.file_size() > size) {
+        size = entry.file_size();
+        largest = entry.path().string();
+      }
+    }
+    std::ifstream in(largest, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), {});
+    struct stat status;
+    EXPECT_EQ(::stat(largest.c_str(), &status), 0);
+    Current() = this;
+    m_inode = status.st_ino;
+    for (size_t sector : sectors) {
+      char tag[kTagBytes + 1];
+      std::snprintf(tag, sizeof tag, "KVS%08zuX", sector);
+      const size_t at = data.find(tag);
+      EXPECT_NE(at, std::string::npos) << sector;
+      m_bad.push_back(uint64_t(at));
+    }
+  }
+  ~BadSectors() { Current() = nullptr; }
+
+  // Reads of the data file that reached the medium, failed or not.
+  int Reads() const { return m_reads; }
+
+ private:
+  static BadSectors*& Current() {
+    static BadSectors* current = nullptr;
+    return current;
+  }
+  // Whether a read of `size` bytes at `offset` of `fd` fails.
+  static bool Fails(int fd, uint64_t offset, uint64_t size) {
+    BadSectors* self = Current();
+    struct stat status;
+    if (self == nullptr || ::fstat(fd, &status) != 0 || status.st_ino != self->m_inode) {
+      return false;
+    }
+    ++self->m_reads;
+    for (uint64_t bad : self->m_bad) {
+      if (bad < offset + size && offset < bad + kSector) return true;
+    }
+    return false;
+  }
+  static ssize_t Pread(int fd, void* buffer, size_t count, off_t offset) {
+    if (Fails(fd, uint64_t(offset), count)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::pread(fd, buffer, count, offset);
+  }
+  static ssize_t Preadv2(int fd, const struct iovec* vectors, int count, off_t offset, int flags) {
+    uint64_t size = 0;
+    for (int i = 0; i < count; ++i) size += vectors[i].iov_len;
+    if (Fails(fd, uint64_t(offset), size)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::preadv2(fd, vectors, count, offset, flags);
+  }
+
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread> m_pread;
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::preadv2> m_preadv2;
+  ino_t m_inode = 0;
+  std::vector<uint64_t> m_bad;
+  int m_reads = 0;
+};
+
+// A block that cannot be read whole costs only its bad sectors: the cached reads (sectors, and
+// data with flag 1) serve every sector that reads, in every image form and wherever in the
+// block the damage lies, and a later read of a good neighbour is served without the medium.
+TEST_F(CDModule, CachedReadsServeTheGoodSectorsOfADamagedBlock) {
+  const std::vector<uint8_t> disc = BadSectors::Tagged(PatternBytes(40 * kSector, 21));
+  const std::vector<std::vector<size_t>> damage = {{4}, {5}, {6}, {7}, {4, 7}, {5, 6, 7, 8}};
+  for (DiscForm form : KelvoTest::kAllDiscForms) {
+    SCOPED_TRACE(KelvoTest::DiscFormName(form));
+    DiscImageFile file(disc, form);
+    for (const std::vector<size_t>& bad : damage) {
+      SCOPED_TRACE("first bad sector " + std::to_string(bad[0]) + " of " +
+                   std::to_string(bad.size()));
+      m_slots.Insert(kDrive, file.Path());  // a new generation: an empty cache
+      BadSectors faults(file.Folder(), bad);
+      auto isBad = [&](size_t s) { return std::find(bad.begin(), bad.end(), s) != bad.end(); };
+      std::vector<uint8_t> got(8192);
+      for (size_t s = 0; s < 12; ++s) {
+        SCOPED_TRACE(s);
+        const int read = m_cd->ReadCDSector(kDrive, long(s), got.data(), 1);
+        EXPECT_EQ(read != 0, !isBad(s));
+        if (read != 0) {
+          EXPECT_TRUE(std::equal(got.begin(), got.begin() + kSector, disc.begin() + s * kSector));
+        }
+        // A range inside the sector, and one that runs on into the next.
+        const long at = long(s * kSector + 100);
+        EXPECT_EQ(m_cd->ReadCDData(kDrive, at, 1000, got.data(), 1) != 0, !isBad(s));
+        EXPECT_EQ(m_cd->ReadCDData(kDrive, at, long(kSector), got.data(), 1) != 0,
+                  !isBad(s) && !isBad(s + 1));
+      }
+      // The good sectors are cached with their blocks: reading them again asks nothing of the
+      // medium, while a read that needs a bad sector tries it again.
+      const int reads = faults.Reads();
+      for (size_t s = 0; s < 12; ++s) {
+        if (!isBad(s)) {
+          EXPECT_NE(m_cd->ReadCDSector(kDrive, long(s), got.data(), 1), 0) << s;
+        }
+      }
+      EXPECT_EQ(faults.Reads(), reads);
+      EXPECT_EQ(m_cd->ReadCDSector(kDrive, long(bad[0]), got.data(), 1), 0);
+      EXPECT_EQ(faults.Reads(), reads + 1);
+      // A whole damaged block fails through the cache; straight reads fail as before.
+      EXPECT_EQ(m_cd->ReadCDData(kDrive, 4 * long(kSector), 8192, got.data(), 1), 0);
+      EXPECT_EQ(m_cd->ReadCDData(kDrive, 4 * long(kSector), 8192, got.data(), 0), 0);
+    }
+  }
+}
+
+// A data track that does not end on a block boundary, followed by an audio track: its last
+// sectors read through the cache as they do straight, and a data track of 13 sectors keeps its
+// label sector (12).
+TEST_F(CDModule, DataTrackEndingInsideABlockReadsToItsLastSector) {
+  for (size_t dataSectors : {size_t(13), size_t(37), size_t(38), size_t(39)}) {
+    SCOPED_TRACE(dataSectors);
+    const std::vector<uint8_t> disc = PatternBytes(dataSectors * kSector, 22);
+    KelvoDisc::CueOptions options;
+    options.audioSectors = 10;
+    for (DiscForm form : KelvoTest::kAllDiscForms) {
+      // Forms without a track table hold one data track only.
+      if (form == DiscForm::Plain || form == DiscForm::Iso2352 || form == DiscForm::Iso2336 ||
+          form == DiscForm::CuePlain) {
+        continue;
+      }
+      SCOPED_TRACE(KelvoTest::DiscFormName(form));
+      DiscImageFile file(disc, form, options);
+      m_slots.Insert(kDrive, file.Path());
+      std::vector<uint8_t> got(kSector);
+      for (size_t s = dataSectors - 3; s < dataSectors; ++s) {
+        SCOPED_TRACE(s);
+        for (int flag : {1, 0}) {
+          ASSERT_NE(m_cd->ReadCDSector(kDrive, long(s), got.data(), flag), 0);
+          EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + s * kSector));
+        }
+        ASSERT_NE(m_cd->ReadCDData(kDrive, long(s * kSector + 202), 12, got.data(), 1), 0);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 12, disc.begin() + s * kSector + 202));
+      }
+      for (int flag : {1, 0}) {
+        EXPECT_EQ(m_cd->ReadCDSector(kDrive, long(dataSectors), got.data(), flag), 0);
+        EXPECT_EQ(m_cd->ReadCDData(kDrive, long(dataSectors * kSector) - 10, 20, got.data(), flag),
+                  0);
+      }
+    }
+  }
+}
+
 #endif  // _WIN32
 
-// The block evicted is the one used least recently. The image is rewritten under the module,
-// so a read answers the old bytes while its block is cached and the new ones once it was not.
+#ifndef _WIN32
+
+// Reads of the image file made since the count was last reset.
+int g_imageReads = 0;
+ssize_t CountedPread(int fd, void* buffer, size_t count, off_t offset) {
+  ++g_imageReads;
+  return Kelvo::Sys::RealCalls().pread(fd, buffer, count, offset);
+}
+
+// The block evicted is the one used least recently: a read reaches the image once its block
+// is no longer cached, and not before.
 TEST_F(CDModule, CacheEvictsTheLeastRecentlyUsedBlock) {
   constexpr size_t kBlock = 8192;
   constexpr size_t kCapacity = Kelvo::SectorCache::kCapacity;
   const size_t blocks = kCapacity + 2;
-  const std::vector<uint8_t> before = PatternBytes(blocks * kBlock, 10);
-  const std::vector<uint8_t> after = PatternBytes(blocks * kBlock, 11);
-  DiscImageFile file(before, DiscForm::Plain);
+  const std::vector<uint8_t> disc = PatternBytes(blocks * kBlock, 10);
+  DiscImageFile file(disc, DiscForm::Plain);
   m_slots.Insert(kDrive, file.Path());
   std::vector<uint8_t> got(kBlock);
-  auto read = [&](size_t block) {
+  // Whether reading `block` went to the image; its bytes are checked either way.
+  auto missed = [&](size_t block) {
+    const int before = g_imageReads;
     EXPECT_NE(m_cd->ReadCDData(kDrive, long(block * kBlock), long(kBlock), got.data(), 1), 0);
-    return std::vector<uint8_t>(got);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + long(block * kBlock)));
+    return g_imageReads != before;
   };
-  auto blockOf = [&](const std::vector<uint8_t>& disc, size_t block) {
-    return std::vector<uint8_t>(disc.begin() + long(block * kBlock),
-                                disc.begin() + long((block + 1) * kBlock));
-  };
-  for (size_t b = 0; b < kCapacity; ++b) read(b);  // the cache is full
-  read(0);                                         // block 0 is used again, block 1 is oldest
-  read(kCapacity);                                 // takes block 1's place
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread> counted(&CountedPread);
+  for (size_t b = 0; b < kCapacity; ++b) EXPECT_TRUE(missed(b));  // the cache is full
+  EXPECT_FALSE(missed(0));         // block 0 is used again, block 1 is oldest
+  EXPECT_TRUE(missed(kCapacity));  // takes block 1's place
   EXPECT_EQ(CachedBlocks(kDrive), kCapacity);
-
-  std::ofstream(file.Path(), std::ios::binary | std::ios::in | std::ios::out)
-      .write(reinterpret_cast<const char*>(after.data()), std::streamsize(after.size()));
   // Cached blocks first: a read of a cached block evicts nothing.
   for (size_t b = 0; b <= kCapacity; ++b) {
     if (b == 1) continue;
     SCOPED_TRACE(b);
-    EXPECT_EQ(read(b), blockOf(before, b));
+    EXPECT_FALSE(missed(b));
   }
   // Block 0 is the least recently used now: block 1 takes its place, and block 0 that of 2.
-  EXPECT_EQ(read(1), blockOf(after, 1));
-  EXPECT_EQ(read(0), blockOf(after, 0));
-  EXPECT_EQ(read(3), blockOf(before, 3));
-  EXPECT_EQ(read(2), blockOf(after, 2));
+  EXPECT_TRUE(missed(1));
+  EXPECT_TRUE(missed(0));
+  EXPECT_FALSE(missed(3));
+  EXPECT_TRUE(missed(2));
 }
+
+#endif  // _WIN32
+
+#ifndef _WIN32
+
+// An image rewritten in place while in a drive is a disc gone: the open's look, a read past
+// the cache and, once a look is due, a read of contents all fail, and the drive stays empty
+// until its disc changes.
+TEST_F(CDModule, AnImageRewrittenInPlaceReadsAsAGoneDisc) {
+  const std::vector<uint8_t> before = PatternBytes(40 * kSector, 1);
+  const std::vector<uint8_t> after = PatternBytes(48 * kSector, 2);
+  DiscImageFile file(before, DiscForm::Plain);
+  m_slots.Insert(kDrive, file.Path());
+  std::vector<uint8_t> got(kSector);
+  ASSERT_NE(m_cd->CheckCD(kDrive), 0);
+  ASSERT_NE(m_cd->ReadCDSector(kDrive, 0, got.data(), 1), 0);
+  ASSERT_NE(m_cd->ReadCDRun(kDrive, 0, long(kSector), got.data()), 0);
+  std::ofstream(file.Path(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(after.data()), std::streamsize(after.size()));
+  // Contents pass the cache: they look again once the interval has gone by, within as many
+  // reads as take one look at the clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * Kelvo::DiscDrive::kCheckMilliseconds));
+  int reads = 0;
+  while (reads < Kelvo::DiscDrive::kReadsPerClock &&
+         m_cd->ReadCDRun(kDrive, 0, long(kSector), got.data()) != 0) {
+    ++reads;
+  }
+  EXPECT_LT(reads, Kelvo::DiscDrive::kReadsPerClock);
+  EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, long(kSector), got.data()), 0);
+  EXPECT_EQ(m_cd->CheckCD(kDrive), 0);
+  EXPECT_EQ(m_cd->ReadCDSector(kDrive, 0, got.data(), 1), 0);
+  EXPECT_EQ(m_cd->ReadCDData(kDrive, 20 * long(kSector), 100, got.data(), 1), 0);
+  // A disc put in anew is read again.
+  m_slots.Insert(kDrive, file.Path());
+  ASSERT_NE(m_cd->ReadCDSector(kDrive, 40, got.data(), 1), 0);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), after.begin() + 40 * long(kSector)));
+}
+
+#endif  // _WIN32
 
 TEST_F(CDModule, RunsOfAnyLengthReadTheSameBytesInEveryFormPastTheCache) {
   // More sectors than one preadv takes, so that a long run needs several.

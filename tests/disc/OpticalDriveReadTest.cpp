@@ -1,8 +1,11 @@
 // Optical drive reads with the drive played through the system-call table: every run of
 // sectors is one READ(10) per transfer limit, with its time limit; a medium error, a timeout or
 // a short transfer is a failed read; a device that takes no SCSI commands is read as a file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +153,57 @@ TEST_F(OpticalDriveReadTest, ADeviceThatTakesNoCommandsIsReadAsAFile) {
   ASSERT_TRUE(Read(*drive, 3 * kSector, kSector));
   EXPECT_TRUE(GotDiscBytes(3 * kSector));
   EXPECT_TRUE(FakeDrive::Get().commands.empty());
+}
+
+// A block device without a CD-ROM interface (a loop device, a disc copied onto a stick)
+// answers no CD-ROM request: it holds one data track of its whole size, and its plain reads are
+// asked to go straight to the medium, past the kernel's cache.
+struct PlainBlockDevice {
+  static uint64_t& Size() {
+    static uint64_t size = 0;
+    return size;
+  }
+  static bool& DirectAsked() {
+    static bool asked = false;
+    return asked;
+  }
+  static int Ioctl(int, unsigned long request, void* argument) {
+    if (request == BLKGETSIZE64) {
+      *static_cast<uint64_t*>(argument) = Size();
+      return 0;
+    }
+    errno = ENOTTY;
+    return -1;
+  }
+  static int Fcntl(int fd, int command, int argument) {
+    if (command == F_SETFL && (argument & O_DIRECT) != 0) DirectAsked() = true;
+    return Kelvo::Sys::RealCalls().fcntl(fd, command, argument);
+  }
+};
+
+TEST(PlainBlockDeviceTest, IsOneDataTrackOfItsSizeReadStraightFromTheMedium) {
+  const std::vector<uint8_t> bytes = KelvoTest::PatternBytes(kDiscSectors * kSector + 100, 6);
+  KelvoTest::DiscImageFile image(bytes);
+  PlainBlockDevice::Size() = bytes.size();
+  PlainBlockDevice::DirectAsked() = false;
+  SyscallPatch<&Kelvo::Sys::Table::ioctl> ioctlPatch{&PlainBlockDevice::Ioctl};
+  SyscallPatch<&Kelvo::Sys::Table::fstat> fstatPatch{&BlockDeviceFstat};
+  SyscallPatch<&Kelvo::Sys::Table::fcntl> fcntlPatch{&PlainBlockDevice::Fcntl};
+  auto drive = Kelvo::SectorSource::Open(Kelvo::Sys::Calls(), image.Path().c_str(), true);
+  ASSERT_TRUE(drive);
+  EXPECT_EQ(drive->SectorCount(), kDiscSectors);  // the partial sector at the end is none
+  Kelvo::Toc toc;
+  ASSERT_TRUE(drive->ReadToc(&toc));
+  EXPECT_EQ(toc.lastTrack, 1);
+  EXPECT_EQ(toc.tracks[0].adrControl, 0x14);
+  EXPECT_EQ(toc.leadOutLba, kDiscSectors);
+  std::vector<uint8_t> got(5000);
+  ASSERT_TRUE(drive->ReadBytes(3000, got.size(), got.data()));
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 3000));
+  EXPECT_TRUE(PlainBlockDevice::DirectAsked());
+  got.assign(300 * kSector, 0);  // more than one direct read carries
+  ASSERT_TRUE(drive->ReadBytes(0, kDiscSectors * kSector, got.data()));
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + kDiscSectors * kSector, bytes.begin()));
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ done <<'CASES'
 kelvo mk|mkdir mkdisc
 kelvo help mo|mount
 kelvo --ig|--ignore-partitions
-kelvo ls -|--help -d -f -l -p -r
-kelvo extract -|--help -f -n -p
+kelvo ls -|--help -d -f -j -l -p -r
+kelvo extract -|--help -f -m -n -p -r -s
 kelvo ls -p |
 kelvo --cd S=a.iso l|ls
 kelvo -q --cd S=a.iso mkdisc -l LABEL d|drums

@@ -16,6 +16,7 @@
 #include "platform/OS.h"
 #include "support/DiscImages.h"
 #include "support/FileChecks.h"
+#include "support/NoUnnamedFiles.h"
 #include "support/SyscallPatch.h"
 #include "support/TempDrive.h"
 
@@ -26,6 +27,7 @@ using KelvoTest::Bytes;
 using KelvoTest::Contents;
 using KelvoTest::Exists;
 using KelvoTest::NamesIn;
+using KelvoTest::OpenWithoutUnnamedFiles;
 using KelvoTest::SameBytes;
 using KelvoTest::StatusOf;
 using KelvoTest::SyscallPatch;
@@ -181,7 +183,8 @@ TEST_F(CopyFileTest, APendingFileTakesThePlaceOnlyWhenCommitted) {
     auto file = OS::PendingFile::Begin(Host("Out\\old.wav").c_str(), false);
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->Write("half", 4));
-    EXPECT_EQ(NamesIn(Path("Out")).size(), 2u);  // the old file and the pending one beside it
+    // A replacement has no name of its own while it is written either.
+    EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"old.wav"});
   }
   EXPECT_EQ(Contents(Path("Out/old.wav")), "old");
   EXPECT_EQ(NamesIn(Path("Out")), std::set<std::string>{"old.wav"});
@@ -214,14 +217,6 @@ TEST_F(CopyFileTest, APendingFileTakesThePlaceOnlyWhenCommitted) {
 
 // Unnamed files are made where the file system allows, so no one sees a copy before it is
 // whole; every way of naming one falls back to the next.
-int OpenWithoutUnnamedFiles(int folder, const char* path, int flags, mode_t mode) {
-  if ((flags & O_TMPFILE) == O_TMPFILE) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return Sys::RealCalls().openat(folder, path, flags, mode);
-}
-
 TEST_F(CopyFileTest, ACopyThatReplacesNothingIsNamedOnlyWhenWhole) {
   {
     auto file = OS::PendingFile::Begin(Host("Out\\new.wav").c_str(), true);

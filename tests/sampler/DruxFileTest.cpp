@@ -1,13 +1,18 @@
 // Opening sampler files by path, and reading and seeking along their block chains.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cdaccess/DiscDrive.h"
 #include "kelvo/DruxFile.h"
 #include "kelvo/FString.h"
+#include "kelvo/Host.h"
 #include "kelvo/VInfo.h"
 #include "support/ImageDrive.h"
 
@@ -275,3 +280,50 @@ TEST(DruxFileLargePartition, EveryFileOfAFullPartitionAReadsBackPastTheLabel) {
     EXPECT_TRUE(ReadAll(file, 1 << 20) == volume.files[size_t(f)].data);
   }
 }
+
+#ifndef _WIN32
+
+// An image written over in place while in its drive is a disc gone: a file opened before
+// fails its reads once the drive looks again, and the file no longer opens. Each form's data
+// file is the one written over.
+TEST(DruxFileOnRewrittenImage, FailsRatherThanReadTheNewBytes) {
+  const struct {
+    KelvoTest::DiscForm form;
+    const char* dataFile;
+  } forms[] = {{KelvoTest::DiscForm::Plain, "disc.img"},
+               {KelvoTest::DiscForm::CueRaw, "disc.bin"},
+               {KelvoTest::DiscForm::Mds, "disc.mdf"}};
+  const KelvoDisc::Disc before =
+      KelvoTest::OneVolumeDisc("KIT", {KelvoDisc::File("KICK", 'S', PatternBytes(60000, 1))});
+  const KelvoDisc::Disc after =
+      KelvoTest::OneVolumeDisc("KIT", {KelvoDisc::File("KICK", 'S', PatternBytes(90000, 2))});
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.dataFile);
+    KelvoTest::DiscImageFile first(KelvoDisc::Build(before).bytes, f.form);
+    KelvoTest::DiscImageFile second(KelvoDisc::Build(after).bytes, f.form);
+    ImageDrive drive;
+    ASSERT_TRUE(Host::InsertDisc(drive.Letter(), first.Path().c_str())) << Host::LastError();
+    Host::DispatchDeviceChanges();
+    const std::string kick = drive.Path("A/KIT/KICK.S");
+    File* file = OpenOnDisc(kick);
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> bytes(100);
+    ASSERT_EQ(file->Read(long(bytes.size()), bytes.data()), long(bytes.size()));
+
+    std::ifstream newer(second.Folder() + "/" + f.dataFile, std::ios::binary);
+    std::ofstream(first.Folder() + "/" + f.dataFile, std::ios::binary | std::ios::trunc)
+        << newer.rdbuf();
+    // Reads of contents look again once the interval has gone by, within as many reads as
+    // take one look at the clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * DiscDrive::kCheckMilliseconds));
+    int read = 0;
+    while (read <= DiscDrive::kReadsPerClock && file->Read(long(bytes.size()), bytes.data()) > 0) {
+      ++read;
+    }
+    EXPECT_LT(read, DiscDrive::kReadsPerClock);
+    file->Close();
+    EXPECT_EQ(FString(kick.c_str()).Open("rb"), nullptr);
+  }
+}
+
+#endif  // _WIN32

@@ -128,6 +128,26 @@ KelvoDisc::Disc TwoPartitionDisc() {
   return disc;
 }
 
+KelvoDisc::Disc RescueDisc() {
+  KelvoDisc::Partition a;
+  a.sizeBlocks = 200;
+  a.volumes.push_back(KelvoDisc::Volume("DRUMS",
+                                        {KelvoDisc::File("KICK", 'S', PatternBytes(30000, 1)),
+                                         KelvoDisc::File("SNARE", 'S', PatternBytes(16484, 2)),
+                                         KelvoDisc::File("KIT", 'P', PatternBytes(640, 3))},
+                                        0));
+  a.volumes.push_back(
+      KelvoDisc::Volume("LONG", {KelvoDisc::File("PAD", 'S', PatternBytes(150 * 8192, 4))}, 1));
+  KelvoDisc::Partition b;
+  b.sizeBlocks = 40;
+  b.volumes.push_back(
+      KelvoDisc::Volume("PIANO", {KelvoDisc::File("C3", 'S', PatternBytes(20000, 5))}, 0));
+  KelvoDisc::Disc disc;
+  disc.partitions = {a, b};
+  disc.label = KelvoDisc::Name("RESCUE");
+  return disc;
+}
+
 uint64_t PartitionStartByte(const KelvoDisc::Disc& disc, int partition) {
   return uint64_t(KelvoDisc::Build(disc).partitionStarts.at(size_t(partition))) * 2048;
 }

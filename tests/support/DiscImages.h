@@ -63,6 +63,12 @@ KelvoDisc::Disc OneVolumeDisc(const char* volume, std::vector<KelvoDisc::File> f
 // Two partitions of small samples, for damaging: A holds KIT 1 (KICK, bytes 1 2) and KIT 2
 // (HAT, byte 3) at table entries 0 and 1, B holds PIANO (C3, byte 4).
 KelvoDisc::Disc TwoPartitionDisc();
+// The disc the rescue tests damage: partition A of 200 blocks, so that its chain table runs
+// into a second sector (PAD's chain among it), with DRUMS (KICK, SNARE, KIT.P) and LONG (PAD,
+// 150 blocks); partition B of 40 blocks with PIANO (C3); the label RESCUE. Its files, in
+// Build's order, are RescueFile's values.
+KelvoDisc::Disc RescueDisc();
+enum RescueFile { kKick, kSnare, kKit, kPad, kC3 };
 // The disc byte at which partition `partition` (0 for A) of `disc` begins once built.
 uint64_t PartitionStartByte(const KelvoDisc::Disc& disc, int partition);
 

@@ -48,6 +48,7 @@ class FakeCD : public Kelvo::CDInterface {
     ++runReads;
     return Serve(offset, size, buffer);
   }
+  int CheckCD(int) override { return 1; }
   int WillReadCD(int, const Kelvo::CDRange* ranges, int count) override {
     advised.insert(advised.end(), ranges, ranges + count);
     ++adviceCalls;

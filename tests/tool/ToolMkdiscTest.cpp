@@ -1,6 +1,6 @@
 // kelvo mkdisc refusing what cannot go onto a disc (bad names, entries at the wrong level, gaps
-// in the partition letters, files too large, too much content, images that exist): each
-// refusal names the entry, and nothing is written.
+// in the partition letters, files too large, too much content, images that exist, names of no
+// image kind): each refusal names the entry, and nothing is written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,14 +136,16 @@ TEST_F(ToolMkdisc, ContentsThatDoNotFitAreRefusedAtTheFirstFileThatDoesNot) {
   ExpectNothingWritten();
 }
 
-TEST_F(ToolMkdisc, ExistingFilesAreNeverReplacedAndFailedWritesLeaveNothing) {
+TEST_F(ToolMkdisc, ExistingFilesAreKeptWithoutDashFAndFailedWritesLeaveNothing) {
   Lay("disc", {{"A/", ""}, {"A/V/", ""}, {"A/V/KICK.S", "thump"}});
   Write("x.img", "keep me");
-  ExpectOneErrorLine(Run({"mkdisc", "disc", "x.img"}), "already exists", "x.img");
+  ExpectOneErrorLine(Run({"mkdisc", "disc", "x.img"}), "already exists (use -f to replace it)",
+                     "x.img");
   EXPECT_EQ(Contents("x.img"), "keep me");
 
   Write("x.bin", "keep me too");
-  ExpectOneErrorLine(Run({"mkdisc", "disc", "x.cue"}), "already exists", "x.bin");
+  ExpectOneErrorLine(Run({"mkdisc", "disc", "x.cue"}), "already exists (use -f to replace it)",
+                     "x.bin");
   EXPECT_FALSE(Exists("x.cue"));
   EXPECT_EQ(Contents("x.bin"), "keep me too");
 

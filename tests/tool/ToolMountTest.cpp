@@ -20,6 +20,12 @@
 #include <string>
 #include <vector>
 
+#define FUSE_USE_VERSION 35
+#include <fuse.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+
+#include "MountFs.h"
 #include "support/DiscImages.h"
 #include "tool/DamagedDiscs.h"
 #include "tool/ToolFixture.h"
@@ -107,6 +113,9 @@ class ToolMount : public ToolTest {
     ASSERT_TRUE(IsMountPoint(Path(folder)));
     if (err != nullptr) *err = result.err;
   }
+
+  // Takes `folder` (absolute) down with the fixture, whatever is mounted there.
+  void Track(const std::string& folder) { m_mounted.push_back(folder); }
 
  private:
   std::vector<std::string> m_mounted;
@@ -245,6 +254,8 @@ TEST_F(ToolMount, SourcesThatAreNoSamplerFolderAreRefused) {
       {{"mount", "plain.txt", "mnt"},
        "kelvo: not a sampler disc, partition or volume: plain.txt\n"},
       {{"mount", "demo.img", "missing"}, "kelvo: no such folder: missing\n"},
+      {{"mount", "nosuch.img", "mnt"}, "kelvo: no such file or folder: nosuch.img\n"},
+      {{"mount", "nosuch.img/A", "mnt"}, "kelvo: no such file or folder: nosuch.img/A\n"},
       {{"mount", "demo.img/C", "mnt"}, "kelvo: no such partition: demo.img/C\n"},
   };
   Write("mnt/.keep", "");
@@ -368,13 +379,190 @@ TEST_F(ToolMount, HostileNamesLeaveNothingReachableOutsideTheMount) {
                                        {"A/GOOD~2/", ""},
                                        {"A/GOOD~2/TWICE.S", std::string(1, char(8))}}));
   EXPECT_EQ(Lines(err), (std::vector<std::string>{
+                            "kelvo: left out: /A/.. (no folder can have this name)",
+                            "kelvo: left out: /A/. (no folder can have this name)",
+                            "kelvo: left out: /A/ (table entry 3: a volume without a name)",
                             "kelvo: left out: /A/#M# (no folder can have this name)",
                         }));
+  // With the partitions left out of the mount the same volumes are named.
+  std::string flat;
+  Mount({"--ignore-partitions"}, image->Path(), "flat", &flat);
+  EXPECT_EQ(Lines(flat), (std::vector<std::string>{
+                             "kelvo: left out: / (table entry 3: a volume without a name)",
+                             "kelvo: left out: /.. (no folder can have this name)",
+                             "kelvo: left out: /. (no folder can have this name)",
+                         }));
+  // The second GOOD takes a name of its own there too, as in the listing; with no macro M
+  // set for this mount, #M# names only its own volume.
+  EXPECT_EQ(Tree("flat"), (TreeSnapshot{{"#M#/", ""},
+                                        {"#M#/AWAY.S", std::string(1, char(7))},
+                                        {"GOOD/", ""},
+                                        {"GOOD/KICK.S", std::string(bytes.begin(), bytes.end())},
+                                        {"GOOD~2/", ""},
+                                        {"GOOD~2/TWICE.S", std::string(1, char(8))}}));
   struct stat status;
   for (const char* name : {"mnt/A/#M#", "mnt/A/#M#/SECRET.S", "mnt/A/UP.S", "mnt/A/GOOD/UP.S"}) {
     EXPECT_NE(stat(Path(name).c_str(), &status), 0) << name;
     EXPECT_EQ(errno, ENOENT) << name;
   }
+}
+
+// The process serving the kelvo mount of the image `image` (absolute): the one whose command
+// line names it and holds /dev/fuse open; -1 when there is none.
+pid_t MountProcessOf(const std::string& image) {
+  DIR* proc = opendir("/proc");
+  pid_t found = -1;
+  while (const struct dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
+    const pid_t pid = pid_t(std::atoi(entry->d_name));
+    if (pid <= 0 || pid == getpid()) continue;
+    std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (args.find(std::string("mount") + '\0' + image + '\0') == std::string::npos) continue;
+    const std::string fds = "/proc/" + std::string(entry->d_name) + "/fd";
+    DIR* list = opendir(fds.c_str());
+    while (const struct dirent* fd = list != nullptr ? readdir(list) : nullptr) {
+      char target[64] = {};
+      const std::string link = fds + "/" + fd->d_name;
+      if (readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+          std::strcmp(target, "/dev/fuse") == 0) {
+        found = pid;
+      }
+    }
+    if (list != nullptr) closedir(list);
+  }
+  if (proc != nullptr) closedir(proc);
+  return found;
+}
+
+TEST_F(ToolMount, UmountLeavesEveryOtherFileSystemMounted) {
+  Write("tmp/.keep", "");
+  Remove("tmp/.keep");
+  ASSERT_EQ(mount("kelvo-test", Path("tmp").c_str(), "tmpfs", 0, "size=1m"), 0)
+      << std::strerror(errno);
+  Track(Path("tmp"));
+  Write("tmp/KEEP.S", "kept");
+  const ToolResult result = Run({"umount", "tmp"});
+  ExpectOneErrorLine(result, "not a kelvo mount (tmpfs), left mounted", "tmp");
+  EXPECT_TRUE(IsMountPoint(Path("tmp")));
+  EXPECT_EQ(Contents("tmp/KEEP.S"), "kept");
+  // Nor does a folder with nothing mounted on it get more than one line.
+  Write("plain/.keep", "");
+  ExpectOneErrorLine(Run({"umount", "plain"}), "not mounted", "plain");
+}
+
+TEST_F(ToolMount, AMountWhoseProcessWasKilledIsNamedAndCleaned) {
+  MakeDemoImage("demo.img");
+  Mount({}, Path("demo.img"), "mnt");
+  const pid_t server = MountProcessOf(Path("demo.img"));
+  ASSERT_GT(server, 0);
+  ASSERT_EQ(kill(server, SIGKILL), 0);
+  // The connection ends with the process; until then the mount still answers.
+  struct statvfs space;
+  while (statvfs(Path("mnt").c_str(), &space) == 0) usleep(10000);
+  ASSERT_TRUE(errno == ENOTCONN || errno == ECONNABORTED) << std::strerror(errno);
+
+  ExpectOneErrorLine(Run({"mount", "demo.img", "mnt"}),
+                     "a kelvo mount whose process has ended (kelvo umount clears it)", "mnt");
+  const ToolResult cleaned = Run({"umount", "mnt"});
+  EXPECT_EQ(cleaned.status, 0) << cleaned.err;
+  EXPECT_EQ(cleaned.err, "");
+  EXPECT_FALSE(IsMountPoint(Path("mnt")));
+  Mount({}, "demo.img", "mnt");
+  EXPECT_TRUE(Tree("mnt") == DemoDiscTree());
+}
+
+TEST_F(ToolMount, MountPointsInUseOrHoldingEntriesAreRefused) {
+  MakeDemoImage("demo.img");
+  Mount({}, "demo.img", "mnt");
+  ExpectOneErrorLine(Run({"mount", "demo.img", "mnt"}),
+                     "already shows a kelvo mount (kelvo umount first)", "mnt");
+  Write("full/KICK.S", "mine");
+  ExpectOneErrorLine(Run({"mount", "demo.img", "full"}),
+                     "not an empty folder (-o nonempty mounts over it)", "full");
+  EXPECT_FALSE(IsMountPoint(Path("full")));
+  EXPECT_EQ(Contents("full/KICK.S"), "mine");
+  // One mount is all the folder shows, and taking it down leaves the folder as it was.
+  EXPECT_EQ(Run({"umount", "mnt"}).status, 0);
+  EXPECT_FALSE(IsMountPoint(Path("mnt")));
+  Track(Path("full"));
+  const ToolResult over = Run({"mount", "-o", "nonempty", "demo.img", "full"});
+  EXPECT_EQ(over.status, 0) << over.err;
+  EXPECT_TRUE(Tree("full") == DemoDiscTree());
+  EXPECT_EQ(Run({"umount", "full"}).status, 0);
+  EXPECT_EQ(Contents("full/KICK.S"), "mine");
+}
+
+TEST_F(ToolMount, EachOptionIsHonouredOrRefusedWithItsReason) {
+  MakeDemoImage("demo.img");
+  Write("mnt/.keep", "");
+  Remove("mnt/.keep");
+  const struct {
+    const char* options;
+    const char* reason;  // null: honoured
+  } cases[] = {
+      {"max_read=65536", nullptr},
+      {"entry_timeout=5,attr_timeout=0.5,negative_timeout=0", nullptr},
+      {"ro,nosuid,nodev,noexec,noatime", nullptr},
+      {"allow_other,default_permissions", nullptr},
+      {"allow_root,sync,async,dirsync", nullptr},
+      {"uid=0,gid=0,umask=022", nullptr},
+      {"rw", "the mount is read-only"},
+      {"fsname=mine", "kelvo names its mounts itself, so that kelvo umount can tell them"},
+      {"subtype=mine", "kelvo names its mounts itself, so that kelvo umount can tell them"},
+      {"kernel_cache",
+       "the mount tells the kernel itself what it may keep, so that a changed disc shows no "
+       "old bytes"},
+      {"max_read=0", "max_read takes a number of bytes above 0"},
+      {"max_read=64k", "max_read takes a number of bytes above 0"},
+      {"entry_timeout=-1", "entry_timeout takes a number of seconds"},
+      {"ro=1", "ro takes no value"},
+      {"ro,bogus", "not a mount option kelvo takes"},
+  };
+  for (const auto& c : cases) {
+    const ToolResult result = Run({"mount", "-o", c.options, "demo.img", "mnt"});
+    if (c.reason == nullptr) {
+      Track(Path("mnt"));
+      EXPECT_EQ(result.status, 0) << c.options << ": " << result.err;
+      EXPECT_TRUE(Tree("mnt") == DemoDiscTree()) << c.options;
+      EXPECT_EQ(Run({"umount", "mnt"}).status, 0) << c.options;
+    } else {
+      const std::string option =
+          std::strrchr(c.options, ',') != nullptr ? std::strrchr(c.options, ',') + 1 : c.options;
+      ExpectOneErrorLine(result, c.reason, "-o " + option, 2);
+    }
+    EXPECT_FALSE(IsMountPoint(Path("mnt"))) << c.options;
+  }
+}
+
+TEST_F(ToolMount, AnImageRewrittenWhileMountedFailsReads) {
+  MakeDemoImage("demo.img");
+  Mount({}, "demo.img", "mnt");
+  ASSERT_TRUE(Contents("mnt/A/KIT 2/HAT.S") == DemoDiscTree()["A/KIT 2/HAT.S"]);
+  // Another disc written over the mounted image, as cp other.img demo.img does.
+  Lay("other/", {{"A/", ""}, {"A/KIT 1/", ""}, {"A/KIT 1/KICK.S", std::string(70000, 'n')}});
+  ASSERT_EQ(Run({"mkdisc", "other", "other.img"}).status, 0);
+  const std::string replaced = Contents("other.img");
+  std::ofstream(Path("demo.img"), std::ios::binary | std::ios::trunc) << replaced;
+  int error = 0;
+  const std::string bytes = ReadAll(Path("mnt/A/KIT 1/KICK.S"), 65536, &error);
+  EXPECT_EQ(error, EIO);
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(Run({"umount", "mnt"}).status, 0);
+}
+
+TEST(MountOptions, TimeoutsTheUserGaveAreKept) {
+  KelvoTool::MountOptions options;
+  options.entryTimeout = true;
+  options.maxRead = 65536;
+  struct fuse_config config = {};
+  config.entry_timeout = 5;
+  config.attr_timeout = 7;
+  struct fuse_conn_info connection = {};
+  KelvoTool::ApplyMountOptions(options, &connection, &config);
+  EXPECT_EQ(config.entry_timeout, 5);
+  EXPECT_EQ(config.attr_timeout, 1);
+  EXPECT_EQ(config.negative_timeout, 1);
+  EXPECT_EQ(connection.max_read, 65536u);
 }
 
 TEST_F(ToolMount, FoldersTheDiscCannotBeReadForFailTheirListingWithEio) {

@@ -2,11 +2,15 @@
 // neither stream can fill up and stall the program.
 #include "tool/ToolRunner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +159,117 @@ ToolResult RunToolAndInterrupt(const std::vector<std::string>& args, const std::
     while (!ready(pid) && Running(pid)) usleep(1000);
     kill(pid, SIGINT);
   });
+}
+
+namespace {
+
+// The state letter of process `pid` (R, S, T...), from its /proc stat; 0 when it is gone.
+char StateOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const size_t name = line.rfind(')');
+  return name == std::string::npos || name + 2 >= line.size() ? 0 : line[name + 2];
+}
+
+// Stops `pid` at a moment `ready` holds, signals it there and lets it go on; false when it
+// ended first.
+bool SignalWhenReady(pid_t pid, int signal, const std::function<bool(pid_t)>& ready) {
+  for (;;) {
+    while (!ready(pid) && Running(pid)) usleep(1000);
+    if (!Running(pid)) return false;
+    kill(pid, SIGSTOP);
+    while (StateOf(pid) != 'T' && Running(pid)) usleep(1000);
+    if (ready(pid)) break;
+    kill(pid, SIGCONT);  // it moved on just before the stop: wait for the next chance
+  }
+  kill(pid, signal);
+  kill(pid, SIGCONT);
+  return true;
+}
+
+// Runs `argv` in `folder` on a new pseudo-terminal, its controlling terminal, and reads the
+// terminal until the program's side is closed.
+ToolResult SpawnOnTerminal(const std::vector<std::string>& argv, const std::string& folder,
+                           const std::function<void(pid_t)>& started) {
+  ToolResult result;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal: " << errno;
+    if (master >= 0) close(master);
+    return result;
+  }
+  const std::string slave = ptsname(master);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int terminal = open(slave.c_str(), O_RDWR);
+    if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0 || chdir(folder.c_str()) != 0)
+      _exit(127);
+    for (int fd = 0; fd < 3; ++fd) dup2(terminal, fd);
+    if (terminal > 2) close(terminal);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << errno;
+    close(master);
+    return result;
+  }
+  started(pid);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      result.out.append(buffer, size_t(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;  // EIO once the program's side has no one left
+    }
+  }
+  close(master);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace
+
+ToolResult RunToolAndSignal(const std::vector<std::string>& args, const std::string& folder,
+                            int signal, Streams streams, const std::function<bool(pid_t)>& ready,
+                            bool* signalled) {
+  std::vector<std::string> argv = {InstalledTool()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto send = [&](pid_t pid) { *signalled = SignalWhenReady(pid, signal, ready); };
+  return streams == Streams::kTerminal ? SpawnOnTerminal(argv, folder, send)
+                                       : Spawn(argv, folder, Until::kStreamsClose, send);
+}
+
+bool HoldsFileBelow(pid_t pid, const std::string& folder, int64_t least, int64_t most) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(fds.c_str());
+  if (dir == nullptr) return false;
+  bool holds = false;
+  while (const struct dirent* entry = readdir(dir)) {
+    char target[4096];
+    const ssize_t n = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string path(target, size_t(n));
+    struct stat status;
+    // The descriptor's entry leads to the file also when it has no name.
+    if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+        path[folder.size()] == '/' && stat((fds + "/" + entry->d_name).c_str(), &status) == 0 &&
+        S_ISREG(status.st_mode) && status.st_size >= least && status.st_size <= most) {
+      holds = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return holds;
 }
 
 bool CatchesInterrupt(pid_t pid) {

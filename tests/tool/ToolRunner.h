@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,22 @@ ToolResult RunToolOnTerminal(const std::vector<std::string>& args, const std::st
 // again with its process id) answers true, or at once should it end first.
 ToolResult RunToolAndInterrupt(const std::vector<std::string>& args, const std::string& folder,
                                const std::function<bool(pid_t)>& ready);
+// Where a signalled run's standard streams go.
+enum class Streams {
+  kPipes,     // pipes, read into `out` and `err`
+  kTerminal,  // a pseudo-terminal of its own (its controlling terminal), read into `out`
+};
+// Runs the program with `args` in `folder` until `ready` (asked again and again with its
+// process id) answers true, then stops it (SIGSTOP), sends it `signal` while `ready` still holds
+// and lets it go on, so the signal comes at that point of the work. `signalled` says whether
+// it was: on a busy machine the program may get through the work before it is seen in it.
+ToolResult RunToolAndSignal(const std::vector<std::string>& args, const std::string& folder,
+                            int signal, Streams streams, const std::function<bool(pid_t)>& ready,
+                            bool* signalled);
+// Whether process `pid` holds a file open somewhere below the folder `folder` (a file of
+// `least` to `most` bytes, where given).
+bool HoldsFileBelow(pid_t pid, const std::string& folder, int64_t least = 0,
+                    int64_t most = INT64_MAX);
 // Whether process `pid` catches SIGINT yet (bit 1 of SigCgt in its /proc status).
 bool CatchesInterrupt(pid_t pid);
 // Whether process `pid` sleeps in system call `number` (from its /proc syscall file).

@@ -64,7 +64,7 @@ TEST_F(ToolUsage, ACommandLineThatCannotBeUnderstoodGetsOneLineAndStatusTwo) {
       {{"cat"}, "kelvo: missing operand for cat (usage: kelvo cat PATH)"},
       {{"cat", "a", "b"}, "kelvo: too many operands for cat (usage: kelvo cat PATH)"},
       {{"cp", "file"}, "kelvo: missing operand for cp (usage: kelvo cp [-r] [-f] SRC... DST)"},
-      {{"drives", "x"}, "kelvo: too many operands for drives (usage: kelvo drives)"},
+      {{"drives", "x"}, "kelvo: too many operands for drives (usage: kelvo drives [--json])"},
       {{"--cd", "D", "drives"}, "kelvo: bad value for --cd (LETTER=IMAGE): D"},
       {{"--cd", "DE=x.img", "drives"}, "kelvo: bad value for --cd (LETTER=IMAGE): DE=x.img"},
       {{"--drive=S=", "drives"}, "kelvo: bad value for --drive (LETTER=FOLDER): S="},

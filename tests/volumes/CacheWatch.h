@@ -38,6 +38,7 @@ class CacheWatch : public CDInterface {
   int ReadCDRun(int drive, long offset, long size, void* buffer) override {
     return m_real->ReadCDRun(drive, offset, size, buffer);
   }
+  int CheckCD(int drive) override { return m_real->CheckCD(drive); }
   int WillReadCD(int drive, const CDRange* ranges, int count) override {
     return m_real->WillReadCD(drive, ranges, count);
   }

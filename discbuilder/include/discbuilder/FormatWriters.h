@@ -21,6 +21,10 @@ enum class SectorForm {
 
 uint32_t SectorSizeOf(SectorForm form);
 
+// The 2048 bytes at `data` stored in `form` at `out` (SectorSizeOf(form) bytes), as the sector
+// of address `lba`.
+void LaySector(SectorForm form, uint32_t lba, const uint8_t* data, uint8_t* out);
+
 // `bytes` padded to whole sectors, each stored in `form`; sector i has address `firstLba` + i.
 std::vector<uint8_t> LaySectors(const std::vector<uint8_t>& bytes, SectorForm form,
                                 uint32_t firstLba = 0);

@@ -50,6 +50,38 @@ bool DiscFile::RegularFileSize(uint64_t* out) const {
   return true;
 }
 
+namespace {
+
+void IdentityOf(const struct stat& info, DiscFileIdentity* out) {
+  out->device = uint64_t(info.st_dev);
+  out->inode = uint64_t(info.st_ino);
+  out->size = uint64_t(info.st_size);
+  out->modified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  out->changed = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool DiscFile::Identify(DiscFileIdentity* out) const {
+  struct stat info;
+  if (m_fd < 0 || m_calls->fstat(int(m_fd), &info) != 0) return false;
+  IdentityOf(info, out);
+  return true;
+}
+
+bool DiscFile::IdentifyPath(const Sys::Table& calls, const char* path, DiscFileIdentity* out) {
+  struct stat info;
+  if (!path || calls.fstatat(AT_FDCWD, path, &info, 0) != 0) return false;
+  IdentityOf(info, out);
+  return true;
+}
+
+uint64_t DiscFile::CoarseMilliseconds(const Sys::Table& calls) {
+  struct timespec now;
+  if (calls.clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) return 0;
+  return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+}
+
 bool DiscFile::IsBlockDevice() const {
   struct stat info;
   return m_fd >= 0 && m_calls->fstat(m_fd, &info) == 0 && S_ISBLK(info.st_mode);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -42,7 +43,13 @@ int Ask(const std::string& device, unsigned long request, void* argument) {
 
 bool OpticalDiscPresent(const std::string& device) {
   void* currentSlot = reinterpret_cast<void*>(static_cast<intptr_t>(CDSL_CURRENT));
-  return Ask(device, CDROM_DRIVE_STATUS, currentSlot) == CDS_DISC_OK;
+  const int status = Ask(device, CDROM_DRIVE_STATUS, currentSlot);
+  if (status >= 0) return status == CDS_DISC_OK;
+  // A block device without a CD-ROM interface (a loop device, a disc copied onto a stick)
+  // holds its medium while it has a size of a sector or more.
+  if (errno != ENOTTY && errno != EINVAL && errno != ENOSYS) return false;
+  uint64_t bytes = 0;
+  return Ask(device, BLKGETSIZE64, &bytes) == 0 && bytes >= 2048;
 }
 
 bool EjectOpticalDisc(const std::string& device) { return Ask(device, CDROMEJECT, nullptr) == 0; }

@@ -1,13 +1,17 @@
 // Optical drive reads through SG_IO: READ(10) commands with a time limit, through the
-// system-call table, with plain positioned reads where the device takes no SCSI commands.
+// system-call table, with plain positioned reads straight from the medium where the device
+// takes no SCSI commands.
 #include "platform/OpticalDriveRead.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <scsi/sg.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/DiscSectors.h"
 #include "platform/posix/Syscalls.h"
@@ -120,12 +124,62 @@ struct Layout {
   }
 };
 
+// Sectors one direct read carries: 128 KiB.
+constexpr size_t kDirectSectors = 64;
+// Direct reads want their buffer aligned to the device's block size, at most a page.
+constexpr size_t kDirectAlignment = 4096;
+
+// Asks for direct reads on the descriptor (O_DIRECT); false where the device will not.
+bool StartDirect(const DiscFile& drive) {
+  const int flags = drive.Calls().fcntl(int(drive.Fd()), F_GETFL, 0);
+  return flags >= 0 && drive.Calls().fcntl(int(drive.Fd()), F_SETFL, flags | O_DIRECT) == 0;
+}
+
+void StopDirect(const DiscFile& drive) {
+  const int flags = drive.Calls().fcntl(int(drive.Fd()), F_GETFL, 0);
+  if (flags >= 0) drive.Calls().fcntl(int(drive.Fd()), F_SETFL, flags & ~O_DIRECT);
+}
+
+// Plain reads of a device that takes no commands, straight from the medium: through the
+// kernel's cache a bad sector would fail every sector sharing its page, and a sector read
+// once would never be asked of the medium again. Whole sectors go through an aligned buffer.
+// Where the device takes no direct reads, or its blocks are larger than a sector (EINVAL),
+// the reads go through the cache.
+bool ReadPlain(const DiscFile& drive, DriveReadState* state, uint64_t offset, size_t size,
+               void* out) {
+  if (state->plainDirect < 0) state->plainDirect = StartDirect(drive) ? 1 : 0;
+  if (state->plainDirect == 0) return drive.ReadAt(offset, size, out);
+  struct AlignedFree {
+    void operator()(uint8_t* p) const { operator delete[](p, std::align_val_t(kDirectAlignment)); }
+  };
+  const size_t pieceBytes = kDirectSectors * kUserSectorSize;
+  std::unique_ptr<uint8_t[], AlignedFree> piece(static_cast<uint8_t*>(operator new[](
+      pieceBytes, std::align_val_t(kDirectAlignment), std::nothrow)));
+  if (!piece) return false;
+  uint8_t* to = static_cast<uint8_t*>(out);
+  const uint64_t end = offset + size;
+  for (uint64_t at = offset - offset % kUserSectorSize; at < end; at += pieceBytes) {
+    const uint64_t pieceEnd = (std::min<uint64_t>(at + pieceBytes, end) + kUserSectorSize - 1) /
+                              kUserSectorSize * kUserSectorSize;
+    if (!drive.ReadAt(at, size_t(pieceEnd - at), piece.get())) {
+      if (errno != EINVAL) return false;
+      StopDirect(drive);
+      state->plainDirect = 0;
+      return drive.ReadAt(offset, size, out);
+    }
+    const uint64_t from = std::max(at, offset);
+    const uint64_t until = std::min(pieceEnd, end);
+    std::memcpy(to + (from - offset), piece.get() + (from - at), size_t(until - from));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadOpticalDrive(const DiscFile& drive, DriveReadState* state, uint64_t offset, size_t size,
                       void* out) {
   if (size == 0) return true;
-  if (state->commandsRefused) return drive.ReadAt(offset, size, out);
+  if (state->commandsRefused) return ReadPlain(drive, state, offset, size, out);
   if (state->maxSectors == 0) state->maxSectors = MaxSectors(drive);
   Layout layout(offset, size, out);
   // A READ(10) address is 32-bit; no CD reaches past it.
@@ -139,7 +193,7 @@ bool ReadOpticalDrive(const DiscFile& drive, DriveReadState* state, uint64_t off
     if (outcome == Outcome::kRefused) {
       // A device that takes no commands (not a SCSI one) is read as a file from now on.
       state->commandsRefused = true;
-      return drive.ReadAt(offset, size, out);
+      return ReadPlain(drive, state, offset, size, out);
     }
     if (outcome == Outcome::kFailed) return false;
     first += count;

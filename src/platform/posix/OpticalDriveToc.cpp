@@ -1,8 +1,11 @@
-// Optical drive table of contents through CDROMREADTOCHDR / CDROMREADTOCENTRY.
+// Optical drive table of contents through CDROMREADTOCHDR / CDROMREADTOCENTRY; a block device
+// that is no CD-ROM drive (a disc copied onto a USB stick, a loop device) holds one data track
+// of its whole size.
 #include "platform/OpticalDriveToc.h"
 
 #include <errno.h>
 #include <linux/cdrom.h>
+#include <linux/fs.h>
 
 #include <cstring>
 
@@ -32,12 +35,28 @@ bool ReadEntry(const DiscFile& drive, uint8_t track, uint8_t* adrControl, uint32
   return true;
 }
 
+// Errors by which a device says it has no CD-ROM interface at all, rather than no disc.
+bool NotACDRom(int error) { return error == ENOTTY || error == EINVAL || error == ENOSYS; }
+
+// The one data track of a block device without a CD-ROM interface: its size from the block
+// layer, in whole sectors.
+bool BlockDeviceToc(const DiscFile& drive, Toc* out) {
+  uint64_t bytes = 0;
+  if (Ioctl(drive, BLKGETSIZE64, &bytes) != 0) return false;
+  const uint64_t sectors = bytes / kUserSectorSize;
+  if (sectors == 0 || sectors > UINT32_MAX) return false;
+  *out = SingleDataTrackToc(sectors);
+  return true;
+}
+
 }  // namespace
 
 bool ReadOpticalDriveToc(const DiscFile& drive, Toc* out) {
   struct cdrom_tochdr header;
   std::memset(&header, 0, sizeof header);
-  if (Ioctl(drive, CDROMREADTOCHDR, &header) != 0) return false;
+  if (Ioctl(drive, CDROMREADTOCHDR, &header) != 0) {
+    return NotACDRom(errno) && BlockDeviceToc(drive, out);
+  }
   if (header.cdth_trk0 < 1 || header.cdth_trk1 < header.cdth_trk0 || header.cdth_trk1 > 99) {
     return false;
   }

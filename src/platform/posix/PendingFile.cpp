@@ -1,18 +1,21 @@
 // A file written beside its target and given the target's name only when whole; every way out
-// short of that closes it and, when it has a name of its own, removes it.
+// short of that closes it and, when it has a name of its own, removes it. A name of its own it
+// has only on file systems without unnamed files, or for the moment between its link and the
+// rename that replaces a target; all that time it is locked (see StaleTemporaries.h).
 #include "platform/posix/PendingFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <new>
 
 #include "platform/HostServices.h"
+#include "platform/PendingName.h"
 #include "platform/posix/ChangeRules.h"
 #include "platform/posix/HostPath.h"
+#include "platform/posix/StaleTemporaries.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -21,16 +24,6 @@ namespace {
 
 constexpr int kNameTries = 64;
 constexpr size_t kRelinkBuffer = size_t(1) << 17;
-
-// A name for the hidden file. O_EXCL makes any name safe; the counter and the address of a
-// static (which differs between processes) only keep clashes rare.
-std::string TemporaryName() {
-  static uint64_t counter = 0;
-  static const uint64_t seed = reinterpret_cast<uintptr_t>(&counter) * 0x9E3779B97F4A7C15ull;
-  char name[32];
-  std::snprintf(name, sizeof name, ".kelvo-%016" PRIx64 ".part", seed + ++counter);
-  return name;
-}
 
 // Failures that say only that this file system or process cannot make or link unnamed files.
 bool UnnamedUnsupported(int error) {
@@ -43,22 +36,38 @@ int OpenUnnamed(int folder) {
       [&] { return Sys::Calls().openat(folder, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666); });
 }
 
-int OpenNamed(int folder, std::string* temporary) {
-  for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    *temporary = TemporaryName();
-    const int fd = RetryInterrupted([&] {
-      return Sys::Calls().openat(folder, temporary->c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    });
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 void CloseKeepingErrno(int fd) {
   const int error = errno;
   Sys::Calls().close(fd);
   errno = error;
+}
+
+int OpenUnnamedLocked(int folder) {
+  const int fd = OpenUnnamed(folder);
+  // Nobody else can reach a file without a name: the lock cannot be refused.
+  if (fd >= 0) LockPendingFile(fd);
+  return fd;
+}
+
+int OpenNamed(int folder, std::string* temporary) {
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    *temporary = NewPendingName();
+    const int fd = RetryInterrupted([&] {
+      return Sys::Calls().openat(folder, temporary->c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
+    if (fd < 0 && errno != EEXIST) return fd;
+    if (fd < 0) continue;
+    // Between the create and the lock a sweep may have taken the file for a leftover: it then
+    // holds the lock or has removed the name, and this file is given up for another.
+    struct stat status;
+    if (LockPendingFile(fd) && Sys::Calls().fstat(fd, &status) == 0 && status.st_nlink > 0) {
+      return fd;
+    }
+    Sys::Calls().close(fd);
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -92,11 +101,12 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::Begin(const std::string& tar
 std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const std::string& name,
                                                             bool failIfExists, bool allowUnnamed) {
   const Sys::Table& sys = Sys::Calls();
-  struct stat status;
-  if (sys.fstat(folder, &status) != 0 || !FolderStatusTakesChanges(status)) {
+  struct stat folderStatus;
+  if (sys.fstat(folder, &folderStatus) != 0 || !FolderStatusTakesChanges(folderStatus)) {
     CloseKeepingErrno(folder);
     return nullptr;
   }
+  struct stat status;
   bool keepMode = false;
   int refusal = 0;
   if (sys.fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -117,12 +127,10 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const st
     return nullptr;
   }
 
-  // Only a file that replaces nothing can do without a name: a link never replaces.
+  RemoveStaleTemporaries(folder, folderStatus);
   std::string temporary;
-  int fd = failIfExists && allowUnnamed ? OpenUnnamed(folder) : -1;
-  if (fd < 0 && (!failIfExists || !allowUnnamed || UnnamedUnsupported(errno))) {
-    fd = OpenNamed(folder, &temporary);
-  }
+  int fd = allowUnnamed ? OpenUnnamedLocked(folder) : -1;
+  if (fd < 0 && (!allowUnnamed || UnnamedUnsupported(errno))) fd = OpenNamed(folder, &temporary);
   if (fd < 0) {
     CloseKeepingErrno(folder);
     return nullptr;
@@ -211,29 +219,60 @@ bool PosixPendingFile::Install() {
     const struct timespec times[2] = {{0, UTIME_OMIT}, m_modified};
     if (RetryInterrupted([&] { return sys.futimens(m_fd, times); }) != 0) return false;
   }
-  if (m_temporary.empty()) return Link();
+  if (m_temporary.empty() && m_failIfExists) return Link();
+  if (m_temporary.empty()) {
+    // A link never replaces: the file takes a temporary name for the rename over the target.
+    LinkResult linked = LinkResult::kFailed;
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+      // Named before the link, so that a name once made is always known to Discard.
+      m_temporary = NewPendingName();
+      linked = LinkUnnamed(m_temporary.c_str());
+      if (linked == LinkResult::kLinked) break;
+      m_temporary.clear();
+      if (linked != LinkResult::kFailed || errno != EEXIST) break;
+    }
+    if (linked == LinkResult::kUnsupported) return CommitAsNamed();
+    if (linked == LinkResult::kFailed) return false;
+  }
+  return CloseAndRename();
+}
+
+bool PosixPendingFile::CloseAndRename() {
+  const Sys::Table& sys = Sys::Calls();
+  // A second descriptor keeps the lock while the named file is closed and renamed, so no sweep
+  // takes it for a leftover in between.
+  const int lockHolder = sys.fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
   const int fd = m_fd;
   m_fd = -1;
   // Written data can still fail to reach the file system at close (a full disk on NFS).
-  if (sys.close(fd) != 0 && errno != EINTR) return false;
-  return Rename();
+  bool renamed = sys.close(fd) == 0 || errno == EINTR;
+  renamed = renamed && Rename();
+  if (lockHolder >= 0) CloseKeepingErrno(lockHolder);
+  return renamed;
+}
+
+PosixPendingFile::LinkResult PosixPendingFile::LinkUnnamed(const char* name) {
+  const Sys::Table& sys = Sys::Calls();
+  // AT_EMPTY_PATH takes a privilege; the descriptor's name under /proc does not.
+  if (RetryInterrupted([&] { return sys.linkat(m_fd, "", m_folder, name, AT_EMPTY_PATH); }) == 0) {
+    return LinkResult::kLinked;
+  }
+  if (!UnnamedUnsupported(errno)) return LinkResult::kFailed;
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+  if (RetryInterrupted(
+          [&] { return sys.linkat(AT_FDCWD, self, m_folder, name, AT_SYMLINK_FOLLOW); }) == 0) {
+    return LinkResult::kLinked;
+  }
+  return UnnamedUnsupported(errno) ? LinkResult::kUnsupported : LinkResult::kFailed;
 }
 
 bool PosixPendingFile::Link() {
   const Sys::Table& sys = Sys::Calls();
   const char* name = m_name.c_str();
-  // AT_EMPTY_PATH takes a privilege; the descriptor's name under /proc does not.
-  bool linked =
-      RetryInterrupted([&] { return sys.linkat(m_fd, "", m_folder, name, AT_EMPTY_PATH); }) == 0;
-  if (!linked && UnnamedUnsupported(errno)) {
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
-    linked = RetryInterrupted([&] {
-               return sys.linkat(AT_FDCWD, self, m_folder, name, AT_SYMLINK_FOLLOW);
-             }) == 0;
-    if (!linked && UnnamedUnsupported(errno)) return CommitAsNamed();
-  }
-  if (!linked) return false;
+  const LinkResult linked = LinkUnnamed(name);
+  if (linked == LinkResult::kUnsupported) return CommitAsNamed();
+  if (linked == LinkResult::kFailed) return false;
   const int fd = m_fd;
   m_fd = -1;
   if (sys.close(fd) == 0 || errno == EINTR) return true;

@@ -1,7 +1,9 @@
-// The POSIX pending file. A file that must not replace anything is written without a name
-// (O_TMPFILE) in the target's folder and linked under the target's name when whole, which fails
-// by itself when that name is taken; any other is a hidden file beside the target, made with
-// O_EXCL and renamed over it. A file system without unnamed files gets the hidden file too.
+// The POSIX pending file. Every file is written without a name (O_TMPFILE) in the target's
+// folder. One that must not replace anything is linked under the target's name when whole,
+// which fails by itself when that name is taken; one that may replace is linked under a hidden
+// temporary name when whole and renamed over the target at once. A file system without
+// unnamed files gets the hidden file, made with O_EXCL, from the start. Starting a file also
+// removes the temporaries of dead writers in its folder.
 // Every step works inside the target's folder, held open, so no step walks the whole path again.
 #pragma once
 
@@ -38,9 +40,15 @@ class PosixPendingFile final : public OS::PendingFile {
  private:
   PosixPendingFile(int folder, const std::string& name, const std::string& temporary, int fd,
                    bool failIfExists);
+  enum class LinkResult { kLinked, kFailed, kUnsupported };
+
   // Applies the status and gives the file the target's name.
   bool Install();
+  // The named file closed, then moved to the target's name.
+  bool CloseAndRename();
   bool Rename();
+  // The unnamed file linked under `name`; kUnsupported where no unnamed file can be linked.
+  LinkResult LinkUnnamed(const char* name);
   bool Link();
   // Where no unnamed file can be linked: its bytes go into a named one, committed instead.
   bool CommitAsNamed();

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/syscall.h>
@@ -101,6 +102,8 @@ constexpr Table RealTable() {
   t.epoll_ctl = ::epoll_ctl;
   t.timerfd_create = ::timerfd_create;
   t.timerfd_settime = ::timerfd_settime;
+  t.flock = ::flock;
+  t.fdopendir = ::fdopendir;
   return t;
 }
 

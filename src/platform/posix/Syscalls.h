@@ -59,7 +59,7 @@ struct Table {
   void* (*dlsym)(void* handle, const char* symbol);
   int (*dlclose)(void* handle);
   int (*ftruncate)(int fd, off_t length);
-  // F_GETFL and F_SETFL only, whose argument is an int.
+  // Commands whose argument is an int: F_GETFL, F_SETFL, F_DUPFD_CLOEXEC.
   int (*fcntl)(int fd, int command, int argument);
   char* (*realpath)(const char* path, char* resolved);
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
@@ -85,6 +85,10 @@ struct Table {
   int (*epoll_ctl)(int epfd, int op, int fd, struct epoll_event* event);
   int (*timerfd_create)(clockid_t clock, int flags);
   int (*timerfd_settime)(int fd, int flags, const struct itimerspec* value, struct itimerspec* old);
+  // Pending files: the lock a writer holds on its temporary for the file's whole life, and the
+  // listing of the folder swept for temporaries that no live writer holds.
+  int (*flock)(int fd, int operation);
+  DIR* (*fdopendir)(int fd);
 };
 
 // The table in use, the one of the process. Tests may overwrite entries and must restore them

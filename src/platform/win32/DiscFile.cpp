@@ -53,6 +53,42 @@ bool DiscFile::RegularFileSize(uint64_t* out) const {
   return true;
 }
 
+namespace {
+
+bool IdentityOf(const Sys::Table& calls, HANDLE handle, DiscFileIdentity* out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!calls.GetFileInformationByHandle(handle, &info)) return false;
+  out->device = info.dwVolumeSerialNumber;
+  out->inode = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  out->size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  out->modified = int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                          info.ftLastWriteTime.dwLowDateTime);
+  out->changed = 0;  // Windows keeps no change time apart from the write time
+  return true;
+}
+
+}  // namespace
+
+bool DiscFile::Identify(DiscFileIdentity* out) const {
+  return m_fd >= 0 && IdentityOf(*m_calls, AsHandle(m_fd), out);
+}
+
+bool DiscFile::IdentifyPath(const Sys::Table& calls, const char* path, DiscFileIdentity* out) {
+  if (!path) return false;
+  const HANDLE handle =
+      calls.CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    Platform::SetErrnoFromLastError();
+    return false;
+  }
+  const bool known = IdentityOf(calls, handle, out);
+  calls.CloseHandle(handle);
+  return known;
+}
+
+uint64_t DiscFile::CoarseMilliseconds(const Sys::Table& calls) { return calls.GetTickCount64(); }
+
 bool DiscFile::IsBlockDevice() const {
   // A drive's volume handle is a disk handle, as a file's is; pipes and character devices are
   // not.

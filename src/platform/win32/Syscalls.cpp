@@ -8,8 +8,9 @@ namespace Kelvo {
 namespace Sys {
 
 const Table& RealCalls() {
-  static const Table real = {::CreateFileA,   ::CloseHandle, ::ReadFile,
-                             ::GetFileSizeEx, ::GetFileType, ::DeviceIoControl};
+  static const Table real = {::CreateFileA,    ::CloseHandle,    ::ReadFile,
+                             ::GetFileSizeEx,  ::GetFileType,    ::GetFileInformationByHandle,
+                             ::GetTickCount64, ::DeviceIoControl};
   return real;
 }
 

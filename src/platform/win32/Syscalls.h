@@ -16,6 +16,8 @@ struct Table {
   (HANDLE handle, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED position);
   BOOL(WINAPI* GetFileSizeEx)(HANDLE handle, PLARGE_INTEGER size);
   DWORD(WINAPI* GetFileType)(HANDLE handle);
+  BOOL(WINAPI* GetFileInformationByHandle)(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION out);
+  ULONGLONG(WINAPI* GetTickCount64)();
   BOOL(WINAPI* DeviceIoControl)
   (HANDLE handle, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD got,
    LPOVERLAPPED overlapped);

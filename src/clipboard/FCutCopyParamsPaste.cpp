@@ -7,6 +7,7 @@
 #include <new>
 
 #include "clipboard/PastePlaces.h"
+#include "files/CopyUnderReadAhead.h"
 #include "kelvo/FCutCopyParams.h"
 #include "kelvo/FSCopyInfo.h"
 #include "kelvo/FStat.h"
@@ -23,13 +24,13 @@ bool IsFolder(const FString& path) {
   return path.Stat(&status) != nullptr && status.IsDir();
 }
 
-// Copies a source file onto its destination. An existing destination is replaced in one step,
-// so that it stays whole until the new contents are complete; a read-only one is kept.
-bool CopyFile(const PastePlaces& places, bool replace) {
-  if (!replace) return places.source.Copy2(places.destination, nullptr);
+// Copies a source file onto its destination, reading it under the read-ahead plan `ahead` (null:
+// none). An existing destination is replaced in one step, so that it stays whole until the new
+// contents are complete; a read-only one is kept.
+bool CopyFile(const PastePlaces& places, bool replace, DruxReadAhead* ahead) {
   FSCopyInfo info;
   info.flags = kCopyReplace;
-  return places.source.Copy2(places.destination, &info);
+  return CopyUnderReadAhead(places.source, places.destination, replace ? &info : nullptr, ahead);
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ int FCutCopyParams::Paste(const FString& target) {
     if (!copied) return kAnswerAbort;
   }
 
-  // Off a sampler disc, the medium is read ahead across the coming files in disc order.
+  // Off a sampler disc, the medium is read ahead across the coming files in disc order; the
+  // copies read under this plan, so that no block is advised twice.
   std::unique_ptr<DruxReadAhead> ahead;
   if (m_source.IsDruxPath()) {
     ahead.reset(new (std::nothrow) DruxReadAhead(m_count, [&](int32_t index, FString* path) {
@@ -88,7 +90,7 @@ int FCutCopyParams::Paste(const FString& target) {
     if (exists && decision == kAnswerKeep) continue;
     if (ahead) ahead->Before(i);
     errno = 0;
-    const bool done = CopyFile(places, exists);
+    const bool done = CopyFile(places, exists, ahead.get());
     if (copied) copied[i] = done;
     if (!done && Reported(item) == kAnswerAbort) return kAnswerAbort;
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/CopyUnderReadAhead.h"
 #include "files/FolderChain.h"
 #include "files/FolderCopy.h"
 #include "files/HostFileCopy.h"
@@ -35,7 +36,7 @@ struct ProgressTeller {
 // One file into the folder `folder`: under the destination's name, or under its own when the
 // destination names only a folder.
 bool CopyOneFile(const FString& source, const char* sourceText, const FString& destination,
-                 const char* folder, FSCopyInfo* info) {
+                 const char* folder, FSCopyInfo* info, DruxReadAhead* ahead) {
   const uint32_t flags = info != nullptr ? info->flags : 0;
   ProgressTeller teller{info, &source, &destination};
   const OS::CopyProgress told{&ProgressTeller::Report, &teller};
@@ -44,7 +45,7 @@ bool CopyOneFile(const FString& source, const char* sourceText, const FString& d
                                                                                     : nullptr;
   if (source.IsDruxPath()) {
     const Rendering target = TakeRendering(destination.GetPath_OS(true, true));
-    return target && CopySamplerFile(source, target.get(), progress);
+    return target && CopySamplerFile(source, target.get(), progress, ahead);
   }
   if (!destination.isFile()) {
     const char* ownName = std::strrchr(sourceText, '\\') + 1;
@@ -56,23 +57,24 @@ bool CopyOneFile(const FString& source, const char* sourceText, const FString& d
 
 }  // namespace
 
-bool FString::Copy2(const FString& destination, FSCopyInfo* info) const {
+bool CopyUnderReadAhead(const FString& source, const FString& destination, FSCopyInfo* info,
+                        DruxReadAhead* ahead) {
   if (destination.IsDruxPath()) return false;
   const bool intoFolder = !destination.isFile();
   // A sampler folder, or a sampler file without a destination name, has no copy.
-  if (IsDruxPath() && (intoFolder || !isFile())) return false;
+  if (source.IsDruxPath() && (intoFolder || !source.isFile())) return false;
 
-  const Rendering source = TakeRendering(GetWin32Path(true, true));
-  const Rendering folder = TakeRendering(destination.GetWin32Path(false, false));
-  if (!source || !folder) return false;
-  if (intoFolder && !isFile()) {
+  const Rendering sourceText = TakeRendering(source.GetPath_OS(true, true));
+  const Rendering folder = TakeRendering(destination.GetPath_OS(false, false));
+  if (!sourceText || !folder) return false;
+  if (intoFolder && !source.isFile()) {
     // A folder copied into its own tree would meet its own copies on the walk.
-    if (OS::IsSameOrInside(source.get(), folder.get())) return false;
+    if (OS::IsSameOrInside(sourceText.get(), folder.get())) return false;
     if (OS::Access(folder.get(), 0) != 0 && !MakeFolderChain(folder.get())) return false;
-    return CopyFolderTree(*this, destination, info);
+    return CopyFolderTree(source, destination, info);
   }
 
-  if (CopyOneFile(*this, source.get(), destination, folder.get(), info)) return true;
+  if (CopyOneFile(source, sourceText.get(), destination, folder.get(), info, ahead)) return true;
   // A missing destination folder is made once the copy finds it missing: asking first would
   // cost a status for every file of a tree, whose folders are there already. The caller hears
   // the copy's own error when the folder was there.
@@ -82,7 +84,11 @@ bool FString::Copy2(const FString& destination, FSCopyInfo* info) const {
     return false;
   }
   return MakeFolderChain(folder.get()) &&
-         CopyOneFile(*this, source.get(), destination, folder.get(), info);
+         CopyOneFile(source, sourceText.get(), destination, folder.get(), info, ahead);
+}
+
+bool FString::Copy2(const FString& destination, FSCopyInfo* info) const {
+  return CopyUnderReadAhead(*this, destination, info, nullptr);
 }
 
 }  // namespace Kelvo

@@ -8,6 +8,7 @@
 
 #include "kelvo/File.h"
 #include "platform/OS.h"
+#include "sampler/OpenDruxFile.h"
 
 namespace Kelvo {
 namespace {
@@ -24,8 +25,8 @@ struct CloseFile {
 }  // namespace
 
 bool CopySamplerFile(const FString& source, const char* destination,
-                     const OS::CopyProgress* progress) {
-  const std::unique_ptr<File, CloseFile> in(source.Open("rb"));
+                     const OS::CopyProgress* progress, DruxReadAhead* ahead) {
+  const std::unique_ptr<File, CloseFile> in(OpenDruxFile(source, ahead));
   if (!in) return false;
   // Both kinds of file answer Seek differently; Tell says where each one stands.
   in->Seek(0, 2);

@@ -3,6 +3,7 @@
 
 #include "kelvo/FString.h"
 #include "platform/OS.h"
+#include "sampler/DruxReadAhead.h"
 
 namespace Kelvo {
 
@@ -10,8 +11,9 @@ namespace Kelvo {
 // file there. The bytes go into a file beside the destination, which takes its place only when
 // every byte of the source's size arrived and every write was whole; otherwise that file is
 // removed, an old destination stays as it was, and the answer is false. `progress`, when
-// given, is told of the bytes written after each write.
+// given, is told of the bytes written after each write. The source opens under the read-ahead
+// plan `ahead` of the paste that copies it (null: none).
 bool CopySamplerFile(const FString& source, const char* destination,
-                     const OS::CopyProgress* progress = nullptr);
+                     const OS::CopyProgress* progress, DruxReadAhead* ahead);
 
 }  // namespace Kelvo

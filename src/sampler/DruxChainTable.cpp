@@ -5,7 +5,6 @@
 #include <new>
 
 #include "kelvo/FSDrux.h"
-#include "sampler/DruxChain.h"
 
 namespace Kelvo {
 
@@ -32,11 +31,10 @@ int32_t DruxChainTable::Entry(uint16_t block) {
                                                                        : -1;
 }
 
-int DruxChainTable::List(uint16_t first, int wanted, DruxListedRun* runs, int* runCount) {
-  int count = 0;
-  runs[count++] = DruxListedRun{0, first};
-  int listed = 1;
-  int32_t block = first;
+int DruxChainTable::Follow(DruxListedRun* runs, int* runCount, int listed, int wanted) {
+  int count = *runCount;
+  int32_t block = runs[count - 1].block + (listed - 1 - runs[count - 1].index);
+  m_stoppedUnread = false;
   while (listed < wanted) {
     const int32_t next = Loaded(uint16_t(block))
                              ? DruxLayout::LoadU16(m_bytes.get() + 2 * size_t(block))

@@ -1,6 +1,6 @@
-// A partition's block chain table for the walk along a file's chain when it opens: read in
-// stretches of 4096 entries as the walk first reaches them, so that a file scattered over the
-// partition costs a few reads in all rather than one per block. The walk yields runs of blocks.
+// The one reader of a partition's block chain table: read in stretches of 4096 entries as a
+// walk along a file's chain first reaches them, so that a file scattered over the partition
+// costs a few reads in all rather than one per block. The walk yields runs of blocks.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,12 @@
 #include "sampler/DruxDisc.h"
 
 namespace Kelvo {
+
+// Whether `block` may hold file data: inside a partition of `partBlocks` blocks and not its
+// header (block 0). A chain that leads elsewhere would read another file's data.
+inline bool InDruxPartition(int32_t block, int32_t partBlocks) {
+  return block > 0 && block < partBlocks;
+}
 
 // Where a file's blocks run on one after another on the disc: from file block `index` (0 for
 // the first) on, starting at disc block `block`, up to the index of the run after it.
@@ -22,13 +28,13 @@ class DruxChainTable {
   // Without the memory for the table, each entry is read on its own.
   DruxChainTable(int drive, int32_t partStart, int32_t partBlocks);
 
-  // Follows the chain from `first` (a block inside the partition) until `wanted` blocks (1 to
-  // 65535) are listed, writing the runs they form into `runs` (room for `wanted`) and their
-  // number into `*runCount`; answers the blocks listed, fewer where an entry cannot be read or
-  // names a block outside the partition (block 0, its header, included).
-  int List(uint16_t first, int wanted, DruxListedRun* runs, int* runCount);
-  // Whether a walk stopped at an entry that could not be read (rather than one that leads
-  // outside the partition): the chain may go on, and a later read may reach it.
+  // Follows the chain on from the last of the `listed` blocks (1 or more) that the `*runCount`
+  // runs in `runs` hold, until `wanted` blocks (up to 65535) are listed, adding to the runs
+  // (room for `wanted`); answers the blocks now listed, fewer than `wanted` where an entry
+  // cannot be read or names a block outside the partition (block 0, its header, included).
+  int Follow(DruxListedRun* runs, int* runCount, int listed, int wanted);
+  // Whether the walk stopped at an entry that could not be read (rather than one that leads
+  // outside the partition): the chain may go on, and a later walk may get past it.
   bool StoppedUnread() const { return m_stoppedUnread; }
 
  private:

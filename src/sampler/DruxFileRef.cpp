@@ -5,9 +5,10 @@
 #include <new>
 #include <string>
 
-#include "common/CursorKind.h"
 #include "common/WalkFailures.h"
+#include "cursor/CursorKind.h"
 #include "kelvo/FString.h"
+#include "sampler/CreateDruxFileRef.h"
 #include "sampler/DruxDisc.h"
 #include "sampler/DruxListing.h"
 #include "sampler/DruxRepeats.h"
@@ -40,7 +41,13 @@ bool SamplerRawStep(FileRef* cursor, FStat* record) {
 
 void ParseSamplerFolder(FString& path, const char* folderText) { path.Set(folderText); }
 
-constexpr CursorKind kSamplerCursor{SamplerRawStep, ParseSamplerFolder, true};
+FileRef* OpenSamplerSubfolder(const FString& path, FStat* record, int kind, const char* patterns,
+                              WalkFailures* failures) {
+  return CreateDruxFileRef(path, record, FString::m_ignorePartitions != 0, kind, patterns,
+                           failures);
+}
+
+constexpr CursorKind kSamplerCursor{SamplerRawStep, ParseSamplerFolder, OpenSamplerSubfolder, true};
 
 }  // namespace
 

@@ -5,36 +5,19 @@
 #include <new>
 
 #include "cdaccess/CDInterface.h"
-#include "kelvo/DruxFile.h"
-#include "sampler/DruxChainTable.h"
+#include "sampler/DruxBlockMap.h"
 #include "sampler/DruxDisc.h"
 #include "sampler/OpenDruxFile.h"
 
 namespace Kelvo {
 
-namespace {
-
-// The library runs on one thread: the read-ahead of the paste under way, if any.
-DruxReadAhead* g_active = nullptr;
-
-struct CloseFile {
-  void operator()(DruxFile* file) const { file->Close(); }
-};
-
-}  // namespace
-
 DruxReadAhead::DruxReadAhead(int32_t count, PathOf pathOf, int64_t window)
     : m_count(std::max(count, 0)),
       m_pathOf(std::move(pathOf)),
-      m_window(std::max<int64_t>(window, 1)),
-      m_outer(g_active) {
-  g_active = this;
-}
-
-DruxReadAhead::~DruxReadAhead() { g_active = m_outer; }
+      m_window(std::max<int64_t>(window, 1)) {}
 
 DruxBlockSet* DruxReadAhead::AdvisedBlocks(int drive, int32_t partStart) {
-  return g_active ? g_active->AdvisedIn(PartitionKey(drive, partStart)) : nullptr;
+  return AdvisedIn(PartitionKey(drive, partStart));
 }
 
 DruxBlockSet* DruxReadAhead::AdvisedIn(PartitionKey key) {
@@ -72,17 +55,15 @@ void DruxReadAhead::Plan() {
   std::vector<Planned> planned;
   for (FString path; m_next < m_count && m_planned - m_read < m_window;) {
     const int32_t k = m_next++;
-    if (!m_pathOf(k, &path) || !path.IsDruxPath()) continue;
-    // Closed however the planning ends: a list that cannot grow throws out of it.
-    const std::unique_ptr<DruxFile, CloseFile> file(OpenListedDruxFile(path, false));
-    if (!file) continue;
-    m_bytes[size_t(k)] = file->m_size;
-    m_planned += file->m_size;
-    const DruxListedRun* runs = file->m_runs.get();
-    for (int32_t r = 0; runs != nullptr && r < file->m_runCount; ++r) {
-      const int last = runs[r].block + (runs[r + 1].index - runs[r].index) - 1;
-      planned.push_back(
-          Planned{PartitionKey(file->m_drive, file->m_partStart), runs[r].block, last});
+    DruxFilePlace place;
+    if (!m_pathOf(k, &path) || !path.IsDruxPath() || !FindDruxFile(path, &place)) continue;
+    m_bytes[size_t(k)] = place.size;
+    m_planned += place.size;
+    const std::unique_ptr<DruxBlockMap> map = DruxBlockMap::Make(place);
+    for (int32_t r = 0; map && r < map->RunCount(); ++r) {
+      const DruxBlockMap::Run run = map->RunAt(r);
+      planned.push_back(Planned{PartitionKey(place.drive, place.partStart), run.block,
+                                run.block + (run.end - run.index) - 1});
     }
   }
   // Partition by partition, in the order they lie on the disc.

@@ -26,11 +26,10 @@ class DruxReadAhead {
   // when nothing is read from a sampler disc there (a folder, a host file).
   using PathOf = std::function<bool(int32_t index, FString* path)>;
 
-  // Becomes the active read-ahead until destroyed: while it is, a sampler file that opens
-  // advises only those of its blocks that were not advised since. Nothing is read before the
-  // first Before. `window` is the bytes to advise ahead (one file more, at most).
+  // Nothing is read before the first Before. `window` is the bytes to advise ahead (one file
+  // more, at most). A file opened under this plan (OpenDruxFile with it) advises only those of
+  // its blocks that the plan has not advised; other files are not touched by it.
   DruxReadAhead(int32_t count, PathOf pathOf, int64_t window = kWindow);
-  ~DruxReadAhead();
   DruxReadAhead(const DruxReadAhead&) = delete;
   DruxReadAhead& operator=(const DruxReadAhead&) = delete;
 
@@ -41,10 +40,9 @@ class DruxReadAhead {
   // only advice: a file that cannot be opened, or memory that cannot be had, leaves it out.
   void Before(int32_t index);
 
-  // The blocks advised so far in the partition that starts at sector `partStart` of drive
-  // `drive`, while a read-ahead is active (made empty on first use); null otherwise, or
-  // without the memory.
-  static DruxBlockSet* AdvisedBlocks(int drive, int32_t partStart);
+  // The blocks this plan has advised so far in the partition that starts at sector
+  // `partStart` of drive `drive` (made empty on first use); null without the memory.
+  DruxBlockSet* AdvisedBlocks(int drive, int32_t partStart);
 
  private:
   using PartitionKey = std::pair<int, int32_t>;  // drive, start sector
@@ -56,7 +54,6 @@ class DruxReadAhead {
   int32_t m_count;
   PathOf m_pathOf;
   int64_t m_window;
-  DruxReadAhead* m_outer;        // the read-ahead active before this one
   std::vector<int64_t> m_bytes;  // the contents of each planned file (0 for those unread)
   int32_t m_next = 0;            // the first file not planned
   int64_t m_planned = 0;         // bytes of the files before m_next

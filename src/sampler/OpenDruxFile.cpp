@@ -3,9 +3,13 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "kelvo/DruxFile.h"
+#include "sampler/DruxAdvice.h"
+#include "sampler/DruxFileAccess.h"
 #include "sampler/DruxName.h"
+#include "sampler/DruxReadAhead.h"
 #include "sampler/DruxRepeats.h"
 #include "sampler/DruxWalk.h"
 
@@ -52,49 +56,57 @@ int FindFile(const uint8_t* directory, const char* name, const DruxTypeFilter& f
 
 }  // namespace
 
-DruxFile* OpenListedDruxFile(const FString& path, bool advise) {
+bool FindDruxFile(const FString& path, DruxFilePlace* place) {
   int drive = 0;
-  if (!DruxDriveNumber(path, &drive)) return nullptr;
+  if (!DruxDriveNumber(path, &drive)) return false;
   const int partition = DruxPartitionNumber(path);
   const char* volumeName = path.GetDirectory(1);
   const char* fileName = path.GetFile();
   if (partition < 0 || volumeName == nullptr || volumeName[0] == '\0' || fileName == nullptr ||
       fileName[0] == '\0') {
-    return nullptr;
+    return false;
   }
   DruxTypeFilter filter;
   filter.Parse(path.GetExtension());
 
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kDruxBlockSize]);
-  if (!buffer) return nullptr;
+  if (!buffer) return false;
   const DruxDisc disc(drive);
   // Every open asks: an image rewritten since its directories were read is a disc gone.
-  if (!disc.StillTheSame()) return nullptr;
+  if (!disc.StillTheSame()) return false;
   int64_t start = 0;
-  if (!WalkToPartition(disc, partition, buffer.get(), &start)) return nullptr;
+  if (!WalkToPartition(disc, partition, buffer.get(), &start)) return false;
   const uint16_t partBlocks = DruxLayout::LoadU16(buffer.get() + DruxLayout::kPartSize);
   const int volume = FindVolume(buffer.get(), volumeName, kSearchedVolumeSlots);
-  if (volume < 0) return nullptr;
+  if (volume < 0) return false;
   const uint16_t directoryBlock =
       DruxLayout::LoadU16(VolumeEntryAt(buffer.get(), volume) + DruxLayout::kVolDirBlock);
   if (!disc.ReadBytes(DruxDisc::BlockByte(start, directoryBlock), kDruxBlockSize, buffer.get())) {
-    return nullptr;
+    return false;
   }
   const int entry = FindFile(buffer.get(), fileName, filter);
-  if (entry < 0) return nullptr;
+  if (entry < 0) return false;
 
-  DruxFile* file = new (std::nothrow) DruxFile();
-  if (file == nullptr) return nullptr;
   const uint8_t* found = DirEntryAt(buffer.get(), entry);
-  file->m_partStart = static_cast<int32_t>(start);
-  file->m_firstBlock = DruxLayout::LoadU16(found + DruxLayout::kEntFirstBlock);
-  file->m_size = static_cast<int32_t>(DruxLayout::LoadU24(found + DruxLayout::kEntSize));
-  file->m_drive = drive;
-  file->m_partBlocks = partBlocks;
-  file->ListBlocks(advise);
-  return file;
+  place->drive = drive;
+  place->partStart = static_cast<int32_t>(start);
+  place->partBlocks = partBlocks;
+  place->firstBlock = DruxLayout::LoadU16(found + DruxLayout::kEntFirstBlock);
+  place->size = static_cast<int32_t>(DruxLayout::LoadU24(found + DruxLayout::kEntSize));
+  return true;
 }
 
-File* OpenDruxFile(const FString& path) { return OpenListedDruxFile(path, true); }
+DruxFile* OpenDruxFile(const FString& path, DruxReadAhead* ahead) {
+  DruxFilePlace place;
+  if (!FindDruxFile(path, &place)) return nullptr;
+  std::unique_ptr<DruxBlockMap> map = DruxBlockMap::Make(place);
+  // Advice is only advice: without the memory for the map, the first read makes it.
+  if (map) {
+    AdviseBlocks(place, *map, ahead ? ahead->AdvisedBlocks(place.drive, place.partStart) : nullptr);
+  }
+  return DruxFileAccess::Make(place, std::move(map));
+}
+
+File* OpenDruxFile(const FString& path) { return OpenDruxFile(path, nullptr); }
 
 }  // namespace Kelvo

@@ -1,6 +1,7 @@
 // FString::FindFirst: a sampler cursor for a sampler path, a host cursor for everything else,
 // positioned on the first entry that passes the kind filter and the pattern list.
 #include "common/EntryText.h"
+#include "cursor/FirstMatch.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
 #include "sampler/CreateDruxFileRef.h"
@@ -22,13 +23,7 @@ FileRef* OpenCursor(const FString& path, FStat* record, int kind, const char* pa
     if (!sampler) ClearEntry(record);
     return nullptr;
   }
-  // Before the first step: finding the first match may already descend.
-  cursor->ReportFailuresTo(failures);
-  if (cursor->Matches(record)) return cursor;
-  // A FindNext that finds nothing has destroyed the cursor already.
-  if (cursor->FindNext(record)) return cursor;
-  ClearEntry(record);
-  return nullptr;
+  return FirstMatch(cursor, record, failures);
 }
 
 FileRef* FString::FindFirst(FStat* record, int kind, const char* patterns, bool) const {

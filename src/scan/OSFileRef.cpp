@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "common/CursorKind.h"
 #include "common/EntryText.h"
+#include "cursor/CursorKind.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
 #include "platform/OS.h"
@@ -26,7 +26,13 @@ bool HostRawStep(FileRef* cursor, FStat* record) {
 
 void ParseHostFolder(FString& path, const char* folderText) { path.Set_OS(folderText); }
 
-constexpr CursorKind kHostCursor{HostRawStep, ParseHostFolder, false};
+// A subfolder that is gone by the time the walk reaches it was removed, and holds nothing.
+FileRef* OpenHostSubfolder(const FString& path, FStat* record, int kind, const char* patterns,
+                           WalkFailures* failures) {
+  return OpenHostCursor(path.GetPath_OS(false, false), record, kind, patterns, failures, true);
+}
+
+constexpr CursorKind kHostCursor{HostRawStep, ParseHostFolder, OpenHostSubfolder, false};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Read-ahead advice for a paste off a sampler disc: the blocks of all the files a paste reads,
-// advised ahead of the copy in disc order, merged and each once, inside the medium; files that
-// open while it runs advise nothing again; the bytes pasted stay those of the disc.
+// advised ahead of the copy in disc order, merged and each once, inside the medium; the files
+// read under the plan advise nothing again, others their own blocks; the bytes pasted stay
+// those of the disc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "kelvo/FString.h"
 #include "kelvo/File.h"
 #include "sampler/DruxReadAhead.h"
+#include "sampler/OpenDruxFile.h"
 #include "support/DiscImages.h"
 #include "support/FakeCD.h"
 #include "support/TempDrive.h"
@@ -221,7 +223,7 @@ TEST_F(ReadAheadWindow, EachFileIsAdvisedBeforeItIsReadAndNoFurtherThanTheWindow
   }
 }
 
-TEST_F(ReadAheadWindow, AFileOpenedMeanwhileAdvisesOnlyWhatWasNotAdvised) {
+TEST_F(ReadAheadWindow, AFileReadUnderThePlanAdvisesOnlyWhatThePlanHasNot) {
   DruxReadAhead ahead(kCount, &PathOf, 64000);  // S1 and RUN
   ahead.Before(0);
   struct Case {
@@ -235,23 +237,31 @@ TEST_F(ReadAheadWindow, AFileOpenedMeanwhileAdvisesOnlyWhatWasNotAdvised) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     ForgetAdvice();
-    Kelvo::File* file = FString((std::string("/DRUX_D/") + c.item).c_str()).Open("rb");
+    Kelvo::File* file = OpenDruxFile(FString((std::string("/DRUX_D/") + c.item).c_str()), &ahead);
     ASSERT_NE(file, nullptr);
     file->Close();
     EXPECT_EQ(Advised(), RangesOf(c.advised));
   }
 }
 
-TEST_F(ReadAheadWindow, OnceItEndsFilesAdviseTheirBlocksAgain) {
+TEST_F(ReadAheadWindow, AFileOpenedOutsideThePlanAdvisesItsOwnBlocks) {
+  // A plan changes only the reads it is handed to: not a file that the paste's callback, say,
+  // opens meanwhile, nor one opened after the plan ends.
+  auto opened = [&]() {
+    ForgetAdvice();
+    Kelvo::File* file = FString("/DRUX_D/A/VOL/S1.S").Open("rb");
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) file->Close();
+    return Advised();
+  };
   {
     DruxReadAhead ahead(kCount, &PathOf);
     ahead.Before(0);
+    SCOPED_TRACE("while the plan lives");
+    EXPECT_EQ(opened(), RangesOf({"A/VOL/S1.S"}));
   }
-  ForgetAdvice();
-  Kelvo::File* file = FString("/DRUX_D/A/VOL/S1.S").Open("rb");
-  ASSERT_NE(file, nullptr);
-  file->Close();
-  EXPECT_EQ(Advised(), RangesOf({"A/VOL/S1.S"}));
+  SCOPED_TRACE("once it ends");
+  EXPECT_EQ(opened(), RangesOf({"A/VOL/S1.S"}));
 }
 
 }  // namespace

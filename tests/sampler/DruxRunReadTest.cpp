@@ -1,6 +1,6 @@
-// Reading whole runs of blocks against reading block by block: every file of every built disc
-// (sound and damaged, in every image form, and behind read errors) is opened twice, each call is
-// made on both, and the answers, positions, current blocks and bytes must agree after every call.
+// Reading whole runs of blocks against the block-by-block oracle: every file of every built disc
+// (sound and damaged, in every image form, and behind read errors) is read by both, each call is
+// made on both, and the answers, positions, failure marks and bytes must agree after every call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "BlockByBlockReader.h"
 #include "kelvo/DruxFile.h"
 #include "kelvo/FString.h"
 #include "kelvo/Host.h"
-#include "sampler/DruxReadMode.h"
+#include "sampler/OpenDruxFile.h"
 #include "support/FakeCD.h"
 #include "support/ImageDrive.h"
 
@@ -26,27 +27,23 @@ namespace {
 constexpr long kBlock = 8192;
 constexpr uint8_t kGuard = 0xA5;
 
-// One file opened twice: `runs` reads runs of blocks, `blocks` block by block.
+// One file read twice: `runs` by the library's reader, `blocks` by the block-by-block oracle.
 class TwoReaders {
  public:
-  explicit TwoReaders(const std::string& path)
-      : m_runs(Open(path)), m_blocks(Open(path)), m_path(path) {}
+  explicit TwoReaders(const std::string& path) : m_runs(Open(path)), m_blocks(PlaceOf(path)) {}
 
-  bool Opened() const { return m_runs != nullptr && m_blocks != nullptr; }
+  bool Opened() const { return m_runs != nullptr; }
 
   void Read(long count) {
     SCOPED_TRACE("Read(" + std::to_string(count) + ")");
     std::vector<uint8_t> a(size_t(count) + 64, kGuard), b(size_t(count) + 64, kGuard);
-    const long fromA = m_runs->Tell(), fromB = m_blocks->Tell();
-    SetDruxBlockAtATime(false);
+    const long fromA = m_runs->Tell(), fromB = m_blocks.Tell();
     const long gotA = m_runs->Read(count, a.data());
-    SetDruxBlockAtATime(true);
-    const long gotB = m_blocks->Read(count, b.data());
-    SetDruxBlockAtATime(false);
+    const long gotB = m_blocks.Read(count, b.data());
     EXPECT_EQ(gotA, gotB);
     // Bytes delivered: the answer, or on a failure those the position moved past.
     const long deliveredA = std::max(gotA, m_runs->Tell() - fromA);
-    const long deliveredB = std::max(gotB, m_blocks->Tell() - fromB);
+    const long deliveredB = std::max(gotB, m_blocks.Tell() - fromB);
     ASSERT_EQ(deliveredA, deliveredB);
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + deliveredA, b.begin()));
     m_delivered.assign(a.begin(), a.begin() + deliveredA);
@@ -57,7 +54,7 @@ class TwoReaders {
 
   void Seek(long offset, int origin) {
     SCOPED_TRACE("Seek(" + std::to_string(offset) + ", " + std::to_string(origin) + ")");
-    EXPECT_EQ(m_runs->Seek(offset, origin), m_blocks->Seek(offset, origin));
+    EXPECT_EQ(m_runs->Seek(offset, origin), m_blocks.Seek(offset, origin));
     Compare();
   }
 
@@ -65,11 +62,10 @@ class TwoReaders {
   const std::vector<uint8_t>& Delivered() const { return m_delivered; }
   long Tell() const { return m_runs->Tell(); }
 
-  // A copy of each reader reads on as its source would.
+  // A copy of the library's reader reads on as its source would.
   void CopyAndRead(long count) {
-    DruxFile runs(*m_runs), blocks(*m_blocks);
+    DruxFile runs(*m_runs);
     std::swap(*m_runs, runs);
-    std::swap(*m_blocks, blocks);
     Read(count);
   }
 
@@ -79,14 +75,19 @@ class TwoReaders {
     return std::unique_ptr<DruxFile>(static_cast<DruxFile*>(file));
   }
 
+  static DruxFilePlace PlaceOf(const std::string& path) {
+    DruxFilePlace place;
+    EXPECT_TRUE(FindDruxFile(FString(path.c_str()), &place)) << path;
+    return place;
+  }
+
   void Compare() {
-    EXPECT_EQ(m_runs->Tell(), m_blocks->Tell());
-    EXPECT_EQ(DruxCurrentBlock(*m_runs), DruxCurrentBlock(*m_blocks));
+    EXPECT_EQ(m_runs->Tell(), m_blocks.Tell());
+    EXPECT_EQ(m_runs->Failed(), m_blocks.Failed());
   }
 
   std::unique_ptr<DruxFile> m_runs;
-  std::unique_ptr<DruxFile> m_blocks;
-  std::string m_path;
+  KelvoTest::BlockByBlockReader m_blocks;
   std::vector<uint8_t> m_delivered;
 };
 

@@ -17,7 +17,7 @@
 #ifndef _WIN32
 #include <cerrno>
 
-#include "platform/posix/Listing.h"
+#include "platform/posix/ListingTestHelper.h"
 #include "support/SyscallPatch.h"
 #endif
 #include "support/TempDrive.h"

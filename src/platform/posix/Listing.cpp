@@ -3,8 +3,6 @@
 // entry whose status fails for any reason but its being gone fails the whole listing. Each entry
 // is looked up by its bare name in the open folder, so its cost does not grow with the depth of
 // the folder.
-#include "platform/posix/Listing.h"
-
 #include <dirent.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "platform/posix/ChangeRules.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/HostPath.h"
+#include "platform/posix/ListingTestHelper.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "common/CursorKind.h"
 #include "common/EntryText.h"
+#include "cursor/CursorKind.h"
+#include "cursor/FirstMatch.h"
 #include "kelvo/FString.h"
 #include "kelvo/FileRef.h"
 #include "platform/Text.h"
-#include "scan/OpenCursor.h"
 
 namespace Kelvo {
 
@@ -82,7 +82,8 @@ FileRef* OpenSubfolder(const CursorKind& kind, const char* folderText, bool from
 
   FileRef* nested = nullptr;
   if (NamesSubfolder(path, folderText, *component, kind.samplerPaths)) {
-    nested = OpenCursor(path, record, kindBits, patterns, failures, true);
+    nested = kind.openSubfolder(path, record, kindBits, patterns, failures);
+    if (nested != nullptr) nested = FirstMatch(nested, record, failures);
   } else if (failures != nullptr) {
     failures->Add(folderText, component->text, WalkFailure::kUnwalkable);
   }

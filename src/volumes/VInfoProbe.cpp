@@ -1,11 +1,9 @@
-// The base volume record: the host probe that names a drive, the refresh of a record, its free
-// space, copying, and the factory that picks a sampler record for a sampler disc.
-#include "kelvo/VInfo.h"
-
-#include <cstdio>
+// Filling a volume record: the host probe that names a drive, the refresh that picks the host
+// or the sampler probe, and the factory that makes a sampler record for a sampler disc.
 #include <new>
 
 #include "kelvo/VDruxInfo.h"
+#include "kelvo/VInfo.h"
 #include "platform/OS.h"
 #include "platform/Text.h"
 #include "sampler/DruxVolume.h"
@@ -49,45 +47,6 @@ void ProbeHostDrive(int drive, bool withNames, char** shortName, char** longName
 
 }  // namespace
 
-VInfo::VInfo(int drive, DriveAccess)
-    : m_drive(drive),
-      m_shortName(nullptr),
-      m_longName(nullptr),
-      m_mediaType(DRIVE_UNKNOWN),
-      m_present(0),
-      m_failed(0),
-      m_isDrux(0) {}
-
-VInfo::VInfo(const VInfo& other)
-    : m_drive(other.m_drive),
-      m_shortName(CopyText(other.m_shortName)),
-      m_longName(CopyText(other.m_longName)),
-      m_mediaType(other.m_mediaType),
-      m_present(other.m_present),
-      m_failed(other.m_failed),
-      m_isDrux(other.m_isDrux) {}
-
-VInfo& VInfo::operator=(const VInfo& other) {
-  if (this == &other) return *this;
-  char* shortName = CopyText(other.m_shortName);
-  char* longName = CopyText(other.m_longName);
-  ReleaseText(&m_shortName);
-  ReleaseText(&m_longName);
-  m_shortName = shortName;
-  m_longName = longName;
-  m_drive = other.m_drive;
-  m_mediaType = other.m_mediaType;
-  m_present = other.m_present;
-  m_failed = other.m_failed;
-  m_isDrux = other.m_isDrux;
-  return *this;
-}
-
-VInfo::~VInfo() {
-  ReleaseText(&m_shortName);
-  ReleaseText(&m_longName);
-}
-
 void VInfo::GetInfos(int drive) {
   if (drive != -1) m_drive = drive;
   ReleaseText(&m_shortName);
@@ -103,16 +62,6 @@ void VInfo::GetInfos(int drive) {
   // A CD-ROM drive counts as present only when a label could be read from its disc.
   m_present = (m_mediaType != DRIVE_CDROM || m_longName != nullptr) ? 1 : 0;
   if (m_isDrux) m_present = 1;
-}
-
-int64_t VInfo::GetFreeHDSpace() const {
-  if (m_shortName == nullptr) return -1;
-  char root[16];
-  const int length = std::snprintf(root, sizeof root, "%s:\\", m_shortName);
-  if (length < 0 || static_cast<size_t>(length) >= sizeof root) return -1;
-  uint64_t freeToCaller = 0;
-  if (!OS::GetDiskFreeSpaceExA(root, &freeToCaller)) return -1;
-  return static_cast<int64_t>(freeToCaller);
 }
 
 VInfo* VInfo::Create(int drive) {

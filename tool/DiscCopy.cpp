@@ -41,6 +41,7 @@ DiscCopy::DiscCopy(Session& session, char drive, ImageTarget* image, RescueMap* 
       m_options(options),
       m_wanted(map->Sectors(), false),
       m_layout(map->Sectors(), false),
+      m_fileSectors(map->Sectors(), false),
       m_tries(map->Sectors(), 0),
       m_buffer(size_t(std::max<uint32_t>(options.runSectors, 1)) * RescueMap::kSectorBytes),
       m_start(std::chrono::steady_clock::now()),
@@ -93,6 +94,7 @@ void DiscCopy::Found(void* self, const Kelvo::DruxPlace& place) {
     for (uint32_t s = run.first; s < run.first + run.count && s < copy.m_map->Sectors(); ++s) {
       copy.m_wanted[s] = true;
       if (place.use != Kelvo::DruxUse::kFile) copy.m_layout[s] = true;
+      if (place.use == Kelvo::DruxUse::kFile) copy.m_fileSectors[s] = true;
     }
   }
   copy.m_places.push_back(std::move(copied));
@@ -100,6 +102,7 @@ void DiscCopy::Found(void* self, const Kelvo::DruxPlace& place) {
 
 void DiscCopy::Walk() {
   m_places.clear();
+  m_fileSectors.assign(m_map->Sectors(), false);
   m_foundLayout = Kelvo::WalkDruxLayout(m_map->Sectors(), &ReadForWalk, &Found, this);
 }
 
@@ -153,27 +156,18 @@ bool DiscCopy::Run() {
     for (uint32_t s = 0; s < m_map->Sectors(); ++s) {
       badLayout[s] = m_layout[s] && m_map->State(s) != SectorState::kGood;
     }
-    // The files' sectors in disc order, then every other wanted one.
-    std::vector<Kelvo::DruxSectorRun> runs;
-    for (const CopiedPlace& place : m_places) {
-      if (place.use == Kelvo::DruxUse::kFile)
-        runs.insert(runs.end(), place.runs.begin(), place.runs.end());
-    }
-    std::sort(runs.begin(), runs.end(),
-              [](const Kelvo::DruxSectorRun& a, const Kelvo::DruxSectorRun& b) {
-                return a.first < b.first;
-              });
-    // Runs that meet are read as one: the blocks of scattered files lie side by side. With
-    // --all, the unused tails of files' last blocks between them are read with them too.
+    // The files' sectors in disc order, then every other wanted one. Runs that meet are read
+    // as one: the blocks of scattered files lie side by side. With --all, the unused tails of
+    // files' last blocks between them are read with them too. Found from a mark per sector
+    // rather than by sorting the files' runs: a disc of scattered files has a run per block.
     const uint32_t gap = m_options.all ? kSectorsPerBlock : 0;
     std::vector<Kelvo::DruxSectorRun> merged;
-    for (const Kelvo::DruxSectorRun& run : runs) {
-      if (!merged.empty() && run.first <= merged.back().first + merged.back().count + gap) {
-        const uint32_t end =
-            std::max(merged.back().first + merged.back().count, run.first + run.count);
-        merged.back().count = end - merged.back().first;
+    for (uint32_t s = 0; s < m_map->Sectors(); ++s) {
+      if (!m_fileSectors[s]) continue;
+      if (!merged.empty() && s <= merged.back().first + merged.back().count + gap) {
+        merged.back().count = s + 1 - merged.back().first;
       } else {
-        merged.push_back(run);
+        merged.push_back(Kelvo::DruxSectorRun{s, 1});
       }
     }
     for (const Kelvo::DruxSectorRun& run : merged) ok = ok && CopyUntried(run.first, run.count);

@@ -77,8 +77,9 @@ class DiscCopy {
   RescueMap* m_map;
   CopyOptions m_options;
   std::vector<bool> m_wanted;
-  std::vector<bool> m_layout;    // sectors a structure of the layout uses
-  std::vector<uint8_t> m_tries;  // reads of each sector on its own in this run
+  std::vector<bool> m_layout;       // sectors a structure of the layout uses
+  std::vector<bool> m_fileSectors;  // sectors a file uses, as the last walk found them
+  std::vector<uint8_t> m_tries;     // reads of each sector on its own in this run
   std::vector<CopiedPlace> m_places;
   std::vector<uint8_t> m_buffer;
   bool m_foundLayout = false;

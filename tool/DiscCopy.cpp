@@ -15,6 +15,9 @@ namespace {
 constexpr uint32_t kSectorsPerBlock = 4;
 constexpr auto kSaveEvery = std::chrono::seconds(3);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
+// The reads' buffer starts on a page: the kernel copies into and out of it faster than into
+// the 16-byte alignment of a large allocation.
+constexpr size_t kBufferAlignment = 4096;
 
 const char* PhaseName(CopyPhase phase) {
   switch (phase) {
@@ -43,11 +46,16 @@ DiscCopy::DiscCopy(Session& session, char drive, ImageTarget* image, RescueMap* 
       m_layout(map->Sectors(), false),
       m_fileSectors(map->Sectors(), false),
       m_tries(map->Sectors(), 0),
-      m_buffer(size_t(std::max<uint32_t>(options.runSectors, 1)) * RescueMap::kSectorBytes),
+      m_buffer(size_t(std::max<uint32_t>(options.runSectors, 1)) * RescueMap::kSectorBytes +
+               kBufferAlignment),
       m_start(std::chrono::steady_clock::now()),
       m_lastSave(m_start),
       m_lastDraw(m_start),
-      m_goodAtStart(map->Count(SectorState::kGood)) {}
+      m_goodAtStart(map->Count(SectorState::kGood)) {
+  const size_t skip =
+      kBufferAlignment - reinterpret_cast<uintptr_t>(m_buffer.data()) % kBufferAlignment;
+  m_data = m_buffer.data() + skip % kBufferAlignment;
+}
 
 uint32_t DiscCopy::Wanted() const {
   return uint32_t(std::count(m_wanted.begin(), m_wanted.end(), true));
@@ -58,8 +66,8 @@ bool DiscCopy::Stopped() { return m_failed || Interrupted(); }
 bool DiscCopy::ReadIntoImage(uint32_t first, uint32_t count) {
   m_position = first;
   m_sectorsRead += count;
-  const bool read = Kelvo::ReadDiscSectors(m_drive, first, count, m_buffer.data());
-  if (read && !m_image->Write(first, count, m_buffer.data())) {
+  const bool read = Kelvo::ReadDiscSectors(m_drive, first, count, m_data);
+  if (read && !m_image->Write(first, count, m_data)) {
     m_session.Fail("cannot write the image");
     m_failed = true;
     return false;
@@ -80,7 +88,7 @@ bool DiscCopy::ReadForWalk(void* self, uint32_t sector, uint8_t* out) {
   const bool read = copy.ReadIntoImage(sector, 1);
   copy.m_map->Set(sector, 1, read ? SectorState::kGood : SectorState::kBad);
   if (!read) ++copy.m_tries[sector];
-  if (read) std::copy(copy.m_buffer.begin(), copy.m_buffer.begin() + RescueMap::kSectorBytes, out);
+  if (read) std::copy(copy.m_data, copy.m_data + RescueMap::kSectorBytes, out);
   copy.Save(false);
   return read;
 }
@@ -114,8 +122,11 @@ bool DiscCopy::CopyUntried(uint32_t first, uint32_t count) {
       ++s;
       continue;
     }
+    // Runs end on multiples of their length, which with the page-aligned buffer lets the
+    // kernel copy whole aligned pages, as for a plain copy's reads and writes.
     uint32_t n = 1;
-    while (n < m_options.runSectors && s + n < end && m_map->State(s + n) == SectorState::kUntried)
+    while (n < m_options.runSectors && s + n < end && (s + n) % m_options.runSectors != 0 &&
+           m_map->State(s + n) == SectorState::kUntried)
       ++n;
     const bool read = ReadIntoImage(s, n);
     if (m_failed) return false;

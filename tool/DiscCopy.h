@@ -41,6 +41,8 @@ class DiscCopy {
  public:
   DiscCopy(Session& session, char drive, ImageTarget* image, RescueMap* map,
            const CopyOptions& options);
+  DiscCopy(const DiscCopy&) = delete;  // m_data points into m_buffer
+  DiscCopy& operator=(const DiscCopy&) = delete;
 
   // Copies. False when stopped (Ctrl-C, SIGTERM) or when the image or the map cannot be
   // written; the map is saved either way where it can be.
@@ -82,6 +84,7 @@ class DiscCopy {
   std::vector<uint8_t> m_tries;     // reads of each sector on its own in this run
   std::vector<CopiedPlace> m_places;
   std::vector<uint8_t> m_buffer;
+  uint8_t* m_data = nullptr;  // the page-aligned start of m_buffer
   bool m_foundLayout = false;
   bool m_failed = false;
   uint64_t m_sectorsRead = 0;

@@ -90,17 +90,7 @@ uint64_t ExtractAll(const std::string& root, const Extract& extract, std::vector
 // arrived whole, of its size.
 bool PasteAll(const std::string& root, const std::string& out, const std::string& outFolder,
               const Extract& extract) {
-  Kelvo::FString source(root.c_str());
-  if (!source.Copy(7, "*", nullptr, 0) || !source.Paste(Kelvo::FString(out.c_str()), nullptr, 0)) {
-    return false;
-  }
-  uint64_t bytes = 0;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(outFolder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error)) bytes += it->file_size(error);
-  }
-  return !error && bytes == extract.bytes;
+  return KelvoBench::PasteAll(root, out, outFolder) == extract.bytes;
 }
 
 // Everything written so far goes to the disc first, so that no side pays for another's

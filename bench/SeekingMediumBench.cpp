@@ -114,21 +114,6 @@ std::vector<Kelvo::DruxSectorRun> UsedRuns(const std::string& device, uint32_t s
   return runs;
 }
 
-// One Copy of the disc's root and one Paste into the host folder `out`; the bytes that arrived.
-uint64_t PasteAll(const std::string& root, const std::string& out, const std::string& outFolder) {
-  Kelvo::FString source(root.c_str());
-  if (!source.Copy(7, "*", nullptr, 0) || !source.Paste(Kelvo::FString(out.c_str()), nullptr, 0)) {
-    return 0;
-  }
-  uint64_t bytes = 0;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(outFolder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error)) bytes += it->file_size(error);
-  }
-  return error ? 0 : bytes;
-}
-
 }  // namespace
 
 int main() {
@@ -173,7 +158,9 @@ int main() {
     Check(medium.SectorsRead() >= usedSectors, what);
     seeks->push_back(double(medium.Seeks()));
   };
-  auto paste = [&] { Check(PasteAll(root, out, outFolder) == contents, "Copy+Paste of the disc"); };
+  auto paste = [&] {
+    Check(KelvoBench::PasteAll(root, out, outFolder) == contents, "Copy+Paste of the disc");
+  };
   auto drive = [&](bool seeking) {
     medium.SetDrive(seeking ? std::chrono::microseconds(kSeek) : std::chrono::microseconds(0),
                     kNearBytes, seeking ? kBytesPerSecond : 0);

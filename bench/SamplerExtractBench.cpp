@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BenchDrives.h"
 #include "BenchPrograms.h"
 #include "BenchTiming.h"
 #include "ColdCache.h"
@@ -89,37 +90,14 @@ uint64_t ExtractAll(const std::string& root, const Extract& extract, std::vector
 // arrived whole, of its size.
 bool PasteAll(const std::string& root, const std::string& out, const std::string& outFolder,
               const Extract& extract) {
-  Kelvo::FString source(root.c_str());
-  if (!source.Copy(7, "*", nullptr, 0) || !source.Paste(Kelvo::FString(out.c_str()), nullptr, 0)) {
-    return false;
-  }
-  uint64_t bytes = 0;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(outFolder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error)) bytes += it->file_size(error);
-  }
-  return !error && bytes == extract.bytes;
-}
-
-// A free drive letter from `from` down, or 0.
-char FreeLetter(char from) {
-  const uint32_t used = Kelvo::OS::GetLogicalDrives();
-  for (char letter = from; letter >= 'K'; --letter) {
-    if ((used & (1u << (letter - 'A'))) == 0) return letter;
-  }
-  return '\0';
+  return KelvoBench::PasteAll(root, out, outFolder) == extract.bytes;
 }
 
 // Everything written so far goes to the disc first, so that no side pays for another's
 // writeback; then the image leaves every cache.
 bool StartFromMedium(const std::string& image, char letter) {
   sync();
-  Kelvo::CDDrive* drive =
-      Kelvo::CDIL.m_cd != nullptr ? Kelvo::CDIL.m_cd->GetDriveByIntIndex(letter - 'A') : nullptr;
-  if (drive == nullptr) return false;
-  drive->ClearCache();
-  return KelvoBench::DropFromPageCache(image.c_str());
+  return KelvoBench::ClearDriveCache(letter) && KelvoBench::DropFromPageCache(image.c_str());
 }
 
 }  // namespace
@@ -149,10 +127,10 @@ int main() {
     }
   }
 
-  const char letter = ok ? FreeLetter('Z') : '\0';
+  const char letter = ok ? KelvoBench::FreeLetter('Z') : '\0';
   ok = letter != '\0' && Kelvo::Host::AddCDDrive(letter) &&
        Kelvo::Host::InsertDisc(letter, image.c_str());
-  const char host = ok ? FreeLetter(char(letter - 1)) : '\0';
+  const char host = ok ? KelvoBench::FreeLetter(char(letter - 1)) : '\0';
   ok = ok && host != '\0' && Kelvo::Host::MountFolder(host, folder.c_str());
   Kelvo::Host::DispatchDeviceChanges();
   const std::string root = std::string("/DRUX_") + letter + "/";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDrives.h"
 #include "BenchTiming.h"
 #include "ColdCache.h"
 #include "discbuilder/DiscBuilder.h"
@@ -73,24 +74,12 @@ std::vector<Extent> PrepareImage() {
   return extents;
 }
 
-char FreeLetter() {
-  const uint32_t used = Kelvo::OS::GetLogicalDrives();
-  for (char letter = 'Z'; letter >= 'K'; --letter) {
-    if ((used & (1u << (letter - 'A'))) == 0) return letter;
-  }
-  return '\0';
-}
-
 // Makes the next run read from the medium: the image's pages leave the page cache (written back
 // first, or a dirty page would stay) and the drive's sector cache is emptied. False when either
 // cannot be done or a page of the image is still cached.
 bool StartFromMedium(char letter) {
   const bool dropped = KelvoBench::DropFromPageCache(g_imagePath.c_str());
-  Kelvo::CDDrive* drive =
-      Kelvo::CDIL.m_cd != nullptr ? Kelvo::CDIL.m_cd->GetDriveByIntIndex(letter - 'A') : nullptr;
-  if (drive == nullptr) return false;
-  drive->ClearCache();
-  return dropped;
+  return KelvoBench::ClearDriveCache(letter) && dropped;
 }
 
 // Best times of `kRounds` alternate runs of both sides, each run started from the medium.
@@ -132,7 +121,7 @@ int main() {
   }
   g_imagePath = run.folder + "/disc.img";
   const std::vector<Extent> extents = PrepareImage();
-  const char letter = FreeLetter();
+  const char letter = KelvoBench::FreeLetter();
   if (letter == '\0' || !Kelvo::Host::AddCDDrive(letter) ||
       !Kelvo::Host::InsertDisc(letter, g_imagePath.c_str())) {
     std::fprintf(stderr, "cannot put the image into a CD-ROM drive\n");

@@ -16,6 +16,9 @@ namespace {
 constexpr uint32_t kSectorsPerBlock = 4;
 constexpr auto kSaveEvery = std::chrono::seconds(3);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
+// The reads' buffer starts on a page: the kernel copies into and out of it faster than into
+// the 16-byte alignment of a large allocation.
+constexpr size_t kBufferAlignment = 4096;
 
 const char* PhaseName(CopyPhase phase) {
   switch (phase) {
@@ -42,12 +45,18 @@ DiscCopy::DiscCopy(Session& session, char drive, ImageTarget* image, RescueMap* 
       m_options(options),
       m_wanted(map->Sectors(), false),
       m_layout(map->Sectors(), false),
+      m_fileSectors(map->Sectors(), false),
       m_tries(map->Sectors(), 0),
-      m_buffer(size_t(std::max<uint32_t>(options.runSectors, 1)) * RescueMap::kSectorBytes),
+      m_buffer(size_t(std::max<uint32_t>(options.runSectors, 1)) * RescueMap::kSectorBytes +
+               kBufferAlignment),
       m_start(std::chrono::steady_clock::now()),
       m_lastSave(m_start),
       m_lastDraw(m_start),
-      m_goodAtStart(map->Count(SectorState::kGood)) {}
+      m_goodAtStart(map->Count(SectorState::kGood)) {
+  const size_t skip =
+      kBufferAlignment - reinterpret_cast<uintptr_t>(m_buffer.data()) % kBufferAlignment;
+  m_data = m_buffer.data() + skip % kBufferAlignment;
+}
 
 uint32_t DiscCopy::Wanted() const {
   return uint32_t(std::count(m_wanted.begin(), m_wanted.end(), true));
@@ -58,8 +67,8 @@ bool DiscCopy::Stopped() { return m_failed || Interrupted(); }
 bool DiscCopy::ReadIntoImage(uint32_t first, uint32_t count) {
   m_position = first;
   m_sectorsRead += count;
-  const bool read = Kelvo::ReadDiscSectors(m_drive, first, count, m_buffer.data());
-  if (read && !m_image->Write(first, count, m_buffer.data())) {
+  const bool read = Kelvo::ReadDiscSectors(m_drive, first, count, m_data);
+  if (read && !m_image->Write(first, count, m_data)) {
     ImageFailed();
     return false;
   }
@@ -79,7 +88,7 @@ bool DiscCopy::ReadForWalk(void* self, uint32_t sector, uint8_t* out) {
   const bool read = copy.ReadIntoImage(sector, 1);
   copy.m_map->Set(sector, 1, read ? SectorState::kGood : SectorState::kBad);
   if (!read) ++copy.m_tries[sector];
-  if (read) std::copy(copy.m_buffer.begin(), copy.m_buffer.begin() + RescueMap::kSectorBytes, out);
+  if (read) std::copy(copy.m_data, copy.m_data + RescueMap::kSectorBytes, out);
   copy.Save(false);
   return read;
 }
@@ -93,6 +102,7 @@ void DiscCopy::Found(void* self, const Kelvo::DruxPlace& place) {
     for (uint32_t s = run.first; s < run.first + run.count && s < copy.m_map->Sectors(); ++s) {
       copy.m_wanted[s] = true;
       if (place.use != Kelvo::DruxUse::kFile) copy.m_layout[s] = true;
+      if (place.use == Kelvo::DruxUse::kFile) copy.m_fileSectors[s] = true;
     }
   }
   copy.m_places.push_back(std::move(copied));
@@ -100,6 +110,7 @@ void DiscCopy::Found(void* self, const Kelvo::DruxPlace& place) {
 
 void DiscCopy::Walk() {
   m_places.clear();
+  m_fileSectors.assign(m_map->Sectors(), false);
   m_foundLayout = Kelvo::WalkDruxLayout(m_map->Sectors(), &ReadForWalk, &Found, this);
 }
 
@@ -111,8 +122,11 @@ bool DiscCopy::CopyUntried(uint32_t first, uint32_t count) {
       ++s;
       continue;
     }
+    // Runs end on multiples of their length, which with the page-aligned buffer lets the
+    // kernel copy whole aligned pages, as for a plain copy's reads and writes.
     uint32_t n = 1;
-    while (n < m_options.runSectors && s + n < end && m_map->State(s + n) == SectorState::kUntried)
+    while (n < m_options.runSectors && s + n < end && (s + n) % m_options.runSectors != 0 &&
+           m_map->State(s + n) == SectorState::kUntried)
       ++n;
     const bool read = ReadIntoImage(s, n);
     if (m_failed) return false;
@@ -153,27 +167,18 @@ bool DiscCopy::Run() {
     for (uint32_t s = 0; s < m_map->Sectors(); ++s) {
       badLayout[s] = m_layout[s] && m_map->State(s) != SectorState::kGood;
     }
-    // The files' sectors in disc order, then every other wanted one.
-    std::vector<Kelvo::DruxSectorRun> runs;
-    for (const CopiedPlace& place : m_places) {
-      if (place.use == Kelvo::DruxUse::kFile)
-        runs.insert(runs.end(), place.runs.begin(), place.runs.end());
-    }
-    std::sort(runs.begin(), runs.end(),
-              [](const Kelvo::DruxSectorRun& a, const Kelvo::DruxSectorRun& b) {
-                return a.first < b.first;
-              });
-    // Runs that meet are read as one: the blocks of scattered files lie side by side. With
-    // --all, the unused tails of files' last blocks between them are read with them too.
+    // The files' sectors in disc order, then every other wanted one. Runs that meet are read
+    // as one: the blocks of scattered files lie side by side. With --all, the unused tails of
+    // files' last blocks between them are read with them too. Found from a mark per sector
+    // rather than by sorting the files' runs: a disc of scattered files has a run per block.
     const uint32_t gap = m_options.all ? kSectorsPerBlock : 0;
     std::vector<Kelvo::DruxSectorRun> merged;
-    for (const Kelvo::DruxSectorRun& run : runs) {
-      if (!merged.empty() && run.first <= merged.back().first + merged.back().count + gap) {
-        const uint32_t end =
-            std::max(merged.back().first + merged.back().count, run.first + run.count);
-        merged.back().count = end - merged.back().first;
+    for (uint32_t s = 0; s < m_map->Sectors(); ++s) {
+      if (!m_fileSectors[s]) continue;
+      if (!merged.empty() && s <= merged.back().first + merged.back().count + gap) {
+        merged.back().count = s + 1 - merged.back().first;
       } else {
-        merged.push_back(run);
+        merged.push_back(Kelvo::DruxSectorRun{s, 1});
       }
     }
     for (const Kelvo::DruxSectorRun& run : merged) ok = ok && CopyUntried(run.first, run.count);

@@ -41,6 +41,8 @@ class DiscCopy {
  public:
   DiscCopy(Session& session, char drive, ImageTarget* image, RescueMap* map,
            const CopyOptions& options);
+  DiscCopy(const DiscCopy&) = delete;  // m_data points into m_buffer
+  DiscCopy& operator=(const DiscCopy&) = delete;
 
   // Copies. False when stopped (Ctrl-C, SIGTERM) or when the image or the map cannot be
   // written; the map is saved either way where it can be.
@@ -84,10 +86,12 @@ class DiscCopy {
   RescueMap* m_map;
   CopyOptions m_options;
   std::vector<bool> m_wanted;
-  std::vector<bool> m_layout;    // sectors a structure of the layout uses
-  std::vector<uint8_t> m_tries;  // reads of each sector on its own in this run
+  std::vector<bool> m_layout;       // sectors a structure of the layout uses
+  std::vector<bool> m_fileSectors;  // sectors a file uses, as the last walk found them
+  std::vector<uint8_t> m_tries;     // reads of each sector on its own in this run
   std::vector<CopiedPlace> m_places;
   std::vector<uint8_t> m_buffer;
+  uint8_t* m_data = nullptr;  // the page-aligned start of m_buffer
   bool m_foundLayout = false;
   bool m_failed = false;
   bool m_imageFailed = false;  // told once

@@ -147,7 +147,11 @@ bool ImageTarget::Read(uint32_t sector, uint8_t* out) {
   if (m_file == nullptr || sector >= m_sectors) return false;
   const uint64_t at = m_raw ? uint64_t(sector) * KelvoDisc::kRawSectorSize + kRawUserOffset
                             : uint64_t(sector) * kUserBytes;
-  return Seek(at) && Moved(m_file->Read(long(kUserBytes), out), long(kUserBytes));
+  // A stream turning from writing to reading, or back, must be positioned in between.
+  m_position = kUnknown;
+  const bool read = Seek(at) && Moved(m_file->Read(long(kUserBytes), out), long(kUserBytes));
+  m_position = kUnknown;
+  return read;
 }
 
 bool ImageTarget::Flush() {

@@ -67,11 +67,13 @@ struct DamagedMedium::Server {
 
 int DamagedMedium::Serve(char* out, size_t size, uint64_t offset) {
   std::chrono::milliseconds delay;
+  std::chrono::steady_clock::time_point done;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     delay = m_delay;
     if (offset >= m_bytes.size()) return 0;
     size = size_t(std::min<uint64_t>(size, m_bytes.size() - offset));
+    done = DriveTime(offset, size);
     const uint32_t first = uint32_t(offset / kSectorBytes);
     const uint32_t last = uint32_t((offset + size - 1) / kSectorBytes);
     m_sectorsRead += last - first + 1;
@@ -88,7 +90,23 @@ int DamagedMedium::Serve(char* out, size_t size, uint64_t offset) {
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
     if (failed) return -EIO;
   }
+  std::this_thread::sleep_until(done);
   return int(size);
+}
+
+std::chrono::steady_clock::time_point DamagedMedium::DriveTime(uint64_t offset, size_t size) {
+  const auto now = std::chrono::steady_clock::now();
+  const uint64_t distance = offset > m_lastEnd ? offset - m_lastEnd : m_lastEnd - offset;
+  const bool seeks = distance > m_nearBytes;
+  m_seeks += seeks ? 1 : 0;
+  m_lastEnd = offset + size;
+  if (m_bytesPerSecond <= 0) return now;
+  std::chrono::duration<double> cost(double(size) / m_bytesPerSecond);
+  if (seeks) cost += m_seek;
+  // A drive left idle does not bank the time: its clock starts again from now.
+  m_busyUntil = std::max(m_busyUntil, now) +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(cost);
+  return m_busyUntil;
 }
 
 DamagedMedium::DamagedMedium(std::vector<uint8_t> bytes)
@@ -198,6 +216,19 @@ void DamagedMedium::SetDelay(std::chrono::milliseconds delay) {
   m_delay = delay;
 }
 
+void DamagedMedium::SetDrive(std::chrono::microseconds seek, uint64_t nearBytes,
+                             double bytesPerSecond) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_seek = seek;
+  m_nearBytes = nearBytes;
+  m_bytesPerSecond = bytesPerSecond;
+}
+
+uint64_t DamagedMedium::Seeks() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_seeks;
+}
+
 uint64_t DamagedMedium::SectorsRead() const {
   std::lock_guard<std::mutex> hold(m_lock);
   return m_sectorsRead;
@@ -211,6 +242,7 @@ uint32_t DamagedMedium::ReadsOf(uint32_t sector) const {
 void DamagedMedium::ResetCounts() {
   std::lock_guard<std::mutex> hold(m_lock);
   m_sectorsRead = 0;
+  m_seeks = 0;
   std::fill(m_reads.begin(), m_reads.end(), 0);
 }
 

@@ -43,6 +43,14 @@ class DamagedMedium {
   bool Fails(uint32_t sector) const;
   // Every read takes at least `delay`.
   void SetDelay(std::chrono::milliseconds delay);
+  // Makes the medium cost time as a drive does: a read that starts more than `nearBytes` from
+  // where the last one ended first seeks for `seek`, and every read moves its bytes at
+  // `bytesPerSecond` (0: no such cost, the default). The time is kept on a clock of the
+  // medium's own, so that the sleeps' overshoot does not add up.
+  void SetDrive(std::chrono::microseconds seek, uint64_t nearBytes, double bytesPerSecond);
+  // Reads since the start or the last reset that started more than SetDrive's `nearBytes`
+  // (0 until it is called) from where the one before ended, costed or not.
+  uint64_t Seeks() const;
   // Sectors asked for since the start or the last reset, each read of each sector counted.
   uint64_t SectorsRead() const;
   // Reads of sector `sector` since the start or the last reset.
@@ -59,6 +67,10 @@ class DamagedMedium {
  private:
   struct Server;
 
+  // When the read of `size` bytes at `offset` ends on the drive's clock (now when the medium
+  // costs no time), and the clock moved on; under m_lock.
+  std::chrono::steady_clock::time_point DriveTime(uint64_t offset, size_t size);
+
   std::vector<uint8_t> m_bytes;
   std::string m_why;
   std::string m_device;
@@ -68,6 +80,12 @@ class DamagedMedium {
   mutable std::mutex m_lock;           // the FUSE thread reads the tables below
   std::map<uint32_t, int> m_failures;  // sector -> reads left to fail; negative: all
   std::chrono::milliseconds m_delay{0};
+  std::chrono::microseconds m_seek{0};
+  uint64_t m_nearBytes = 0;
+  double m_bytesPerSecond = 0;
+  uint64_t m_lastEnd = 0;  // where the last read ended
+  uint64_t m_seeks = 0;
+  std::chrono::steady_clock::time_point m_busyUntil;  // the drive's clock
   uint64_t m_sectorsRead = 0;
   std::vector<uint32_t> m_reads;  // per sector
 };

@@ -75,15 +75,20 @@ inline Medians PairedMedians(int rounds, const std::function<void()>& kelvo,
 // it to the disk, dropping caches, a fresh mount), so that every run starts from the same state.
 struct Side {
   Side(std::string name, std::function<void()> work, std::function<void()> reset = nullptr,
-       std::function<void()> prepare = nullptr)
+       std::function<void()> prepare = nullptr, std::function<void()> warmUp = nullptr)
       : name(std::move(name)),
         work(std::move(work)),
         reset(std::move(reset)),
-        prepare(std::move(prepare)) {}
+        prepare(std::move(prepare)),
+        warmUp(std::move(warmUp)) {}
   std::string name;
   std::function<void()> work;
   std::function<void()> reset;
   std::function<void()> prepare;
+  // The untimed run before each timed one, when it must differ from `work`: a cold benchmark
+  // warms up on a twin of its medium, since a read of the medium itself would leave it in the
+  // caches below the page cache (the virtual machine's host keeps what its disk just read).
+  std::function<void()> warmUp;
 };
 
 // Times every side once per round, for `rounds` rounds; the side that goes first turns from
@@ -94,17 +99,17 @@ struct Side {
 inline std::vector<std::vector<double>> TimeRounds(int rounds, const std::vector<Side>& sides,
                                                    bool warm) {
   std::vector<std::vector<double>> times(sides.size());
-  auto run = [](const Side& side) {
+  auto run = [](const Side& side, const std::function<void()>& work) {
     if (side.prepare) side.prepare();
-    const double seconds = SecondsOf(side.work);
+    const double seconds = SecondsOf(work);
     if (side.reset) side.reset();
     return seconds;
   };
   for (int round = 0; round < rounds; ++round) {
     for (size_t turn = 0; turn < sides.size(); ++turn) {
-      const size_t index = (turn + size_t(round)) % sides.size();
-      if (warm) run(sides[index]);
-      times[index].push_back(run(sides[index]));
+      const Side& side = sides[(turn + size_t(round)) % sides.size()];
+      if (warm) run(side, side.warmUp ? side.warmUp : side.work);
+      times[(turn + size_t(round)) % sides.size()].push_back(run(side, side.work));
     }
   }
   return times;

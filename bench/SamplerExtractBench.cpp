@@ -3,8 +3,10 @@
 // folder, which reads the same bytes from the medium and writes as many. Beside it, for
 // information, cat(1) of the image, which only reads, and every file opened through
 // FString::Open and read to its end with a 64 KiB buffer. Every run of every side starts from
-// the medium (see ColdCache.h) and follows an untimed run of its own; the sides take turns going
-// first. Most files are scattered over their partition, every third one is stored in one run.
+// the medium (see ColdCache.h) and follows an untimed run of its own on a twin of the image (a
+// run on the image itself would leave it in the virtual machine host's cache, and the timed run
+// would not read from the medium); the sides take turns going first. Most files are scattered over
+// their partition, every third one is stored in one run.
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -109,19 +111,21 @@ int main() {
       std::string(base != nullptr && *base ? base : "/tmp") + "/kelvo-cold-extract-XXXXXX";
   if (mkdtemp(&folder[0]) == nullptr) return 1;
   const std::string image = folder + "/disc.img";
+  const std::string twin = folder + "/twin.img";
   const std::string outFolder = folder + "/out";
   bool ok = true;
   {
     const KelvoDisc::Image built = KelvoDisc::Build(Describe(&extract));
     struct statvfs room;
-    // Room for the image, the files pasted and as much again for everything else.
+    // Room for the image and its twin, the files pasted and as much again for everything else.
     if (statvfs(folder.c_str(), &room) != 0 ||
-        uint64_t(room.f_bavail) * room.f_frsize < 4 * built.bytes.size()) {
+        uint64_t(room.f_bavail) * room.f_frsize < 5 * built.bytes.size()) {
       std::fprintf(stderr, "SamplerExtractBench: not enough room in %s for a %zu MiB image\n",
                    folder.c_str(), built.bytes.size() >> 20);
       ok = false;
     } else {
       KelvoDisc::WritePlainImage(built.bytes, image);
+      KelvoDisc::WritePlainImage(built.bytes, twin);
       std::printf("SamplerExtractBench: %zu files, %.0f MiB of contents on a %.0f MiB disc\n",
                   extract.paths.size(), extract.bytes / 1048576.0, built.bytes.size() / 1048576.0);
     }
@@ -130,10 +134,14 @@ int main() {
   const char letter = ok ? KelvoBench::FreeLetter('Z') : '\0';
   ok = letter != '\0' && Kelvo::Host::AddCDDrive(letter) &&
        Kelvo::Host::InsertDisc(letter, image.c_str());
-  const char host = ok ? KelvoBench::FreeLetter(char(letter - 1)) : '\0';
+  const char twinLetter = ok ? KelvoBench::FreeLetter(char(letter - 1)) : '\0';
+  ok = ok && twinLetter != '\0' && Kelvo::Host::AddCDDrive(twinLetter) &&
+       Kelvo::Host::InsertDisc(twinLetter, twin.c_str());
+  const char host = ok ? KelvoBench::FreeLetter(char(twinLetter - 1)) : '\0';
   ok = ok && host != '\0' && Kelvo::Host::MountFolder(host, folder.c_str());
   Kelvo::Host::DispatchDeviceChanges();
   const std::string root = std::string("/DRUX_") + letter + "/";
+  const std::string twinRoot = std::string("/DRUX_") + twinLetter + "/";
   const std::string out = std::string(1, host) + ":\\out\\";
   const std::string imageCopy = outFolder + ".img";
   auto clean = [&] {
@@ -142,34 +150,35 @@ int main() {
     fs::remove(imageCopy, ignored);
   };
   std::vector<uint8_t> buffer(kBuffer);
-  if (ok && (ExtractAll(root, extract, &buffer) != extract.bytes ||
-             !PasteAll(root, out, outFolder, extract))) {
+  // Checked on the twin, which holds the same bytes: the image itself is read only timed.
+  if (ok && (ExtractAll(twinRoot, extract, &buffer) != extract.bytes ||
+             !PasteAll(twinRoot, out, outFolder, extract))) {
     std::fprintf(stderr, "SamplerExtractBench: the disc could not be read whole\n");
     ok = false;
   }
   if (ok) {
-    // Each run leaves the next one a clean folder and the image on the medium alone.
+    // Each run leaves the next one a clean folder and both images on the medium alone.
     auto reset = [&] {
       clean();
-      if (!StartFromMedium(image, letter)) {
+      if (!StartFromMedium(image, letter) || !StartFromMedium(twin, twinLetter)) {
         std::fprintf(stderr, "SamplerExtractBench: cannot drop the image from the page cache\n");
         ok = false;
       }
     };
+    auto paste = [&](const std::string& from) {
+      return [&, from] { ok = PasteAll(from, out, outFolder, extract) && ok; };
+    };
+    auto read = [&](const std::string& from) {
+      return [&, from] { ok = ExtractAll(from, extract, &buffer) == extract.bytes && ok; };
+    };
+    auto tool = [&](std::vector<std::string> argv) {
+      return [&, argv] { ok = KelvoBench::Succeeds(argv) && ok; };
+    };
     const std::vector<KelvoBench::Side> sides = {
-        {"Copy+Paste", [&] { ok = PasteAll(root, out, outFolder, extract) && ok; }, reset},
-        {"open+read", [&] { ok = ExtractAll(root, extract, &buffer) == extract.bytes && ok; },
-         reset},
-        {"cp",
-         [&] {
-           ok = KelvoBench::Succeeds({"cp", image, imageCopy}) && ok;
-         },
-         reset},
-        {"cat",
-         [&] {
-           ok = KelvoBench::Succeeds({"cat", image}) && ok;
-         },
-         reset},
+        {"Copy+Paste", paste(root), reset, nullptr, paste(twinRoot)},
+        {"open+read", read(root), reset, nullptr, read(twinRoot)},
+        {"cp", tool({"cp", image, imageCopy}), reset, nullptr, tool({"cp", twin, imageCopy})},
+        {"cat", tool({"cat", image}), reset, nullptr, tool({"cat", twin})},
     };
     reset();
     const auto times = KelvoBench::TimeRounds(kRounds, sides, true);
@@ -191,9 +200,10 @@ int main() {
     }
   }
   clean();
-  if (letter != '\0') {
-    Kelvo::Host::EjectDisc(letter);
-    Kelvo::Host::Unmount(letter);
+  for (const char drive : {letter, twinLetter}) {
+    if (drive == '\0') continue;
+    Kelvo::Host::EjectDisc(drive);
+    Kelvo::Host::Unmount(drive);
   }
   if (host != '\0') Kelvo::Host::Unmount(host);
   Kelvo::Host::DispatchDeviceChanges();

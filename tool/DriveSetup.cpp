@@ -43,7 +43,11 @@ DriveSetup::~DriveSetup() {
     Kelvo::Host::Unmount(char('A' + slot));
     changed = true;
   }
-  if (changed) Kelvo::Host::DispatchDeviceChanges();
+  if (!changed) return;
+  Kelvo::Host::DispatchDeviceChanges();
+  // The registry keeps a CD-ROM drive's record after the drive goes; a program that runs the
+  // tool more than once (as the tests do) must not see the drives of a run before.
+  Kelvo::FString::GetFileSystem()->RescanDrives();
 }
 
 bool DriveSetup::MountFolder(char letter, const std::string& folder, std::string* error) {

@@ -233,6 +233,10 @@ class ToolMountMedia : public ToolTest {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "mounting through FUSE needs root here";
     if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not usable";
+    // Taking a mount down needs it; without it a failed case would wait on its mount.
+    if (std::system("command -v fusermount3 >/dev/null") != 0) {
+      GTEST_SKIP() << "fusermount3 is not installed (fuse3)";
+    }
   }
 
   // The pieces the disc changes use: a volume KIT holding `files`.

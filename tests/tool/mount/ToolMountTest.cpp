@@ -87,6 +87,10 @@ class ToolMount : public ToolTest {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "mounting through FUSE needs root here";
     if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "/dev/fuse is not usable";
+    // The cases take their mounts down with it.
+    if (std::system("command -v fusermount3 >/dev/null") != 0) {
+      GTEST_SKIP() << "fusermount3 is not installed (fuse3)";
+    }
   }
 
   ~ToolMount() override {

@@ -36,15 +36,7 @@ constexpr size_t kFileSize = 8300000;
 constexpr int kRounds = 7;
 
 // Contents that differ from file to file, so a mixed-up copy shows.
-std::vector<uint8_t> Contents(uint32_t seed) {
-  std::vector<uint8_t> bytes(kFileSize);
-  uint32_t state = seed * 2654435761u + 1;
-  for (uint8_t& byte : bytes) {
-    state = state * 1664525u + 1013904223u;
-    byte = uint8_t(state >> 24);
-  }
-  return bytes;
-}
+std::vector<uint8_t> Contents(uint32_t seed) { return KelvoBench::Contents(kFileSize, seed); }
 
 std::string Name(char prefix, int number) {
   char text[16];

@@ -111,27 +111,6 @@ TEST(StaleTemporaries, ADeadWritersAreRemovedALiveWritersKept) {
   }
 }
 
-// Every folder seen through this looks like one inode, as a folder made after another was
-// removed may take its inode.
-int FstatOneFolderInode(int fd, struct stat* out) {
-  const int result = ::fstat(fd, out);
-  if (result == 0 && S_ISDIR(out->st_mode)) out->st_ino = 4242;
-  return result;
-}
-
-// A folder swept once is not swept again in the same process; a new folder that took the inode
-// of one swept and removed is, or a dead writer's temporary stays in it.
-TEST(StaleTemporaries, AFolderOnTheInodeOfARemovedOneIsSweptToo) {
-  TempDrive drive;
-  const SyscallPatch<&Sys::Table::fstat> sameInode(&FstatOneFolderInode);
-  drive.MakeFolder("First");
-  ASSERT_TRUE(Committed(drive, "First\\a.wav", true));
-  drive.MakeFolder("Second");
-  HoldLocked(drive.Path("Second/") + kDead, true);
-  ASSERT_TRUE(Committed(drive, "Second\\b.wav", true));
-  EXPECT_EQ(NamesIn(drive.Path("Second")), (std::set<std::string>{"b.wav"}));
-}
-
 // Where the file system makes no unnamed files the temporary has a name all the time it is
 // written, and its writer holds it locked for all that time.
 

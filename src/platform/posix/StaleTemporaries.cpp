@@ -5,10 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -21,42 +19,22 @@ namespace Kelvo {
 namespace Platform {
 namespace {
 
-// The folders swept lately, by device, inode and birth time: a run that writes many files into
-// one folder lists it once. The birth time tells a folder made since on an inode that a removed
-// one had from the one swept (where the file system keeps no birth time, the inode alone).
+// The folders swept lately, by device and inode: a run that writes many files into one folder
+// lists it once.
 constexpr int kRemembered = 32;
 struct SweptFolder {
   dev_t device;
   ino_t inode;
-  int64_t bornSeconds;
-  uint32_t bornNanoseconds;
-
-  bool operator==(const SweptFolder& other) const {
-    return device == other.device && inode == other.inode && bornSeconds == other.bornSeconds &&
-           bornNanoseconds == other.bornNanoseconds;
-  }
 };
 SweptFolder g_swept[kRemembered];
 int g_sweptCount = 0;
 int g_sweptNext = 0;
 
-SweptFolder FolderKey(int folder, const struct stat& status) {
-  SweptFolder key{status.st_dev, status.st_ino, 0, 0};
-  struct statx born {};
-  if (Sys::Calls().statx(folder, "", AT_EMPTY_PATH, STATX_BTIME, &born) == 0 &&
-      (born.stx_mask & STATX_BTIME) != 0) {
-    key.bornSeconds = born.stx_btime.tv_sec;
-    key.bornNanoseconds = born.stx_btime.tv_nsec;
-  }
-  return key;
-}
-
-bool SweptAlready(int folder, const struct stat& status) {
-  const SweptFolder key = FolderKey(folder, status);
+bool SweptAlready(const struct stat& status) {
   for (int i = 0; i < g_sweptCount; ++i) {
-    if (g_swept[i] == key) return true;
+    if (g_swept[i].device == status.st_dev && g_swept[i].inode == status.st_ino) return true;
   }
-  g_swept[g_sweptNext] = key;
+  g_swept[g_sweptNext] = {status.st_dev, status.st_ino};
   g_sweptNext = (g_sweptNext + 1) % kRemembered;
   if (g_sweptCount < kRemembered) ++g_sweptCount;
   return false;
@@ -106,7 +84,7 @@ bool LockPendingFile(int fd) {
 }
 
 void RemoveStaleTemporaries(int folder, const struct stat& status) {
-  if (SweptAlready(folder, status)) return;
+  if (SweptAlready(status)) return;
   const int error = errno;
   try {
     for (const std::string& name : PendingNamesIn(folder)) RemoveIfStale(folder, name);

@@ -13,6 +13,7 @@
 
 #include "platform/OS.h"
 #include "platform/PendingName.h"
+#include "platform/posix/StaleTemporariesTestHelper.h"
 #include "support/FileChecks.h"
 #include "support/NoUnnamedFiles.h"
 #include "support/SyscallPatch.h"
@@ -90,6 +91,7 @@ TEST(PendingNames, AreOfOneShape) {
 }
 
 TEST(StaleTemporaries, ADeadWritersAreRemovedALiveWritersKept) {
+  Platform::ForgetSweptFolders();
   TempDrive drive;
   for (const bool failIfExists : {true, false}) {
     SCOPED_TRACE(failIfExists ? "a new file" : "a replacement");
@@ -115,6 +117,7 @@ TEST(StaleTemporaries, ADeadWritersAreRemovedALiveWritersKept) {
 // written, and its writer holds it locked for all that time.
 
 TEST(StaleTemporaries, ANamedTemporaryIsLockedWhileItIsWritten) {
+  Platform::ForgetSweptFolders();
   TempDrive drive;
   drive.MakeFolder("Out");
   const SyscallPatch<&Sys::Table::openat> open(&OpenWithoutUnnamedFiles);
@@ -137,6 +140,7 @@ TEST(StaleTemporaries, ANamedTemporaryIsLockedWhileItIsWritten) {
 // A sweep that locks a writer's new temporary between its create and its lock takes it: the
 // writer gives that name up and makes another.
 TEST(StaleTemporaries, AWriterGivesUpATemporaryASweepTook) {
+  Platform::ForgetSweptFolders();
   TempDrive drive;
   drive.MakeFolder("Out");
   const SyscallPatch<&Sys::Table::openat> open(&OpenWithoutUnnamedFiles);

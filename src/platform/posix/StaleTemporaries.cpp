@@ -13,6 +13,7 @@
 
 #include "platform/PendingName.h"
 #include "platform/posix/ChangeRules.h"
+#include "platform/posix/StaleTemporariesTestHelper.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -77,6 +78,11 @@ void RemoveIfStale(int folder, const std::string& name) {
 }
 
 }  // namespace
+
+void ForgetSweptFolders() {
+  g_sweptCount = 0;
+  g_sweptNext = 0;
+}
 
 bool LockPendingFile(int fd) {
   if (Sys::Calls().flock(fd, LOCK_EX | LOCK_NB) == 0) return true;

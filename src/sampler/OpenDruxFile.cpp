@@ -104,8 +104,7 @@ DruxFile* OpenDruxFile(const FString& path, DruxReadAhead* ahead) {
   if (map) {
     AdviseBlocks(place, *map, ahead ? ahead->AdvisedBlocks(place.drive, place.partStart) : nullptr);
   }
-  return DruxFileAccess::Make(place, std::move(map),
-                              ahead ? ahead->StoreFor(place.drive) : nullptr);
+  return DruxFileAccess::Make(place, std::move(map));
 }
 
 File* OpenDruxFile(const FString& path) { return OpenDruxFile(path, nullptr); }

@@ -92,17 +92,17 @@ bool DiscDrive::ReadCached(uint64_t offset, size_t size, void* out) {
     // What the cache lacks comes from the medium: a look at the image costs little then, and
     // one look serves the block's reads. (The source is dropped only once the cache is done.)
     bool looked = false;
+    Look look = Look::kSame;
     const SectorCache::Held held =
         m_cache.Get(block, length, wanted, [&](size_t at, size_t bytes, uint8_t* into) {
           if (!looked) {
             looked = true;
-            m_look = Compare();
+            look = Compare();
           }
-          return m_look == Look::kSame && m_source->ReadBytes(blockStart + at, bytes, into);
+          return look == Look::kSame && m_source->ReadBytes(blockStart + at, bytes, into);
         });
     if (!held.bytes || (held.good & wanted) != wanted) {
-      if (m_look == Look::kChanged) Withdraw();
-      m_look = Look::kSame;
+      if (look == Look::kChanged) Withdraw();
       return false;
     }
     std::memcpy(to, held.bytes + within, part);

@@ -103,7 +103,6 @@ class DiscDrive : public CDDrive {
   std::vector<DiscFileIdentity> m_dataIdentities;
   uint64_t m_nextCheck = 0;  // when StillTheSameLately looks again
   int m_readsUntilClock = kReadsPerClock;
-  Look m_look = Look::kSame;  // what a look during a cache fill found
 };
 
 }  // namespace Kelvo

@@ -66,20 +66,23 @@ void FileRef::BuildCompletePath(FStat* record) {
     }
     ClearEntry(record);
   };
-  char path[sizeof record->name];
+  // The folder texts are a few characters each: copied byte by byte, they cost less than a
+  // library call apiece, and the name moves once, in place.
+  char prefix[sizeof record->name];
   size_t length = 0;
   for (const FileRefList* node = m_nested; node != nullptr; node = node->m_next) {
     // A node without a text names no folder, so no path can be made through it.
-    const size_t folderLength = node->m_subDir ? strnlen(node->m_subDir, sizeof path) : sizeof path;
-    if (folderLength >= sizeof path - length) return refuse();
-    std::memcpy(path + length, node->m_subDir, folderLength);
-    length += folderLength;
+    if (node->m_subDir == nullptr) return refuse();
+    for (const char* text = node->m_subDir; *text != '\0'; ++text) {
+      if (length == sizeof prefix - 1) return refuse();
+      prefix[length++] = *text;
+    }
   }
   record->name[sizeof record->name - 1] = '\0';
   const size_t nameLength = NameLength(record->name);
-  if (nameLength >= sizeof path - length) return refuse();
-  std::memcpy(path + length, record->name, nameLength + 1);
-  std::memcpy(record->name, path, length + nameLength + 1);
+  if (nameLength >= sizeof record->name - length) return refuse();
+  std::memmove(record->name + length, record->name, nameLength + 1);
+  std::memcpy(record->name, prefix, length);
 }
 
 }  // namespace Kelvo

@@ -79,6 +79,8 @@ bool FileRef::Matches(FStat* record) {
   if (folder && !FindDirs()) return false;
   if (!folder && !FindFiles()) return false;
   if (m_patterns == nullptr) return false;
+  // The list of whole-tree walks, "*", takes every name: answered before the list is read.
+  if (m_patterns[0] == '*' && m_patterns[1] == '\0') return true;
   return ListAccepts(m_patterns, name, folder);
 }
 

@@ -1,6 +1,7 @@
 // Blocks of sampler files read ahead from a medium that takes no read-ahead advice (an optical
-// drive): read in disc order in long requests, kept within a bound, and handed to the file
-// reads that ask for them, each block let go once delivered.
+// drive): read in disc order in long requests that read through short gaps rather than seek,
+// kept within a bound, and handed to the file reads that ask for them, each block let go once
+// delivered.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,9 @@ namespace Kelvo {
 class DruxBlockStore {
  public:
   // Bytes of blocks held at most: a disc names which blocks are read ahead, so the store is
-  // bounded whatever it names.
-  static constexpr int64_t kBound = int64_t(64) << 20;
+  // bounded whatever it names. Half the largest partition, and more than a typical one: files
+  // scattered over a partition are read in one sweep of it only when they fit in one fill.
+  static constexpr int64_t kBound = int64_t(256) << 20;
 
   // `drive` as DruxDisc takes it; `bound` the bytes held at most.
   explicit DruxBlockStore(int drive, int64_t bound = kBound) : m_drive(drive), m_bound(bound) {}
@@ -24,9 +26,11 @@ class DruxBlockStore {
   DruxBlockStore& operator=(const DruxBlockStore&) = delete;
 
   int Drive() const { return m_drive; }
-  // Reads `blocks` of the partition at sector `partStart` in disc order, runs of them in one
-  // request each, and keeps them while the bound allows. A run whose request fails is not
-  // kept: its reads then go to the disc one by one and fail as they would without the store.
+  // Reads `blocks` of the partition at sector `partStart` in disc order, in requests of up to
+  // 1 MiB that read through gaps shorter than a seek's worth of transfer, and keeps them while
+  // the bound allows (memory that cannot be had ends the fill). The blocks of a request that
+  // fails are not kept: their reads then go to the disc one by one and fail as they would
+  // without the store.
   void Fill(int32_t partStart, const DruxBlockSet& blocks);
   // Whether the block at disc byte `blockByte` is held.
   bool Holds(int64_t blockByte) const { return m_blocks.count(blockByte) != 0; }
@@ -39,8 +43,9 @@ class DruxBlockStore {
   int64_t HeldBytes() const { return int64_t(m_blocks.size()) * kDruxBlockSize; }
 
  private:
-  // Keeps `count` blocks read into `bytes`, from the block at disc byte `at` on.
-  void Keep(int64_t at, int32_t count, const uint8_t* bytes);
+  // Keeps `count` blocks read into `bytes`, from the block at disc byte `at` on; false when
+  // the memory for one cannot be had.
+  bool Keep(int64_t at, int32_t count, const uint8_t* bytes);
 
   int m_drive;
   int64_t m_bound;

@@ -38,6 +38,23 @@ void DruxReadAhead::ChooseStore(int drive) {
   if (m_store) m_window = std::min(m_window, kStoreWindow);
 }
 
+void DruxReadAhead::StartStoreWindow() {
+  m_store->Clear();
+  m_storeFiles = 0;
+  m_storeBytes = 0;
+}
+
+bool DruxReadAhead::IntoStoreWindow(const DruxFilePlace& place) {
+  const PartitionKey key(place.drive, place.partStart);
+  const int64_t blocks = (int64_t(place.size) + kDruxBlockSize - 1) / kDruxBlockSize;
+  const int64_t bytes = blocks * kDruxBlockSize;
+  if (m_storeFiles > 0 && (key != m_storeKey || m_storeBytes + bytes > m_window)) return false;
+  m_storeKey = key;
+  m_storeBytes += bytes;
+  ++m_storeFiles;
+  return true;
+}
+
 void DruxReadAhead::Before(int32_t index) {
   if (index < 0 || index >= m_count) return;
   try {
@@ -62,14 +79,13 @@ void DruxReadAhead::Plan() {
   };
   std::vector<Planned> planned;
   // What the store still holds belongs to files behind the reader, left unread.
-  if (m_store) m_store->Clear();
+  if (m_store) StartStoreWindow();
   for (FString path; m_next < m_count && m_planned - m_read < m_window;) {
     const int32_t k = m_next++;
     DruxFilePlace place;
     if (!m_pathOf(k, &path) || !path.IsDruxPath() || !FindDruxFile(path, &place)) continue;
     if (!m_chosen) ChooseStore(place.drive);
-    // Into a store the window takes no file more: it is the store's bound.
-    if (m_store && !planned.empty() && m_planned - m_read + place.size > m_window) {
+    if (m_store && !IntoStoreWindow(place)) {
       m_next = k;
       break;
     }

@@ -16,6 +16,8 @@
 
 namespace Kelvo {
 
+struct DruxFilePlace;
+
 class DruxReadAhead {
  public:
   // Bytes of the coming files' contents advised ahead of the reader: enough that the blocks of
@@ -23,7 +25,7 @@ class DruxReadAhead {
   // that the page cache keeps them until they are read.
   static constexpr int64_t kWindow = int64_t(256) << 20;
   // The window where the medium takes no advice (a drive), and the plan reads its blocks into a
-  // store itself: the store's bound, with no file more.
+  // store itself: the store's bound, with no file more, and one partition's files only.
   static constexpr int64_t kStoreWindow = DruxBlockStore::kBound;
 
   // Says which file is `index`-th of the `count` to be read: its path into `*path`, or false
@@ -44,9 +46,10 @@ class DruxReadAhead {
   // only advice: a file that cannot be opened, or memory that cannot be had, leaves it out.
   // Where the first file's medium takes no advice, the plan reads the blocks itself instead,
   // in the same order, into a store that the files opened under it read from; a window then
-  // comes only once the files of the last one are behind the reader, whole. Files scattered
-  // over more than the store are dense in a whole window, and a drive seeks seldom through
-  // it: in half windows it would seek across twice the gaps, twice as often.
+  // comes only once the files of the last one are behind the reader, whole, and holds the
+  // files of one partition. Files scattered over a partition are dense in a whole window, and
+  // a drive seeks seldom through it: in half windows, or windows shared by two partitions, it
+  // would seek across twice the gaps, twice as often.
   void Before(int32_t index);
 
   // The blocks this plan has advised so far in the partition that starts at sector
@@ -65,6 +68,11 @@ class DruxReadAhead {
   DruxBlockSet* AdvisedIn(PartitionKey key);
   // Makes the store when the medium of `drive` takes no advice (once, at the first file).
   void ChooseStore(int drive);
+  // Empties the store for a new window.
+  void StartStoreWindow();
+  // Takes the file at `place` into the store's window, unless the window has a file of
+  // another partition or has no room for its blocks left: false then, with nothing taken.
+  bool IntoStoreWindow(const DruxFilePlace& place);
 
   int32_t m_count;
   PathOf m_pathOf;
@@ -77,6 +85,9 @@ class DruxReadAhead {
   std::map<PartitionKey, std::unique_ptr<DruxBlockSet>> m_advised;
   bool m_chosen = false;  // whether ChooseStore has run
   std::unique_ptr<DruxBlockStore> m_store;
+  PartitionKey m_storeKey;   // the partition of the store's window
+  int32_t m_storeFiles = 0;  // files in the store's window
+  int64_t m_storeBytes = 0;  // bytes of their blocks
 };
 
 }  // namespace Kelvo

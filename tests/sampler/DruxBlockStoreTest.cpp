@@ -45,7 +45,7 @@ std::vector<uint8_t> DiscBytes(int64_t at, int64_t size) {
   return bytes;
 }
 
-TEST(DruxBlockStore, HoldsTheDiscsBytesWithinItsBoundAndNothingOfARunThatFailed) {
+TEST(DruxBlockStore, HoldsTheDiscsBytesWithinItsBoundAndNothingOfARequestThatFailed) {
   struct Run {
     int first, last;
   };
@@ -54,13 +54,40 @@ TEST(DruxBlockStore, HoldsTheDiscsBytesWithinItsBoundAndNothingOfARunThatFailed)
     std::vector<Run> runs;
     int64_t bound;
     int failingBlock;       // a block one of whose sectors fails to read (-1: none)
-    std::vector<int> held;  // the blocks the store holds after the fill
+    std::vector<Run> held;  // the runs of blocks the store holds after the fill (empty: all)
+    int requests;           // the requests the fill makes
   } cases[] = {
-      {"scattered blocks", {{3, 3}, {9, 10}, {40, 40}}, 1 << 20, -1, {3, 9, 10, 40}},
-      {"runs longer than a request", {{0, 299}}, 4 << 20, -1, {}},
-      {"the bound stops the fill", {{5, 7}, {20, 29}}, 6 * kBlock, -1, {5, 6, 7, 20, 21, 22}},
-      {"a bad sector inside a run", {{2, 4}, {8, 12}, {30, 30}}, 1 << 20, 10, {2, 3, 4, 30}},
-      {"a bad sector in a lone block", {{2, 2}, {5, 5}}, 1 << 20, 5, {2}},
+      {"short gaps are read through", {{3, 3}, {9, 10}, {40, 40}}, 1 << 20, -1, {}, 1},
+      {"a gap of a seek's worth is sought across", {{0, 1}, {66, 66}}, 1 << 20, -1, {}, 2},
+      {"a gap just shorter is read through", {{0, 1}, {65, 65}}, 1 << 20, -1, {}, 1},
+      {"runs longer than a request", {{0, 299}}, 4 << 20, -1, {}, 3},
+      {"a request's length ends a read-through",
+       {{0, 0}, {60, 60}, {120, 121}, {150, 150}},
+       1 << 20,
+       -1,
+       {},
+       2},
+      {"the bound stops the fill", {{5, 7}, {20, 29}}, 6 * kBlock, -1, {{5, 7}, {20, 22}}, 1},
+      {"a bad sector in a wanted block",
+       {{2, 4}, {8, 12}, {100, 100}},
+       1 << 20,
+       10,
+       {{100, 100}},
+       2},
+      {"a bad sector in a gap read through",
+       {{2, 4}, {8, 12}, {100, 100}},
+       1 << 20,
+       6,
+       {{100, 100}},
+       2},
+      {"a bad sector in a lone block", {{2, 2}, {80, 80}}, 1 << 20, 80, {{2, 2}}, 2},
+      {"a bad sector outside every request", {{2, 2}, {80, 80}}, 1 << 20, 40, {}, 2},
+      {"a bad sector in a long run's second request",
+       {{0, 299}},
+       4 << 20,
+       200,
+       {{0, 127}, {256, 299}},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,11 +103,16 @@ TEST(DruxBlockStore, HoldsTheDiscsBytesWithinItsBoundAndNothingOfARunThatFailed)
       blocks.Add(run.first, run.last);
       for (int b = run.first; b <= run.last; ++b) wanted.push_back(b);
     }
-    std::vector<int> held = c.held;
-    if (held.empty()) held = wanted;  // all of them
+    std::vector<int> held;
+    for (const Run& run : c.held) {
+      for (int b = run.first; b <= run.last; ++b) held.push_back(b);
+    }
+    if (c.held.empty()) held = wanted;  // all of them
 
     DruxBlockStore store(0, c.bound);
     store.Fill(kPartStart, blocks);
+    EXPECT_EQ(fake.runReads, c.requests);
+    EXPECT_EQ(fake.reads, c.requests);
     EXPECT_LE(store.HeldBytes(), c.bound);
     EXPECT_EQ(store.HeldBytes(), int64_t(held.size()) * kBlock);
     for (int block : wanted) {
@@ -136,7 +168,8 @@ TEST(DruxBlockStore, APasteOffADriveGivesWhatAPasteOffAnImageGives) {
       {Stored("S1", 40000, 1, Chain::Scattered), Stored("S2", 60000, 2, Chain::Scattered),
        Stored("RUN", 3 * kBlock, 3, Chain::Sequential),
        Stored("LONG", 300 * kBlock + 5, 4, Chain::Sequential),
-       Stored("BROKEN", 40000, 5, Chain::OutsidePartition)},
+       Stored("BROKEN", 40000, 5, Chain::OutsidePartition),
+       Stored("LEFT", 40000, 7, Chain::Scattered)},
       0));
   b.volumes.push_back(KelvoDisc::Volume("OTHER", {Stored("B1", 30000, 6, Chain::Scattered)}, 1));
   disc.partitions = {a, b};
@@ -154,6 +187,8 @@ TEST(DruxBlockStore, APasteOffADriveGivesWhatAPasteOffAnImageGives) {
       {"a whole disc", -1},
       {"a bad sector in a scattered file", sectorOf(1, 3)},
       {"a bad sector inside a long run", sectorOf(3, 150)},
+      // Its blocks lie among those pasted: a request that reads through them fails.
+      {"a bad sector in a file left out of the paste", sectorOf(5, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

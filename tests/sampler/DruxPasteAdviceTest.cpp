@@ -264,4 +264,63 @@ TEST_F(ReadAheadWindow, AFileOpenedOutsideThePlanAdvisesItsOwnBlocks) {
   EXPECT_EQ(opened(), RangesOf({"A/VOL/S1.S"}));
 }
 
+// Off a drive, which takes no advice, the plan reads its windows into a store itself: a window
+// holds the files of one partition, as many as the bound has room for by their blocks (a file
+// larger than it on its own), and the next comes once the reader reaches the first file past it.
+TEST_F(ReadAheadWindow, OffADriveEachWindowIsOnePartitionsFilesWithinTheBound) {
+  m_fake.takesAdvice = false;
+  struct Step {
+    int index;
+    std::vector<std::string> held;  // the files the store holds after this step
+  };
+  struct Case {
+    const char* name;
+    int64_t window;
+    std::vector<Step> steps;
+  } cases[] = {
+      // B1 is in the next partition: the first window ends before it.
+      {"a partition a window",
+       DruxReadAhead::kWindow,
+       {{0, {kRow[0], kRow[1], kRow[2], kRow[3]}},
+        {3, {kRow[0], kRow[1], kRow[2], kRow[3]}},
+        {4, {kRow[4]}}}},
+      // S1's 5 blocks and RUN's 3 fill 70000 bytes; S2's 8 do not fit beside them, LONG's 30
+      // not beside S2's; LONG comes alone, larger than the bound.
+      {"windows bounded by their blocks",
+       70000,
+       {{0, {kRow[0], kRow[1]}},
+        {1, {kRow[0], kRow[1]}},
+        {2, {kRow[2]}},
+        {3, {kRow[3]}},
+        {4, {kRow[4]}}}},
+      // S1's 40000 bytes and RUN's 24576 would fit in 65000, but not their 8 blocks.
+      {"blocks, not bytes, fill a window", 65000, {{0, {kRow[0]}}, {1, {kRow[1]}}}},
+  };
+  const int drive = 'D' - 'A';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DruxReadAhead ahead(kCount, &PathOf, c.window);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(kRow[step.index]);
+      ahead.Before(step.index);
+      EXPECT_TRUE(m_fake.advised.empty());
+      const DruxBlockStore* store = ahead.StoreFor(drive);
+      ASSERT_NE(store, nullptr);
+      int64_t held = 0;
+      for (const char* item : kRow) {
+        SCOPED_TRACE(item);
+        const Described& file = File(item);
+        const bool expected =
+            std::find(step.held.begin(), step.held.end(), item) != step.held.end();
+        const int64_t start = int64_t(m_image.partitionStarts[size_t(file.partition)]) * 2048;
+        for (uint16_t block : BlocksOf(file)) {
+          EXPECT_EQ(store->Holds(start + block * kBlock), expected) << block;
+        }
+        if (expected) held += int64_t(BlocksOf(file).size()) * kBlock;
+      }
+      EXPECT_EQ(store->HeldBytes(), held);
+    }
+  }
+}
+
 }  // namespace

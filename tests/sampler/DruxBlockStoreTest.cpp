@@ -1,27 +1,17 @@
 // The blocks a paste reads ahead itself from a medium that takes no advice (a drive): the store
-// holds what the disc holds there, never more than its bound, nothing of a run that failed to
-// read; and a paste through it gives the files, and the failures, of a paste without it.
+// holds what the disc holds there, never more than its bound, nothing of a request that failed
+// to read, and reads through short gaps in few requests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
-#include "discbuilder/DiscBuilder.h"
-#include "kelvo/FCutCopyParams.h"
-#include "kelvo/FString.h"
 #include "sampler/DruxBlockStore.h"
-#include "support/DiscImages.h"
 #include "support/FakeCD.h"
-#include "support/TempDrive.h"
 
 using namespace Kelvo;
-using KelvoDisc::Chain;
-using KelvoTest::PatternBytes;
 
 namespace {
 
@@ -144,88 +134,6 @@ TEST(DruxBlockStore, RefusesPiecesOutsideABlock) {
   EXPECT_FALSE(store.Take(ByteOfBlock(1), int32_t(kBlock) - 8, 16, true, out));
   EXPECT_FALSE(store.Take(ByteOfBlock(1), -1, 4, true, out));
   EXPECT_TRUE(store.Holds(ByteOfBlock(1)));
-}
-
-KelvoDisc::File Stored(const char* name, size_t size, uint32_t seed, Chain chain) {
-  KelvoDisc::File file(name, 'S', PatternBytes(size, seed));
-  file.chain = chain;
-  return file;
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A paste off a fake drive, which takes no advice, against the same paste off a medium that
-// does (where the read-ahead only advises): the same files with the same bytes, and the same
-// ones missing, whichever sectors fail.
-TEST(DruxBlockStore, APasteOffADriveGivesWhatAPasteOffAnImageGives) {
-  KelvoDisc::Disc disc;
-  KelvoDisc::Partition a, b;
-  a.volumes.push_back(KelvoDisc::Volume(
-      "VOL",
-      {Stored("S1", 40000, 1, Chain::Scattered), Stored("S2", 60000, 2, Chain::Scattered),
-       Stored("RUN", 3 * kBlock, 3, Chain::Sequential),
-       Stored("LONG", 300 * kBlock + 5, 4, Chain::Sequential),
-       Stored("BROKEN", 40000, 5, Chain::OutsidePartition),
-       Stored("LEFT", 40000, 7, Chain::Scattered)},
-      0));
-  b.volumes.push_back(KelvoDisc::Volume("OTHER", {Stored("B1", 30000, 6, Chain::Scattered)}, 1));
-  disc.partitions = {a, b};
-  const KelvoDisc::Image image = KelvoDisc::Build(disc);
-  const std::vector<std::string> items = {"A/VOL/S2.S",  "A/VOL/S1.S",     "A/VOL/LONG.S",
-                                          "A/VOL/RUN.S", "A/VOL/BROKEN.S", "B/OTHER/B1.S"};
-  const int64_t partA = image.partitionStarts[0];
-  auto sectorOf = [&](int entry, int nth) {
-    return partA + 4 * int64_t(image.PlacementOf(0, 0, entry).blocks[size_t(nth)]) + 1;
-  };
-  struct Case {
-    const char* name;
-    int64_t failing;  // a sector whose reads fail (-1: none)
-  } cases[] = {
-      {"a whole disc", -1},
-      {"a bad sector in a scattered file", sectorOf(1, 3)},
-      {"a bad sector inside a long run", sectorOf(3, 150)},
-      // Its blocks lie among those pasted: a request that reads through them fails.
-      {"a bad sector in a file left out of the paste", sectorOf(5, 2)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> pasted[2];
-    int reads[2] = {0, 0};
-    for (int drive = 0; drive < 2; ++drive) {
-      KelvoTest::FakeCD fake;
-      fake.takesAdvice = drive == 1;
-      fake.sectors = [&](int64_t sector, uint8_t* out) {
-        if (uint64_t(sector) < image.SectorCount()) {
-          std::memcpy(out, image.bytes.data() + sector * 2048, 2048);
-        }
-      };
-      fake.fails = [&](int64_t sector) { return sector == c.failing; };
-      KelvoTest::ScopedCD swap(&fake);
-      KelvoTest::TempDrive host;
-      FCutCopyParams selection(nullptr, 0, FString("/DRUX_D/"));
-      for (const std::string& item : items) ASSERT_EQ(selection.AppendFile(item.c_str()), 0);
-      selection.Paste(FString(host.Host().c_str()));
-      // Off the drive nothing is advised: the paste read ahead itself.
-      if (drive == 0) {
-        EXPECT_TRUE(fake.advised.empty());
-      }
-      reads[drive] = fake.reads;
-      for (const std::string& item : items) {
-        pasted[drive].push_back(host.Exists(item) ? Contents(host.Path(item)) : "(missing)");
-      }
-    }
-    EXPECT_EQ(pasted[0], pasted[1]);
-    // The drive's scattered blocks came in long requests, not one by one.
-    if (c.failing < 0) {
-      EXPECT_LT(reads[0], reads[1]);
-    }
-    // And the image's paste has what the disc holds, where nothing failed.
-    const std::vector<uint8_t>& s1 = disc.partitions[0].volumes[0].files[0].data;
-    EXPECT_EQ(pasted[0][1], std::string(s1.begin(), s1.end()));
-  }
 }
 
 }  // namespace

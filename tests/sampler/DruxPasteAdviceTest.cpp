@@ -188,6 +188,77 @@ TEST_F(PasteAdvice, APasteAdvisesTheBlocksOfAllItsFilesOnceInDiscOrder) {
   }
 }
 
+// A paste off a drive, which takes no advice and so reads through the plan's store, against the
+// same paste off a medium that takes it: the same files with the same bytes, and the same ones
+// missing, wherever a sector fails; a request of the store that reads through a bad sector of
+// a file left out of the paste keeps nothing, and the files around it are read without it.
+TEST_F(PasteAdvice, APasteOffADriveGivesWhatAPasteOffAnImageGives) {
+  const std::vector<std::string> items = {"A/VOL/S2.S", "A/VOL/LONG.S", "A/VOL/RUN.S",
+                                          "A/VOL/BROKEN.S", "B/OTHER/B1.S"};
+  auto sectorOf = [&](const char* item, int nth) {
+    const Described& file = File(item);
+    return int64_t(m_image.partitionStarts[size_t(file.partition)]) +
+           4 * int64_t(BlocksOf(file)[size_t(nth)]) + 1;
+  };
+  struct Case {
+    const char* name;
+    int64_t failing;  // a sector whose reads fail (-1: none)
+  } cases[] = {
+      {"a whole disc", -1},
+      {"a bad sector in a scattered file", sectorOf("A/VOL/S2.S", 3)},
+      {"a bad sector inside a run", sectorOf("A/VOL/LONG.S", 15)},
+      {"a bad sector in a file left out of the paste", sectorOf("A/VOL/S1.S", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> pasted[2];
+    int reads[2] = {0, 0};
+    int failed[2] = {0, 0};  // reads that met the bad sector
+    for (int drive = 0; drive < 2; ++drive) {
+      m_fake.takesAdvice = drive == 1;
+      m_fake.fails = [&](int64_t sector) { return sector == c.failing && ++failed[drive] > 0; };
+      m_fake.reads = 0;
+      ForgetAdvice();
+      KelvoTest::TempDrive host;
+      FCutCopyParams selection(nullptr, 0, FString("/DRUX_D/"));
+      for (const std::string& item : items) ASSERT_EQ(selection.AppendFile(item.c_str()), 0);
+      selection.Paste(FString(host.Host().c_str()));
+      // Off the drive nothing is advised: the paste read ahead itself.
+      if (drive == 0) {
+        EXPECT_TRUE(m_fake.advised.empty());
+      }
+      reads[drive] = m_fake.reads;
+      for (const std::string& item : items) {
+        pasted[drive].push_back(host.Exists(item) ? Contents(host.Path(item)) : "(missing)");
+      }
+    }
+    EXPECT_EQ(pasted[0], pasted[1]);
+    // The drive's scattered blocks came in long requests, not one by one.
+    if (c.failing < 0) {
+      EXPECT_LT(reads[0], reads[1]);
+    } else {
+      // Even the file left out of the paste: the store read through it.
+      EXPECT_GT(failed[0], 0);
+    }
+    // And what did not fail is what the disc holds.
+    for (size_t i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(items[i]);
+      const Described& file = File(items[i]);
+      const std::vector<uint16_t> blocks = BlocksOf(file);
+      const int64_t start = m_image.partitionStarts[size_t(file.partition)];
+      const bool damaged =
+          file.broken || std::any_of(blocks.begin(), blocks.end(), [&](uint16_t block) {
+            const int64_t first = start + 4 * int64_t(block);
+            return c.failing >= first && c.failing < first + 4;
+          });
+      if (damaged) continue;
+      const std::vector<uint8_t>& data =
+          m_disc.partitions[size_t(file.partition)].volumes[0].files[size_t(file.entry)].data;
+      EXPECT_EQ(pasted[0][i], std::string(data.begin(), data.end()));
+    }
+  }
+}
+
 // The read-ahead on its own, with a window of a few blocks: the files in a row named by index.
 class ReadAheadWindow : public PasteAdvice {
  protected:

@@ -110,6 +110,13 @@ int CDAccess::CheckCD(int drive) {
   });
 }
 
+int CDAccess::TakesAdviceCD(int drive) {
+  return Guarded([&] {
+    DiscDrive* target = ReadyDrive(drive);
+    return target && target->TakesAdvice();
+  });
+}
+
 CDDrive* CDAccess::GetDriveByIntIndex(int drive) {
   try {
     int number = DriveNumber(drive);

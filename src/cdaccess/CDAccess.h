@@ -27,6 +27,7 @@ class CDAccess : public CDInterface {
   int ReadCDRun(int drive, long offset, long size, void* buffer) override;
   int WillReadCD(int drive, const CDRange* ranges, int count) override;
   int CheckCD(int drive) override;
+  int TakesAdviceCD(int drive) override;
 
   // The drive number (0..25) of either form, or -1.
   static int DriveNumber(int drive);

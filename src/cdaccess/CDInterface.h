@@ -68,6 +68,10 @@ class CDInterface {
   // opened (no other file at its path, none of its files written since). An image that
   // changed is taken as gone: this and every read fail until the drive's disc changes.
   virtual int CheckCD(int drive) = 0;
+  // Nonzero when the drive holds a disc whose medium reads ahead on WillReadCD's advice; zero
+  // for an optical drive, which reads only what it is asked for, so that a reader that knows
+  // what it will read may read it ahead itself.
+  virtual int TakesAdviceCD(int drive) = 0;
 };
 
 // The module's one export, "CreateCDInstance".

@@ -64,6 +64,8 @@ class DiscDrive : public CDDrive {
   }
   // Read-ahead advice for the ranges, as SectorSource::WillRead takes it.
   void WillRead(const std::vector<DiscRange>& ranges);
+  // Whether WillRead reads the source ahead (false without a disc).
+  bool TakesAdvice() const { return m_source && m_source->TakesAdvice(); }
   // The table of contents as an MMC READ TOC format 0 response.
   bool ReadToc(uint8_t (&response)[kTocResponseBytes]);
 

@@ -31,6 +31,7 @@ class LinearSource : public SectorSource {
   bool ReadBytes(uint64_t offset, size_t size, void* out) override;
   bool ReadToc(Toc* out) override;
   void WillRead(const std::vector<DiscRange>& ranges) override;
+  bool TakesAdvice() const override { return !m_isDrive; }
   // An image file; an optical drive is read through OpticalDriveRead.h only.
   const DiscFile* PlainFile() const override { return m_isDrive ? nullptr : &m_file; }
 

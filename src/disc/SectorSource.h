@@ -42,6 +42,8 @@ class SectorSource {
   // soon, so that the medium can be read ahead in its own order. What lies past the end of the
   // disc is ignored; a source for which the advice does not pay ignores all of it.
   virtual void WillRead(const std::vector<DiscRange>& ranges) = 0;
+  // Whether WillRead reads ahead at all: false for a source that ignores all advice.
+  virtual bool TakesAdvice() const { return true; }
 
   uint64_t ByteSize() const { return SectorCount() * kUserSectorSize; }
   // The file whose byte n is byte n of the disc's user data, when the source is one (a plain

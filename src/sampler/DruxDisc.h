@@ -40,6 +40,10 @@ class DruxDisc {
   // Advice that the ranges will be read soon; a range outside the module's positions is left
   // out.
   void WillRead(CDRange* ranges, int count) const;
+  // Whether the drive's medium reads ahead on WillRead's advice (not an optical drive).
+  bool TakesAdvice() const {
+    return CDIL.m_cd != nullptr && CDIL.m_cd->TakesAdviceCD(m_drive) != 0;
+  }
   // Whether the drive holds a disc that is still the one it read (an image not rewritten).
   bool StillTheSame() const { return CDIL.m_cd != nullptr && CDIL.m_cd->CheckCD(m_drive) != 0; }
   // The table of contents into a buffer of kTocResponseBytes, which this zeroes first.

@@ -14,6 +14,9 @@ namespace Kelvo {
 
 struct DruxReadState {
   std::unique_ptr<DruxBlockMap> map;
+  // Blocks read ahead for this file, served before the disc is asked (null: none). With it
+  // there is no window: every read looks into the store.
+  DruxBlockStore* store = nullptr;
   // The run of the map that the last read left off in, for reads that end inside it: file
   // positions windowStart up to windowEnd (not included, nor past the size) lie at disc byte
   // windowBase + position. Empty (both ends 0) while there is none.
@@ -27,18 +30,33 @@ namespace {
 // One read's bytes from file position `pos` on, by the map (whose every block lies inside the
 // partition): whole runs in one request each. `pos` moves past what is delivered; a failed
 // request leaves it at the start of the bytes of the block that failed, as reading block by
-// block would. A later salvage of unreadable blocks would fill them in here and go on.
+// block would. A later salvage of unreadable blocks would fill them in here and go on. Blocks
+// that `store` holds are taken from it, the others read from the disc as without it.
 class MappedRead {
  public:
-  MappedRead(const DruxFilePlace& place, DruxBlockMap& map, int32_t* pos)
-      : m_disc(place.drive), m_partStart(place.partStart), m_map(map), m_pos(pos) {}
+  MappedRead(const DruxFilePlace& place, DruxBlockMap& map, int32_t* pos,
+             DruxBlockStore* store = nullptr)
+      : m_disc(place.drive),
+        m_partStart(place.partStart),
+        m_size(place.size),
+        m_map(map),
+        m_pos(pos),
+        m_store(store) {}
 
   // `size` bytes into `out`, every block of which is mapped; false when a request fails.
   bool Runs(uint8_t* out, int64_t size) {
     for (int64_t done = 0; done < size;) {
       const uint32_t pos = uint32_t(*m_pos);  // in 0 .. size: a shift divides it
       const DruxBlockMap::Run run = m_map.RunOf(int32_t(pos / kDruxBlockSize));
-      const int64_t bytes = std::min<int64_t>(size - done, int64_t(run.end) * kDruxBlockSize - pos);
+      int64_t bytes = std::min<int64_t>(size - done, int64_t(run.end) * kDruxBlockSize - pos);
+      if (m_store != nullptr) {
+        const int64_t inBlock = std::min<int64_t>(bytes, kDruxBlockSize - pos % kDruxBlockSize);
+        if (FromStore(run, pos, int32_t(inBlock), out + done)) {
+          done += inBlock;
+          continue;
+        }
+        bytes = UpToStored(run, pos, bytes);
+      }
       const bool oneBlock = pos % kDruxBlockSize + bytes <= kDruxBlockSize;
       const int64_t at = ByteOf(run, pos);
       const bool read = oneBlock ? m_disc.ReadBytes(at, bytes, out + done, 0)
@@ -65,6 +83,24 @@ class MappedRead {
   }
 
  private:
+  // The part of block's bytes from `pos` on, when the store holds the block; it lets the block
+  // go once the file needs no more of it.
+  bool FromStore(const DruxBlockMap::Run& run, uint32_t pos, int32_t size, uint8_t* out) {
+    const int32_t inside = int32_t(pos % kDruxBlockSize);
+    const bool last = inside + size == kDruxBlockSize || int64_t(pos) + size >= m_size;
+    if (!m_store->Take(ByteOf(run, pos) - inside, inside, size, last, out)) return false;
+    *m_pos += size;
+    return true;
+  }
+  // Of the `bytes` from `pos` on (inside one run), those up to the next block the store holds.
+  int64_t UpToStored(const DruxBlockMap::Run& run, uint32_t pos, int64_t bytes) const {
+    int64_t upTo = kDruxBlockSize - pos % kDruxBlockSize;
+    while (upTo < bytes && !m_store->Holds(ByteOf(run, uint32_t(pos + upTo)))) {
+      upTo += kDruxBlockSize;
+    }
+    return std::min(upTo, bytes);
+  }
+
   int64_t ByteOf(const DruxBlockMap::Run& run, uint32_t pos) const {
     return DruxDisc::BlockByte(m_partStart, run.block + int32_t(pos / kDruxBlockSize) - run.index,
                                pos % kDruxBlockSize);
@@ -72,8 +108,10 @@ class MappedRead {
 
   const DruxDisc m_disc;
   int32_t m_partStart;
+  int64_t m_size;
   DruxBlockMap& m_map;
   int32_t* m_pos;
+  DruxBlockStore* m_store;
 };
 
 std::unique_ptr<DruxReadState> StateWith(std::unique_ptr<DruxBlockMap> map) {
@@ -112,7 +150,8 @@ void AimWindow(DruxReadState* state, int32_t partStart, int32_t size, int32_t po
 
 }  // namespace
 
-DruxFile* DruxFileAccess::Make(const DruxFilePlace& place, std::unique_ptr<DruxBlockMap> map) {
+DruxFile* DruxFileAccess::Make(const DruxFilePlace& place, std::unique_ptr<DruxBlockMap> map,
+                               DruxBlockStore* store) {
   DruxFile* file = new (std::nothrow) DruxFile();
   if (file == nullptr) return nullptr;
   file->m_partStart = place.partStart;
@@ -121,6 +160,7 @@ DruxFile* DruxFileAccess::Make(const DruxFilePlace& place, std::unique_ptr<DruxB
   file->m_drive = place.drive;
   file->m_partBlocks = place.partBlocks;
   file->m_state = StateWith(std::move(map));
+  if (file->m_state) file->m_state->store = store;
   return file;
 }
 
@@ -176,12 +216,12 @@ __attribute__((noinline)) long DruxFile::ReadPlanned(long count, uint8_t* out) {
     m_failed = true;
     return 0;
   }
-  MappedRead read(place, map, &m_pos);
+  MappedRead read(place, map, &m_pos, m_state->store);
   if (!read.Runs(out, end - m_pos) || !whole) {
     m_failed = true;
     return 0;
   }
-  AimWindow(m_state.get(), m_partStart, m_size, m_pos);
+  if (m_state->store == nullptr) AimWindow(m_state.get(), m_partStart, m_size, m_pos);
   return static_cast<long>(n);
 }
 

@@ -30,6 +30,31 @@ DruxBlockSet* DruxReadAhead::AdvisedIn(PartitionKey key) {
   }
 }
 
+void DruxReadAhead::ChooseStore(int drive) {
+  m_chosen = true;
+  // Without the memory for a store the files are read as they ask.
+  if (DruxDisc(drive).TakesAdvice()) return;
+  m_store.reset(new (std::nothrow) DruxBlockStore(drive));
+  if (m_store) m_window = std::min(m_window, kStoreWindow);
+}
+
+void DruxReadAhead::StartStoreWindow() {
+  m_store->Clear();
+  m_storeFiles = 0;
+  m_storeBytes = 0;
+}
+
+bool DruxReadAhead::IntoStoreWindow(const DruxFilePlace& place) {
+  const PartitionKey key(place.drive, place.partStart);
+  const int64_t blocks = (int64_t(place.size) + kDruxBlockSize - 1) / kDruxBlockSize;
+  const int64_t bytes = blocks * kDruxBlockSize;
+  if (m_storeFiles > 0 && (key != m_storeKey || m_storeBytes + bytes > m_window)) return false;
+  m_storeKey = key;
+  m_storeBytes += bytes;
+  ++m_storeFiles;
+  return true;
+}
+
 void DruxReadAhead::Before(int32_t index) {
   if (index < 0 || index >= m_count) return;
   try {
@@ -39,7 +64,7 @@ void DruxReadAhead::Before(int32_t index) {
     m_next = std::max(m_next, index);
     if (m_next >= m_count) return;
     // While this file is planned, the window is renewed once less than half of it is left.
-    if (m_next > index && m_planned - m_read >= m_window / 2) return;
+    if (m_next > index && (m_store || m_planned - m_read >= m_window / 2)) return;
     Plan();
   } catch (const std::bad_alloc&) {
     // Without the memory the files are read without this advice.
@@ -53,10 +78,17 @@ void DruxReadAhead::Plan() {
     int last;
   };
   std::vector<Planned> planned;
+  // What the store still holds belongs to files behind the reader, left unread.
+  if (m_store) StartStoreWindow();
   for (FString path; m_next < m_count && m_planned - m_read < m_window;) {
     const int32_t k = m_next++;
     DruxFilePlace place;
     if (!m_pathOf(k, &path) || !path.IsDruxPath() || !FindDruxFile(path, &place)) continue;
+    if (!m_chosen) ChooseStore(place.drive);
+    if (m_store && !IntoStoreWindow(place)) {
+      m_next = k;
+      break;
+    }
     m_bytes[size_t(k)] = place.size;
     m_planned += place.size;
     const std::unique_ptr<DruxBlockMap> map = DruxBlockMap::Make(place);
@@ -81,6 +113,10 @@ void DruxReadAhead::Plan() {
     if (advised == nullptr) continue;
     wanted->Remove(*advised);
     advised->Merge(*wanted);
+    if (DruxBlockStore* store = StoreFor(key.first)) {
+      store->Fill(key.second, *wanted);
+      continue;
+    }
     ranges.clear();
     wanted->ForEachRun([&](int first, int last) {
       const int64_t at = DruxDisc::BlockByte(key.second, first);

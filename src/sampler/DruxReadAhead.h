@@ -12,8 +12,11 @@
 
 #include "kelvo/FString.h"
 #include "sampler/DruxBlockSet.h"
+#include "sampler/DruxBlockStore.h"
 
 namespace Kelvo {
+
+struct DruxFilePlace;
 
 class DruxReadAhead {
  public:
@@ -21,6 +24,9 @@ class DruxReadAhead {
   // files scattered over a whole partition merge into long sweeps of the medium, little enough
   // that the page cache keeps them until they are read.
   static constexpr int64_t kWindow = int64_t(256) << 20;
+  // The window where the medium takes no advice (a drive), and the plan reads its blocks into a
+  // store itself: the store's bound, with no file more, and one partition's files only.
+  static constexpr int64_t kStoreWindow = DruxBlockStore::kBound;
 
   // Says which file is `index`-th of the `count` to be read: its path into `*path`, or false
   // when nothing is read from a sampler disc there (a folder, a host file).
@@ -38,11 +44,21 @@ class DruxReadAhead {
   // window of them is planned and advises the blocks among them not advised yet: one piece of
   // advice per partition, in disc order, each block once, inside the partition. Advice is
   // only advice: a file that cannot be opened, or memory that cannot be had, leaves it out.
+  // Where the first file's medium takes no advice, the plan reads the blocks itself instead,
+  // in the same order, into a store that the files opened under it read from; a window then
+  // comes only once the files of the last one are behind the reader, whole, and holds the
+  // files of one partition. Files scattered over a partition are dense in a whole window, and
+  // a drive seeks seldom through it: in half windows, or windows shared by two partitions, it
+  // would seek across twice the gaps, twice as often.
   void Before(int32_t index);
 
   // The blocks this plan has advised so far in the partition that starts at sector
   // `partStart` of drive `drive` (made empty on first use); null without the memory.
   DruxBlockSet* AdvisedBlocks(int drive, int32_t partStart);
+  // The store of blocks read ahead from drive `drive`, or null when there is none for it.
+  DruxBlockStore* StoreFor(int drive) const {
+    return m_store && m_store->Drive() == drive ? m_store.get() : nullptr;
+  }
 
  private:
   using PartitionKey = std::pair<int, int32_t>;  // drive, start sector
@@ -50,6 +66,13 @@ class DruxReadAhead {
   // Plans files from m_next on until a window ahead of the reader is planned, and advises them.
   void Plan();
   DruxBlockSet* AdvisedIn(PartitionKey key);
+  // Makes the store when the medium of `drive` takes no advice (once, at the first file).
+  void ChooseStore(int drive);
+  // Empties the store for a new window.
+  void StartStoreWindow();
+  // Takes the file at `place` into the store's window, unless the window has a file of
+  // another partition or has no room for its blocks left: false then, with nothing taken.
+  bool IntoStoreWindow(const DruxFilePlace& place);
 
   int32_t m_count;
   PathOf m_pathOf;
@@ -60,6 +83,11 @@ class DruxReadAhead {
   int32_t m_passed = 0;          // the files before this one are behind the reader
   int64_t m_read = 0;            // bytes of the files before m_passed
   std::map<PartitionKey, std::unique_ptr<DruxBlockSet>> m_advised;
+  bool m_chosen = false;  // whether ChooseStore has run
+  std::unique_ptr<DruxBlockStore> m_store;
+  PartitionKey m_storeKey;   // the partition of the store's window
+  int32_t m_storeFiles = 0;  // files in the store's window
+  int64_t m_storeBytes = 0;  // bytes of their blocks
 };
 
 }  // namespace Kelvo

@@ -104,7 +104,8 @@ DruxFile* OpenDruxFile(const FString& path, DruxReadAhead* ahead) {
   if (map) {
     AdviseBlocks(place, *map, ahead ? ahead->AdvisedBlocks(place.drive, place.partStart) : nullptr);
   }
-  return DruxFileAccess::Make(place, std::move(map));
+  return DruxFileAccess::Make(place, std::move(map),
+                              ahead ? ahead->StoreFor(place.drive) : nullptr);
 }
 
 File* OpenDruxFile(const FString& path) { return OpenDruxFile(path, nullptr); }

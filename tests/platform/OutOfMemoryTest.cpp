@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "platform/OS.h"
 #include "support/DiscImages.h"
 #include "support/DriveLetters.h"
+#include "support/FakeCD.h"
 #include "support/ImageDrive.h"
 #include "support/TempDrive.h"
 
@@ -412,7 +414,7 @@ TEST(OutOfMemoryTest, PublicCallsFailWithoutThrowingAndLeaveNothingHalfDone) {
     const char* what;
     Steps steps;
   };
-  Case cases[5];
+  Case cases[6];
   // Nothing may be half-written; a failed chain may have made some of the parents, never the
   // folder itself.
   cases[0] = {"Create(true) of a folder chain", {}};
@@ -434,6 +436,22 @@ TEST(OutOfMemoryTest, PublicCallsFailWithoutThrowingAndLeaveNothingHalfDone) {
   cases[2].steps.state = [&] { return Unlike(out, disc, false); };
   cases[2].steps.answerCoversAll = false;
   cases[2].steps.done = [&] { EXPECT_EQ(Unlike(out, disc, true), ""); };
+  // Off a drive, which takes no advice, the paste reads the disc ahead into a store of its
+  // own: memory it cannot have there leaves those blocks to be read as they are asked for.
+  cases[5] = cases[2];
+  cases[5].what = "Paste off a sampler disc in a drive";
+  const KelvoDisc::Image image = KelvoDisc::Build(sampler);
+  KelvoTest::FakeCD fake;
+  fake.takesAdvice = false;
+  fake.sectors = [&](int64_t sector, uint8_t* bytes) {
+    if (uint64_t(sector) < image.SectorCount()) {
+      std::memcpy(bytes, image.bytes.data() + sector * 2048, 2048);
+    }
+  };
+  cases[5].steps.call = [&] {
+    const KelvoTest::ScopedCD swap(&fake);
+    return selection.Paste(FString(into.c_str()), nullptr, 0);
+  };
   cases[4] = {"Paste of a host folder's tree", {}};
   FString hostSelection(from.c_str());
   cases[4].steps.setUp = [&] {

@@ -188,6 +188,77 @@ TEST_F(PasteAdvice, APasteAdvisesTheBlocksOfAllItsFilesOnceInDiscOrder) {
   }
 }
 
+// A paste off a drive, which takes no advice and so reads through the plan's store, against the
+// same paste off a medium that takes it: the same files with the same bytes, and the same ones
+// missing, wherever a sector fails; a request of the store that reads through a bad sector of
+// a file left out of the paste keeps nothing, and the files around it are read without it.
+TEST_F(PasteAdvice, APasteOffADriveGivesWhatAPasteOffAnImageGives) {
+  const std::vector<std::string> items = {"A/VOL/S2.S", "A/VOL/LONG.S", "A/VOL/RUN.S",
+                                          "A/VOL/BROKEN.S", "B/OTHER/B1.S"};
+  auto sectorOf = [&](const char* item, int nth) {
+    const Described& file = File(item);
+    return int64_t(m_image.partitionStarts[size_t(file.partition)]) +
+           4 * int64_t(BlocksOf(file)[size_t(nth)]) + 1;
+  };
+  struct Case {
+    const char* name;
+    int64_t failing;  // a sector whose reads fail (-1: none)
+  } cases[] = {
+      {"a whole disc", -1},
+      {"a bad sector in a scattered file", sectorOf("A/VOL/S2.S", 3)},
+      {"a bad sector inside a run", sectorOf("A/VOL/LONG.S", 15)},
+      {"a bad sector in a file left out of the paste", sectorOf("A/VOL/S1.S", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> pasted[2];
+    int reads[2] = {0, 0};
+    int failed[2] = {0, 0};  // reads that met the bad sector
+    for (int drive = 0; drive < 2; ++drive) {
+      m_fake.takesAdvice = drive == 1;
+      m_fake.fails = [&](int64_t sector) { return sector == c.failing && ++failed[drive] > 0; };
+      m_fake.reads = 0;
+      ForgetAdvice();
+      KelvoTest::TempDrive host;
+      FCutCopyParams selection(nullptr, 0, FString("/DRUX_D/"));
+      for (const std::string& item : items) ASSERT_EQ(selection.AppendFile(item.c_str()), 0);
+      selection.Paste(FString(host.Host().c_str()));
+      // Off the drive nothing is advised: the paste read ahead itself.
+      if (drive == 0) {
+        EXPECT_TRUE(m_fake.advised.empty());
+      }
+      reads[drive] = m_fake.reads;
+      for (const std::string& item : items) {
+        pasted[drive].push_back(host.Exists(item) ? Contents(host.Path(item)) : "(missing)");
+      }
+    }
+    EXPECT_EQ(pasted[0], pasted[1]);
+    // The drive's scattered blocks came in long requests, not one by one.
+    if (c.failing < 0) {
+      EXPECT_LT(reads[0], reads[1]);
+    } else {
+      // Even the file left out of the paste: the store read through it.
+      EXPECT_GT(failed[0], 0);
+    }
+    // And what did not fail is what the disc holds.
+    for (size_t i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(items[i]);
+      const Described& file = File(items[i]);
+      const std::vector<uint16_t> blocks = BlocksOf(file);
+      const int64_t start = m_image.partitionStarts[size_t(file.partition)];
+      const bool damaged =
+          file.broken || std::any_of(blocks.begin(), blocks.end(), [&](uint16_t block) {
+            const int64_t first = start + 4 * int64_t(block);
+            return c.failing >= first && c.failing < first + 4;
+          });
+      if (damaged) continue;
+      const std::vector<uint8_t>& data =
+          m_disc.partitions[size_t(file.partition)].volumes[0].files[size_t(file.entry)].data;
+      EXPECT_EQ(pasted[0][i], std::string(data.begin(), data.end()));
+    }
+  }
+}
+
 // The read-ahead on its own, with a window of a few blocks: the files in a row named by index.
 class ReadAheadWindow : public PasteAdvice {
  protected:
@@ -262,6 +333,65 @@ TEST_F(ReadAheadWindow, AFileOpenedOutsideThePlanAdvisesItsOwnBlocks) {
   }
   SCOPED_TRACE("once it ends");
   EXPECT_EQ(opened(), RangesOf({"A/VOL/S1.S"}));
+}
+
+// Off a drive, which takes no advice, the plan reads its windows into a store itself: a window
+// holds the files of one partition, as many as the bound has room for by their blocks (a file
+// larger than it on its own), and the next comes once the reader reaches the first file past it.
+TEST_F(ReadAheadWindow, OffADriveEachWindowIsOnePartitionsFilesWithinTheBound) {
+  m_fake.takesAdvice = false;
+  struct Step {
+    int index;
+    std::vector<std::string> held;  // the files the store holds after this step
+  };
+  struct Case {
+    const char* name;
+    int64_t window;
+    std::vector<Step> steps;
+  } cases[] = {
+      // B1 is in the next partition: the first window ends before it.
+      {"a partition a window",
+       DruxReadAhead::kWindow,
+       {{0, {kRow[0], kRow[1], kRow[2], kRow[3]}},
+        {3, {kRow[0], kRow[1], kRow[2], kRow[3]}},
+        {4, {kRow[4]}}}},
+      // S1's 5 blocks and RUN's 3 fill 70000 bytes; S2's 8 do not fit beside them, LONG's 30
+      // not beside S2's; LONG comes alone, larger than the bound.
+      {"windows bounded by their blocks",
+       70000,
+       {{0, {kRow[0], kRow[1]}},
+        {1, {kRow[0], kRow[1]}},
+        {2, {kRow[2]}},
+        {3, {kRow[3]}},
+        {4, {kRow[4]}}}},
+      // S1's 40000 bytes and RUN's 24576 would fit in 65000, but not their 8 blocks.
+      {"blocks, not bytes, fill a window", 65000, {{0, {kRow[0]}}, {1, {kRow[1]}}}},
+  };
+  const int drive = 'D' - 'A';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DruxReadAhead ahead(kCount, &PathOf, c.window);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(kRow[step.index]);
+      ahead.Before(step.index);
+      EXPECT_TRUE(m_fake.advised.empty());
+      const DruxBlockStore* store = ahead.StoreFor(drive);
+      ASSERT_NE(store, nullptr);
+      int64_t held = 0;
+      for (const char* item : kRow) {
+        SCOPED_TRACE(item);
+        const Described& file = File(item);
+        const bool expected =
+            std::find(step.held.begin(), step.held.end(), item) != step.held.end();
+        const int64_t start = int64_t(m_image.partitionStarts[size_t(file.partition)]) * 2048;
+        for (uint16_t block : BlocksOf(file)) {
+          EXPECT_EQ(store->Holds(start + block * kBlock), expected) << block;
+        }
+        if (expected) held += int64_t(BlocksOf(file).size()) * kBlock;
+      }
+      EXPECT_EQ(store->HeldBytes(), held);
+    }
+  }
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ class FakeCD : public Kelvo::CDInterface {
   int64_t highestByte = -1;  // the highest byte position any read asked for
   int runReads = 0;          // of them through ReadCDRun
   std::vector<Kelvo::CDRange> advised;
-  int adviceCalls = 0;  // WillReadCD calls, each with some of `advised`
+  int adviceCalls = 0;      // WillReadCD calls, each with some of `advised`
+  bool takesAdvice = true;  // false: a drive, which reads nothing ahead on advice
 
   int ReadCDSector(int, long sector, void* buffer, int) override {
     return Serve(int64_t(sector) * 2048, 2048, buffer);
@@ -49,6 +50,7 @@ class FakeCD : public Kelvo::CDInterface {
     return Serve(offset, size, buffer);
   }
   int CheckCD(int) override { return 1; }
+  int TakesAdviceCD(int) override { return takesAdvice ? 1 : 0; }
   int WillReadCD(int, const Kelvo::CDRange* ranges, int count) override {
     advised.insert(advised.end(), ranges, ranges + count);
     ++adviceCalls;

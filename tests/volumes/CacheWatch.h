@@ -39,6 +39,7 @@ class CacheWatch : public CDInterface {
     return m_real->ReadCDRun(drive, offset, size, buffer);
   }
   int CheckCD(int drive) override { return m_real->CheckCD(drive); }
+  int TakesAdviceCD(int drive) override { return m_real->TakesAdviceCD(drive); }
   int WillReadCD(int drive, const CDRange* ranges, int count) override {
     return m_real->WillReadCD(drive, ranges, count);
   }

@@ -18,7 +18,9 @@ void WillNeedUnlessCached(const std::vector<FileRange>& ranges) {
   if (ranges.empty()) return;
   const FileRange& first = ranges.front();
   const FileRange& last = ranges.back();
-  if (first.file->Cached(first.offset) && last.file->Cached(last.offset)) return;
+  // The first byte and the very last: one long range may start where the reads before it left
+  // pages and still lie on the medium everywhere else.
+  if (first.file->Cached(first.offset) && last.file->Cached(last.offset + last.size - 1)) return;
   for (const FileRange& range : ranges) {
     for (uint64_t at = 0; at < range.size; at += kAdvicePiece) {
       range.file->WillNeed(range.offset + at, std::min(kAdvicePiece, range.size - at));

@@ -21,6 +21,10 @@ class DruxReadAhead {
   // files scattered over a whole partition merge into long sweeps of the medium, little enough
   // that the page cache keeps them until they are read.
   static constexpr int64_t kWindow = int64_t(256) << 20;
+  // Blocks between two advised runs that are advised with them rather than split the sweep:
+  // on a cold medium a request costs more than the transfer of this many blocks, and they are
+  // mostly the blocks of other files of the paste.
+  static constexpr int kBridgedGap = 16;
 
   // Says which file is `index`-th of the `count` to be read: its path into `*path`, or false
   // when nothing is read from a sampler disc there (a folder, a host file).
@@ -36,8 +40,9 @@ class DruxReadAhead {
   // Called before file `index` is read (indices ascending; files may be left out). When less
   // than half a window of the files from `index` on is advised, opens the next files until a
   // window of them is planned and advises the blocks among them not advised yet: one piece of
-  // advice per partition, in disc order, each block once, inside the partition. Advice is
-  // only advice: a file that cannot be opened, or memory that cannot be had, leaves it out.
+  // advice per partition, in disc order, each block once, inside the partition, gaps of up to
+  // kBridgedGap blocks between them advised too (and counted as advised). Advice is only
+  // advice: a file that cannot be opened, or memory that cannot be had, leaves it out.
   void Before(int32_t index);
 
   // The blocks this plan has advised so far in the partition that starts at sector

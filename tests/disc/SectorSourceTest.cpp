@@ -374,6 +374,33 @@ TEST(SectorSource, ReadAheadAdviceCoversTheRangesOfAColdImageInPiecesTheKernelRe
   }
 }
 
+TEST(SectorSource, ReadAheadAdviceOfOneLongRangeWhoseStartIsCachedIsGiven) {
+  // As a sweep of a whole partition comes right after the reads of its directories.
+  constexpr uint64_t kLong = 1024 * 1024;
+  DiscImageFile file(PatternBytes(2 * kLong, 11), DiscForm::Plain);
+  auto source = OpenImage(file);
+  ASSERT_TRUE(source);
+  if (!DropPages(file.Path())) GTEST_SKIP() << "the page cache cannot be emptied";
+  {
+    // Only the first page: no read-ahead on this descriptor.
+    const int fd = open(file.Path().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char byte;
+    EXPECT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM), 0);
+    EXPECT_EQ(pread(fd, &byte, 1, 0), 1);
+    close(fd);
+  }
+  const Kelvo::DiscFile probe = Kelvo::DiscFile::Open(Kelvo::Sys::Calls(), file.Path().c_str());
+  ASSERT_TRUE(probe.Cached(0));
+  if (probe.Cached(kLong - 1)) GTEST_SKIP() << "the kernel read ahead of a read on its own";
+  KelvoTest::SyscallPatch<&Kelvo::Sys::Table::posix_fadvise> record(&RecordAdvice);
+  g_advised.clear();
+  source->WillRead({{0, kLong}});
+  ASSERT_FALSE(g_advised.empty());
+  EXPECT_EQ(g_advised.front().first, 0);
+  EXPECT_EQ(g_advised.back().first + g_advised.back().second, off_t(kLong));
+}
+
 // A drive's kernel CD-ROM interface, answering for a disc of two tracks.
 int FakeCdromIoctl(int, unsigned long request, void* argument) {
   if (request == CDROMREADTOCHDR) {

@@ -4,6 +4,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -374,6 +375,28 @@ TEST(SectorSource, ReadAheadAdviceCoversTheRangesOfAColdImageInPiecesTheKernelRe
   }
 }
 
+// Which pages of the file are in the page cache; empty when that cannot be told.
+std::vector<bool> ResidentPages(const std::string& path) {
+  std::vector<bool> resident;
+  const int fd = open(path.c_str(), O_RDONLY);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || info.st_size <= 0) {
+    if (fd >= 0) close(fd);
+    return resident;
+  }
+  const size_t size = size_t(info.st_size);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return resident;
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> pages((size + page - 1) / page);
+  if (mincore(map, size, pages.data()) == 0) {
+    for (unsigned char p : pages) resident.push_back((p & 1) != 0);
+  }
+  munmap(map, size);
+  return resident;
+}
+
 TEST(SectorSource, ReadAheadAdviceOfOneLongRangeWhoseStartIsCachedIsGiven) {
   // As a sweep of a whole partition comes right after the reads of its directories.
   constexpr uint64_t kLong = 1024 * 1024;
@@ -390,9 +413,14 @@ TEST(SectorSource, ReadAheadAdviceOfOneLongRangeWhoseStartIsCachedIsGiven) {
     EXPECT_EQ(pread(fd, &byte, 1, 0), 1);
     close(fd);
   }
-  const Kelvo::DiscFile probe = Kelvo::DiscFile::Open(Kelvo::Sys::Calls(), file.Path().c_str());
-  ASSERT_TRUE(probe.Cached(0));
-  if (probe.Cached(kLong - 1)) GTEST_SKIP() << "the kernel read ahead of a read on its own";
+  // Asked through mincore: a read that finds no page, even one that may not wait, starts the
+  // kernel's read-ahead there.
+  const std::vector<bool> resident = ResidentPages(file.Path());
+  ASSERT_FALSE(resident.empty());
+  ASSERT_TRUE(resident.front());
+  if (resident[(kLong - 1) / size_t(sysconf(_SC_PAGESIZE))]) {
+    GTEST_SKIP() << "the kernel read ahead of a read on its own";
+  }
   KelvoTest::SyscallPatch<&Kelvo::Sys::Table::posix_fadvise> record(&RecordAdvice);
   g_advised.clear();
   source->WillRead({{0, kLong}});

@@ -15,8 +15,9 @@ struct FileRange {
   uint64_t size;
 };
 
-// Read-ahead advice for `ranges`, skipped when the first and the last of them are in the page
-// cache already: the reads will then not wait for the medium, and the advice would only cost.
+// Read-ahead advice for `ranges`, skipped when the first and the last byte of them are in the
+// page cache already: the reads will then not wait for the medium, and the advice would only
+// cost. Ranges of 1 MiB or more are read ahead by reading them (up to a read that fails).
 void WillNeedUnlessCached(const std::vector<FileRange>& ranges);
 
 }  // namespace Kelvo

@@ -118,12 +118,27 @@ void DruxReadAhead::Plan() {
       continue;
     }
     ranges.clear();
-    wanted->ForEachRun([&](int first, int last) {
-      const int64_t at = DruxDisc::BlockByte(key.second, first);
-      const int64_t size = int64_t(last - first + 1) * kDruxBlockSize;
+    int sweepFirst = -1;
+    int sweepLast = -1;
+    auto sweep = [&] {
+      if (sweepFirst < 0) return;
+      // The blocks bridged over are read ahead as well: they count as advised.
+      advised->Add(sweepFirst, sweepLast);
+      const int64_t at = DruxDisc::BlockByte(key.second, sweepFirst);
+      const int64_t size = int64_t(sweepLast - sweepFirst + 1) * kDruxBlockSize;
       // Narrowed to the module's positions only where they fit them.
       if (DruxDisc::FitsInterface(at, size)) ranges.push_back(CDRange{long(at), long(size)});
+    };
+    wanted->ForEachRun([&](int first, int last) {
+      if (sweepFirst >= 0 && first - sweepLast - 1 <= kBridgedGap) {
+        sweepLast = last;
+        return;
+      }
+      sweep();
+      sweepFirst = first;
+      sweepLast = last;
     });
+    sweep();
     if (!ranges.empty()) DruxDisc(key.first).WillRead(ranges.data(), int(ranges.size()));
   }
 }

@@ -27,6 +27,10 @@ class DruxReadAhead {
   // The window where the medium takes no advice (a drive), and the plan reads its blocks into a
   // store itself: the store's bound, with no file more, and one partition's files only.
   static constexpr int64_t kStoreWindow = DruxBlockStore::kBound;
+  // Blocks between two advised runs that are advised with them rather than split the sweep:
+  // on a cold medium a request costs more than the transfer of this many blocks, and they are
+  // mostly the blocks of other files of the paste.
+  static constexpr int kBridgedGap = 16;
 
   // Says which file is `index`-th of the `count` to be read: its path into `*path`, or false
   // when nothing is read from a sampler disc there (a folder, a host file).
@@ -42,8 +46,9 @@ class DruxReadAhead {
   // Called before file `index` is read (indices ascending; files may be left out). When less
   // than half a window of the files from `index` on is advised, opens the next files until a
   // window of them is planned and advises the blocks among them not advised yet: one piece of
-  // advice per partition, in disc order, each block once, inside the partition. Advice is
-  // only advice: a file that cannot be opened, or memory that cannot be had, leaves it out.
+  // advice per partition, in disc order, each block once, inside the partition, gaps of up to
+  // kBridgedGap blocks between them advised too (and counted as advised). Advice is only
+  // advice: a file that cannot be opened, or memory that cannot be had, leaves it out.
   // Where the first file's medium takes no advice, the plan reads the blocks itself instead,
   // in the same order, into a store that the files opened under it read from; a window then
   // comes only once the files of the last one are behind the reader, whole, and holds the

@@ -4,10 +4,12 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <linux/cdrom.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -371,6 +373,84 @@ TEST(SectorSource, ReadAheadAdviceCoversTheRangesOfAColdImageInPiecesTheKernelRe
     g_advised.clear();
     source->WillRead(ranges);
     EXPECT_TRUE(g_advised.empty());
+  }
+}
+
+// Which pages of the file are in the page cache; empty when that cannot be told.
+std::vector<bool> ResidentPages(const std::string& path) {
+  std::vector<bool> resident;
+  const int fd = open(path.c_str(), O_RDONLY);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || info.st_size <= 0) {
+    if (fd >= 0) close(fd);
+    return resident;
+  }
+  const size_t size = size_t(info.st_size);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return resident;
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> pages((size + page - 1) / page);
+  if (mincore(map, size, pages.data()) == 0) {
+    for (unsigned char p : pages) resident.push_back((p & 1) != 0);
+  }
+  munmap(map, size);
+  return resident;
+}
+
+TEST(SectorSource, ALongRangeIsReadAheadByReadingItEvenWhenItsStartIsCached) {
+  // As a sweep of a whole partition comes right after the reads of its directories.
+  constexpr off_t kLong = 1024 * 1024;
+  constexpr off_t kSweepRead = 256 * 1024;
+  constexpr off_t kPiece = 128 * 1024;
+  struct Case {
+    const char* name;
+    int failingRead;                               // 0: none
+    std::vector<std::pair<off_t, off_t>> advised;  // after the sweep stopped
+  } cases[] = {
+      {"read whole", 0, {}},
+      {"the second read fails",
+       2,
+       {{kSweepRead, kPiece},
+        {kSweepRead + kPiece, kPiece},
+        {kSweepRead + 2 * kPiece, kPiece},
+        {kSweepRead + 3 * kPiece, kPiece},
+        {kSweepRead + 4 * kPiece, kPiece},
+        {kSweepRead + 5 * kPiece, kPiece}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiscImageFile file(PatternBytes(2 * kLong, 11), DiscForm::Plain);
+    auto source = OpenImage(file);
+    ASSERT_TRUE(source);
+    if (!DropPages(file.Path())) GTEST_SKIP() << "the page cache cannot be emptied";
+    {
+      // Only the first page: no read-ahead on this descriptor.
+      const int fd = open(file.Path().c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      char byte;
+      EXPECT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM), 0);
+      EXPECT_EQ(pread(fd, &byte, 1, 0), 1);
+      close(fd);
+    }
+    // Asked through mincore: a read that finds no page, even one that may not wait, starts
+    // the kernel's read-ahead there.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<bool> resident = ResidentPages(file.Path());
+    ASSERT_FALSE(resident.empty());
+    ASSERT_TRUE(resident.front());
+    if (resident[size_t(kLong - 1) / page]) GTEST_SKIP() << "the kernel read ahead on its own";
+    KelvoTest::SyscallPatch<&Kelvo::Sys::Table::posix_fadvise> record(&RecordAdvice);
+    auto failing = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(
+        std::max(c.failingRead, 1), EIO, c.failingRead > 0 ? 1 : 0);
+    g_advised.clear();
+    source->WillRead({{0, uint64_t(kLong)}});
+    EXPECT_EQ(g_advised, c.advised);
+    if (c.failingRead == 0) {
+      resident = ResidentPages(file.Path());
+      EXPECT_TRUE(std::all_of(resident.begin(), resident.begin() + kLong / off_t(page),
+                              [](bool in) { return in; }));
+    }
   }
 }
 

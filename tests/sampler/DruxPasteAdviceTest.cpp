@@ -96,24 +96,34 @@ class PasteAdvice : public ::testing::Test {
   }
 
   // The disc ranges of the blocks of `items`, partition by partition in disc order, each
-  // sorted and merged.
-  Ranges RangesOf(const std::vector<std::string>& items) const {
+  // sorted and merged, runs at most `gap` blocks apart advised as one. Blocks in `*covered`
+  // (partition, block) are left out, and those of the ranges are added to it.
+  Ranges RangesOf(const std::vector<std::string>& items, int gap = 0,
+                  std::set<std::pair<int, int>>* covered = nullptr) const {
     Ranges ranges;
     for (int partition = 0; partition < 2; ++partition) {
-      std::set<uint16_t> blocks;
+      std::set<int> blocks;
       for (const std::string& item : items) {
         const Described& file = File(item);
         if (file.partition != partition) continue;
-        for (uint16_t block : BlocksOf(file)) blocks.insert(block);
+        for (uint16_t block : BlocksOf(file)) {
+          if (!covered || !covered->count({partition, block})) blocks.insert(block);
+        }
       }
       const int64_t start = int64_t(m_image.partitionStarts[size_t(partition)]) * 2048;
-      for (uint16_t block : blocks) {
+      int last = -1;
+      for (int block : blocks) {
         const int64_t at = start + block * kBlock;
-        if (!ranges.empty() && ranges.back().first + ranges.back().second == at) {
-          ranges.back().second += kBlock;
+        if (!ranges.empty() && last >= 0 && block - last - 1 <= gap) {
+          ranges.back().second = at + kBlock - ranges.back().first;
         } else {
           ranges.push_back({at, kBlock});
         }
+        for (int b = last >= 0 && block - last - 1 <= gap ? last + 1 : block; covered && b <= block;
+             ++b) {
+          covered->insert({partition, b});
+        }
+        last = block;
       }
     }
     return ranges;
@@ -159,6 +169,9 @@ TEST_F(PasteAdvice, APasteAdvisesTheBlocksOfAllItsFilesOnceInDiscOrder) {
   };
   ASSERT_GT(RangesOf({"A/VOL/S1.S", "A/VOL/S2.S"}).size(), RangesOf({"A/VOL/S1.S"}).size())
       << "the scattered files do not interleave";
+  ASSERT_LT(RangesOf({"A/VOL/S2.S"}, DruxReadAhead::kBridgedGap).size(),
+            RangesOf({"A/VOL/S2.S"}).size())
+      << "no gap is short enough to bridge";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KelvoTest::TempDrive host;
@@ -171,8 +184,9 @@ TEST_F(PasteAdvice, APasteAdvisesTheBlocksOfAllItsFilesOnceInDiscOrder) {
     ForgetAdvice();
     EXPECT_EQ(selection.Paste(FString(host.Host().c_str())), 0);
 
-    // Every block once: the ranges are those of the union, and nothing comes twice.
-    EXPECT_EQ(Advised(), RangesOf(files));
+    // Every block once: the ranges are those of the union, short gaps bridged, and nothing
+    // comes twice.
+    EXPECT_EQ(Advised(), RangesOf(files, DruxReadAhead::kBridgedGap));
     EXPECT_EQ(m_fake.adviceCalls, c.calls);
     for (const std::string& item : files) {
       SCOPED_TRACE(item);
@@ -278,7 +292,7 @@ TEST_F(ReadAheadWindow, EachFileIsAdvisedBeforeItIsReadAndNoFurtherThanTheWindow
   // come when they are next, a window each.
   const int64_t window = 64000;
   DruxReadAhead ahead(kCount, &PathOf, window);
-  std::set<std::pair<int64_t, int64_t>> seen;
+  std::set<std::pair<int, int>> covered;
   struct Step {
     int index;
     std::vector<std::string> advised;  // the files whose blocks this step advises
@@ -289,20 +303,22 @@ TEST_F(ReadAheadWindow, EachFileIsAdvisedBeforeItIsReadAndNoFurtherThanTheWindow
     SCOPED_TRACE(kRow[step.index]);
     ForgetAdvice();
     ahead.Before(step.index);
-    EXPECT_EQ(Advised(), RangesOf(step.advised));
-    for (const auto& range : Advised()) EXPECT_TRUE(seen.insert(range).second);
+    // Never a block twice, nor one a bridged gap took in before.
+    EXPECT_EQ(Advised(), RangesOf(step.advised, DruxReadAhead::kBridgedGap, &covered));
   }
 }
 
 TEST_F(ReadAheadWindow, AFileReadUnderThePlanAdvisesOnlyWhatThePlanHasNot) {
   DruxReadAhead ahead(kCount, &PathOf, 64000);  // S1 and RUN
   ahead.Before(0);
+  std::set<std::pair<int, int>> planned;
+  RangesOf({kRow[0], kRow[1]}, DruxReadAhead::kBridgedGap, &planned);
   struct Case {
     const char* item;
     std::vector<std::string> advised;
   } cases[] = {
       {"A/VOL/S1.S", {}},              // advised by the read-ahead
-      {"A/VOL/S2.S", {"A/VOL/S2.S"}},  // not yet: its own blocks
+      {"A/VOL/S2.S", {"A/VOL/S2.S"}},  // not yet: its own blocks outside the planned sweep
       {"A/VOL/S2.S", {}},              // and never twice
   };
   for (const Case& c : cases) {
@@ -311,7 +327,7 @@ TEST_F(ReadAheadWindow, AFileReadUnderThePlanAdvisesOnlyWhatThePlanHasNot) {
     Kelvo::File* file = OpenDruxFile(FString((std::string("/DRUX_D/") + c.item).c_str()), &ahead);
     ASSERT_NE(file, nullptr);
     file->Close();
-    EXPECT_EQ(Advised(), RangesOf(c.advised));
+    EXPECT_EQ(Advised(), RangesOf(c.advised, 0, &planned));
   }
 }
 

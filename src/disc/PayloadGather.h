@@ -25,9 +25,10 @@ class PayloadGather {
             size_t within, size_t size, uint8_t* out);
 
  private:
-  // Vectors of one preadv: at most the kernel's IOV_MAX (1024), odd so that a call ends with
-  // a payload.
-  static constexpr int kMaxVectors = 1023;
+  // Vectors of one preadv: at most the kernel's IOV_MAX (1024), of which one may be needed for
+  // the discard buffer.
+  static constexpr int kMaxVectors = 1024;
+  static constexpr int kMaxPayloads = kMaxVectors - 1;
 
   std::array<iovec, kMaxVectors> m_vectors;
   std::array<uint8_t, kMaxStride - kUserSectorSize> m_discard;  // never read

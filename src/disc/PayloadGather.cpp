@@ -41,7 +41,7 @@ bool PayloadGather::Read(const DiscFile& file, uint64_t sectorAt, uint32_t strid
       ++vector;
     }
     const size_t stretch = bytes + after * between;
-    if (!file.ReadScatteredAt(at, m_vectors.data(), int(vector - m_vectors.data()))) {
+    if (!file.ReadScatteredAt(at, m_vectors.data(), int(vector - m_vectors.data()), stretch)) {
       return false;
     }
     at += stretch + between;

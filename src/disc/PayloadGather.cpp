@@ -13,7 +13,7 @@ namespace Kelvo {
 // vectors in order. Where the read's last payload is too short to cover them, they go to the
 // discard buffer instead.
 bool PayloadGather::Read(const DiscFile& file, uint64_t sectorAt, uint32_t stride,
-                         uint32_t dataOffset, size_t within, size_t size, uint8_t* out) {
+                         uint32_t dataOffset, size_t within, size_t size, uint8_t* out) noexcept {
   const size_t between = stride - kUserSectorSize;
   uint64_t at = sectorAt + dataOffset + within;
   size_t payload = kUserSectorSize - within;  // the first payload starts inside its sector

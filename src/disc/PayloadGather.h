@@ -20,9 +20,10 @@ class PayloadGather {
 
   // Reads `size` user-data bytes from byte `within` of the payload of the sector at file byte
   // `sectorAt` on, across the sectors after it. Sectors are `stride` bytes apart (2048 <
-  // stride <= kMaxStride) with the payload at `dataOffset`. False on a failed read.
+  // stride <= kMaxStride) with the payload at `dataOffset`. False on a failed read. Throws
+  // nothing.
   bool Read(const DiscFile& file, uint64_t sectorAt, uint32_t stride, uint32_t dataOffset,
-            size_t within, size_t size, uint8_t* out);
+            size_t within, size_t size, uint8_t* out) noexcept;
 
  private:
   // Vectors of one preadv: at most the kernel's IOV_MAX (1024), of which one may be needed for

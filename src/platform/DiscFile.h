@@ -73,8 +73,9 @@ class DiscFile {
   // where the kernel allows; retries on EINTR and continues after short reads. `bytes` is the
   // vectors' total length, so that a call that reads them all needs no walk over them.
   // `vectors` may be consumed (its entries advanced). False on an error or when the file ends
-  // first.
-  bool ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count, size_t bytes) const;
+  // first. Throws nothing.
+  bool ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count,
+                       size_t bytes) const noexcept;
   // Whether the byte at `offset` is in the page cache, so that reading it would not wait for
   // the medium; false when that cannot be told.
   bool Cached(uint64_t offset) const;

@@ -159,7 +159,7 @@ __attribute__((noinline)) bool ReadScatteredOn(const Sys::Table& calls, int fd, 
 }  // namespace
 
 bool DiscFile::ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count,
-                               size_t bytes) const {
+                               size_t bytes) const noexcept {
   if (m_fd < 0 || count < 0) return false;
   if (bytes == 0) return true;
   if (offset > kLastOffset) return false;

@@ -98,9 +98,8 @@ class DiscDrive : public CDDrive {
   bool m_seen = false;
   unsigned m_generation = 0;
   std::unique_ptr<SectorSource> m_source;
-  // The source's direct stretch (none without a source), and the vectors of its gathers.
+  // The source's direct stretch (none without a source).
   DirectData m_direct{};
-  PayloadGather m_gather;
   SectorCache m_cache;
   // The image as it was opened: its path and the identity that path had, and each file the
   // disc is read from with its identity then. Not watched for a drive or when the path's
@@ -113,6 +112,9 @@ class DiscDrive : public CDDrive {
   std::vector<DiscFileIdentity> m_dataIdentities;
   uint64_t m_nextCheck = 0;  // when StillTheSameLately looks again
   int m_readsUntilClock = kReadsPerClock;
+  // The vectors of the direct stretch's gathers: last, so that they keep the fields every read
+  // looks at together.
+  PayloadGather m_gather;
 };
 
 }  // namespace Kelvo

@@ -10,8 +10,9 @@
 // payloads of the same sectors into the same buffer, as the library lays its vectors out; the
 // BIN/CUE target is set against it, and the .bin's folio state in the page cache is printed
 // beside it, since the ceiling itself moves with it.
-// `SamplerReadBench profile KIB TIMES` only reads the one-run sample from the plain image TIMES
-// times through the library with a buffer of KIB KiB, for counting instructions under callgrind.
+// `SamplerReadBench profile KIB TIMES [cue]` only reads the one-run sample from the plain image
+// (with `cue`, from the BIN/CUE image) TIMES times through the library with a buffer of KIB KiB,
+// for counting instructions under callgrind and system calls under strace.
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -227,9 +228,10 @@ bool Compare(const char* what, size_t bufferSize, double target, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool profile = argc == 4 && std::strcmp(argv[1], "profile") == 0;
+  const bool profile = (argc == 4 || (argc == 5 && std::strcmp(argv[4], "cue") == 0)) &&
+                       std::strcmp(argv[1], "profile") == 0;
   if (argc != 1 && !profile) {
-    std::fprintf(stderr, "usage: SamplerReadBench [profile KIB TIMES]\n");
+    std::fprintf(stderr, "usage: SamplerReadBench [profile KIB TIMES [cue]]\n");
     return 2;
   }
   const std::vector<uint8_t> runBytes = Contents(0);
@@ -257,7 +259,8 @@ int main(int argc, char** argv) {
   if (profile) {
     Buffer buffer(size_t(std::atol(argv[2])) * 1024);
     const long times = std::atol(argv[3]);
-    ok = ready && buffer.size() > 0 && InsertInto(letter, folder + "/disc.img");
+    const std::string medium = folder + (argc == 5 ? "/disc.cue" : "/disc.img");
+    ok = ready && buffer.size() > 0 && InsertInto(letter, medium);
     for (long i = 0; ok && i < times; ++i)
       ok = ReadThroughKelvo(drive + "RUN.S", &buffer) == kFileSize;
   } else if (ready && InsertInto(letter, folder + "/disc.img")) {
@@ -276,7 +279,7 @@ int main(int argc, char** argv) {
   }
   Kelvo::Host::EjectDisc(letter);
   if (profile) {
-    // Only the plain image is read.
+    // Only the one medium is read.
   } else if (ready && InsertInto(letter, folder + "/disc.cue")) {
     const uint64_t rawStart = runStart / KelvoDisc::kSectorSize * kRawSector + kRawData;
     std::printf("  page cache of the .bin: folios of %s\n",

@@ -57,17 +57,17 @@ int CDAccess::ReadCDSector(int drive, long sector, void* buffer, int flag) {
 }
 
 int CDAccess::ReadContents(int drive, uint64_t offset, size_t size, void* buffer) {
-  const DiscFile* plain = nullptr;
+  DiscDrive* direct = nullptr;
   const int read = Guarded([&] {
     DiscDrive* target = ReadyDrive(drive);
     if (!target || !target->StillTheSameLately()) return false;
-    plain = target->PlainFileFor(offset, size);
-    return plain != nullptr || target->ReadData(offset, size, buffer, false);
+    if (target->IsDirect(offset, size)) direct = target;
+    return direct != nullptr || target->ReadData(offset, size, buffer, false);
   });
-  // A plain image's file is read last, outside the guard (nothing there throws), so that the
-  // read hands its answer on: one frame fewer to return through after the system call, which
-  // costs more than its instructions.
-  return plain ? plain->ReadExactly(offset, size, buffer) : read;
+  // The image's file is read last, outside the guard (nothing there throws), so that the read
+  // hands its answer on: one frame fewer to return through after the system call, which costs
+  // more than its instructions.
+  return direct ? direct->ReadDirect(offset, size, buffer) : read;
 }
 
 int CDAccess::ReadCDData(int drive, long offset, long size, void* buffer, int flag) {

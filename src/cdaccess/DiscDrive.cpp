@@ -20,15 +20,13 @@ bool DiscDrive::Reopen(const DiscSlots& slots, const Sys::Table& calls, unsigned
   slot.source[sizeof slot.source - 1] = '\0';  // the table's text is not trusted to end
   m_source = SectorSource::Open(calls, slot.source, slot.isDevice);
   if (!m_source) return false;
-  m_plain = m_source->PlainFile();
-  m_plainBytes = m_source->ByteSize();
+  m_direct = m_source->Direct();
   if (!slot.isDevice) Watch(slot.source);
   return true;
 }
 
 void DiscDrive::Withdraw() {
-  m_plain = nullptr;
-  m_plainBytes = 0;
+  m_direct = DirectData{};
   m_source.reset();
   m_cache.Clear();
   m_watched = false;
@@ -111,6 +109,12 @@ bool DiscDrive::ReadCached(uint64_t offset, size_t size, void* out) {
     size -= part;
   }
   return true;
+}
+
+int DiscDrive::ReadGathered(uint64_t offset, size_t size, void* out) noexcept {
+  const uint64_t sectorAt = m_direct.base + offset / kUserSectorSize * m_direct.stride;
+  return m_gather.Read(*m_direct.file, sectorAt, m_direct.stride, m_direct.dataOffset,
+                       size_t(offset % kUserSectorSize), size, static_cast<uint8_t*>(out));
 }
 
 void DiscDrive::WillRead(const std::vector<DiscRange>& ranges) {

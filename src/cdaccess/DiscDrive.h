@@ -9,6 +9,7 @@
 
 #include "cdaccess/CDInterface.h"
 #include "cdaccess/SectorCache.h"
+#include "disc/PayloadGather.h"
 #include "disc/SectorSource.h"
 #include "platform/DiscFile.h"
 #include "platform/DiscSlots.h"
@@ -56,11 +57,20 @@ class DiscDrive : public CDDrive {
     // The source keeps its reads on the disc.
     return cached ? ReadCached(offset, size, out) : m_source->ReadBytes(offset, size, out);
   }
-  // The file of a plain image in the drive, from which the `size` bytes at `offset` may be
-  // read straight through (with DiscFile::ReadAt at the same offset): null when there is no
-  // such file or the bytes do not all lie on the disc, and ReadData is then to be asked.
-  const DiscFile* PlainFileFor(uint64_t offset, size_t size) const {
-    return m_plain && size <= m_plainBytes && offset <= m_plainBytes - size ? m_plain : nullptr;
+  // Whether the `size` bytes at `offset` lie in the source's direct stretch (the whole of a
+  // plain image, the first track of a BIN/CUE image), to be read with ReadDirect; else
+  // ReadData is to be asked.
+  bool IsDirect(uint64_t offset, size_t size) const {
+    return m_direct.file && size <= m_direct.bytes && offset <= m_direct.bytes - size;
+  }
+  // Reads the bytes IsDirect allowed straight from the image's file into `out`, as
+  // DiscFile::ReadExactly answers. A plain file's read ends the call, so that a read of the
+  // module that ends here hands its answer on.
+  int ReadDirect(uint64_t offset, size_t size, void* out) noexcept {
+    const DiscFile& file = *m_direct.file;
+    if (m_direct.stride == kUserSectorSize)
+      return file.ReadExactly(m_direct.base + offset, size, out);
+    return ReadGathered(offset, size, out);
   }
   // Read-ahead advice for the ranges, as SectorSource::WillRead takes it.
   void WillRead(const std::vector<DiscRange>& ranges);
@@ -75,6 +85,7 @@ class DiscDrive : public CDDrive {
   // Closes the source, drops the cache and opens the slot's disc anew through `calls`.
   bool Reopen(const DiscSlots& slots, const Sys::Table& calls, unsigned generation);
   bool ReadCached(uint64_t offset, size_t size, void* out);
+  int ReadGathered(uint64_t offset, size_t size, void* out) noexcept;
   // Takes the image's identity as it is now, to be compared with later.
   void Watch(const char* path);
   enum class Look { kSame, kChanged, kUnknown };
@@ -89,10 +100,8 @@ class DiscDrive : public CDDrive {
   bool m_seen = false;
   unsigned m_generation = 0;
   std::unique_ptr<SectorSource> m_source;
-  // The source's plain file (PlainFile) and the disc's size in bytes, or null: set and dropped
-  // with the source.
-  const DiscFile* m_plain = nullptr;
-  uint64_t m_plainBytes = 0;
+  // The source's direct stretch (none without a source).
+  DirectData m_direct{};
   SectorCache m_cache;
   // The image as it was opened: its path and the identity that path had, and each file the
   // disc is read from with its identity then. Not watched for a drive or when the path's
@@ -105,6 +114,9 @@ class DiscDrive : public CDDrive {
   std::vector<DiscFileIdentity> m_dataIdentities;
   uint64_t m_nextCheck = 0;  // when StillTheSameLately looks again
   int m_readsUntilClock = kReadsPerClock;
+  // The vectors of the direct stretch's gathers: last, so that they keep the fields every read
+  // looks at together.
+  PayloadGather m_gather;
 };
 
 }  // namespace Kelvo

@@ -177,6 +177,14 @@ void BinCueSource::WillRead(const std::vector<DiscRange>& ranges) {
   WillNeedUnlessCached(wanted);
 }
 
+DirectData BinCueSource::Direct() const {
+  const Segment& first = m_segments.front();  // Lay makes at least one, from LBA 0
+  if (!first.data) return DirectData{nullptr, 0, kUserSectorSize, 0, 0};
+  return DirectData{&m_files[first.file], first.byteBase, first.sectorSize,
+                    first.sectorSize == kUserSectorSize ? 0 : kRawDataOffset,
+                    first.count * kUserSectorSize};
+}
+
 bool BinCueSource::ReadToc(Toc* out) {
   *out = m_toc;
   return true;

@@ -31,6 +31,8 @@ class BinCueSource : public SectorSource {
     return files;
   }
   void WillRead(const std::vector<DiscRange>& ranges) override;
+  // The first track's sectors, when it holds data.
+  DirectData Direct() const override;
 
  private:
   // A run of disc sectors that lie one after another in one file.

@@ -20,14 +20,16 @@ class PayloadGather {
 
   // Reads `size` user-data bytes from byte `within` of the payload of the sector at file byte
   // `sectorAt` on, across the sectors after it. Sectors are `stride` bytes apart (2048 <
-  // stride <= kMaxStride) with the payload at `dataOffset`. False on a failed read.
+  // stride <= kMaxStride) with the payload at `dataOffset`. False on a failed read. Throws
+  // nothing.
   bool Read(const DiscFile& file, uint64_t sectorAt, uint32_t stride, uint32_t dataOffset,
-            size_t within, size_t size, uint8_t* out);
+            size_t within, size_t size, uint8_t* out) noexcept;
 
  private:
-  // Vectors of one preadv: at most the kernel's IOV_MAX (1024), odd so that a call ends with
-  // a payload.
-  static constexpr int kMaxVectors = 1023;
+  // Vectors of one preadv: at most the kernel's IOV_MAX (1024), of which one may be needed for
+  // the discard buffer.
+  static constexpr int kMaxVectors = 1024;
+  static constexpr int kMaxPayloads = kMaxVectors - 1;
 
   std::array<iovec, kMaxVectors> m_vectors;
   std::array<uint8_t, kMaxStride - kUserSectorSize> m_discard;  // never read

@@ -26,6 +26,11 @@ std::vector<const DiscFile*> SectorSource::DataFiles() const {
   return plain ? std::vector<const DiscFile*>{plain} : std::vector<const DiscFile*>();
 }
 
+DirectData SectorSource::Direct() const {
+  const DiscFile* plain = PlainFile();
+  return DirectData{plain, 0, kUserSectorSize, 0, plain ? ByteSize() : 0};
+}
+
 bool SectorSource::Covers(uint64_t offset, uint64_t size) const {
   uint64_t total = ByteSize();
   return size <= total && offset <= total - size;

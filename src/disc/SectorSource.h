@@ -26,6 +26,18 @@ struct DiscRange {
   uint64_t size;
 };
 
+// Where the disc's user data from its byte 0 on lies in one file, sector after sector: the
+// sector at LBA n starts at file byte `base` + n * `stride`, its 2048 payload bytes
+// `dataOffset` bytes into it. A plain image's whole file (stride 2048), a BIN/CUE image's first
+// data track. `file` is null when the disc has no such stretch.
+struct DirectData {
+  const DiscFile* file;
+  uint64_t base;
+  uint32_t stride;
+  uint32_t dataOffset;
+  uint64_t bytes;  // user-data bytes that lie so, from byte 0 of the disc
+};
+
 class SectorSource {
  public:
   virtual ~SectorSource() = default;
@@ -50,6 +62,9 @@ class SectorSource {
   // image), so that a reader may read it directly within ByteSize(); else null. Lives as long
   // as the source.
   virtual const DiscFile* PlainFile() const { return nullptr; }
+  // The stretch of the disc's user data that a reader may read from its file directly, as
+  // ReadBytes would (a plain image's whole file by default). Lives as long as the source.
+  virtual DirectData Direct() const;
   // The files the disc's bytes are read from, to tell whether one was rewritten since; none for
   // an optical drive. The plain file by default.
   virtual std::vector<const DiscFile*> DataFiles() const;

@@ -70,9 +70,12 @@ class DiscFile {
   // through after the system call. Throws nothing.
   int ReadExactly(uint64_t offset, size_t size, void* out) const noexcept;
   // Reads the bytes from `offset` on into `vectors` in order, each filled whole, in one call
-  // where the kernel allows; retries on EINTR and continues after short reads. `vectors` is
-  // consumed (its entries are advanced). False on an error or when the file ends first.
-  bool ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count) const;
+  // where the kernel allows; retries on EINTR and continues after short reads. `bytes` is the
+  // vectors' total length, so that a call that reads them all needs no walk over them.
+  // `vectors` may be consumed (its entries advanced). False on an error or when the file ends
+  // first. Throws nothing.
+  bool ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count,
+                       size_t bytes) const noexcept;
   // Whether the byte at `offset` is in the page cache, so that reading it would not wait for
   // the medium; false when that cannot be told.
   bool Cached(uint64_t offset) const;

@@ -30,6 +30,7 @@
 #include "platform/DiscSlots.h"
 #include "platform/OS.h"
 #include "support/DiscImages.h"
+#include "support/TempFolder.h"
 #ifndef _WIN32
 #include "cdaccess/DiscDrive.h"
 #include "support/SyscallPatch.h"
@@ -581,6 +582,73 @@ TEST_F(CDModule, RunsOfAnyLengthReadTheSameBytesInEveryFormPastTheCache) {
     EXPECT_EQ(m_cd->ReadCDRun(kDrive, 0, 10, nullptr), 0);
     EXPECT_EQ(m_cd->ReadCDRun(kDrive + 1, 0, 10, buffer.data()), 0);
   }
+}
+
+// A BIN/CUE disc whose tracks lie in several files or begin with audio: runs of contents read
+// the first track straight from its file and everything past it through the cue sheet, across
+// the files, and fail on audio sectors.
+TEST_F(CDModule, RunsPastTheFirstTrackOfABinCueDiscReadThroughTheSheet) {
+  struct File {
+    const char* name;
+    const char* mode;  // "AUDIO" for 2352-byte sectors without user data
+    size_t sectors;
+  };
+  struct Layout {
+    const char* what;
+    std::vector<File> files;
+  } layouts[] = {
+      {"two raw data files", {{"a.bin", "MODE1/2352", 9}, {"b.bin", "MODE1/2352", 7}}},
+      {"plain, then raw", {{"a.bin", "MODE1/2048", 5}, {"b.bin", "MODE1/2352", 6}}},
+      {"audio first", {{"a.bin", "AUDIO", 4}, {"b.bin", "MODE1/2352", 8}}},
+  };
+  const std::string folder = KelvoTest::MakeTempFolder("kelvo-cue-tracks");
+  ASSERT_FALSE(folder.empty());
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    std::string sheet;
+    std::vector<uint8_t> disc;  // the user data, zeros where a sector holds none
+    std::vector<bool> data;     // per sector
+    for (size_t f = 0; f < layout.files.size(); ++f) {
+      const File& file = layout.files[f];
+      const bool audio = std::strcmp(file.mode, "AUDIO") == 0;
+      const size_t stride = std::strcmp(file.mode, "MODE1/2048") == 0 ? kSector : 2352;
+      const size_t at = stride == kSector ? 0 : 16;
+      std::vector<uint8_t> bytes(file.sectors * stride, 0xEE);
+      for (size_t s = 0; s < file.sectors; ++s) {
+        for (size_t i = 0; i < kSector; ++i) {
+          const uint8_t value = audio ? 0 : uint8_t(disc.size() * 7 + i * 13 + f + 1);
+          bytes[s * stride + at + i] = value;
+        }
+        disc.insert(disc.end(), bytes.begin() + long(s * stride + at),
+                    bytes.begin() + long(s * stride + at + kSector));
+        data.push_back(!audio);
+      }
+      std::ofstream(folder + "/" + file.name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      sheet += std::string("FILE \"") + file.name + "\" BINARY\n  TRACK 0" + std::to_string(f + 1) +
+               " " + file.mode + "\n    INDEX 01 00:00:00\n";
+    }
+    std::ofstream(folder + "/disc.cue") << sheet;
+    m_slots.Insert(kDrive, folder + "/disc.cue");
+    const size_t sectors = data.size();
+    // Every run of whole and cut sectors, the first byte to the last.
+    for (size_t first = 0; first < sectors; ++first) {
+      for (size_t last = first; last < sectors; ++last) {
+        const long offset = long(first * kSector + (first % 2) * 100);
+        const long size = long((last + 1) * kSector) - offset - long((last % 3) * 50);
+        std::vector<uint8_t> got(static_cast<size_t>(size));
+        const bool readable = std::all_of(data.begin() + long(first), data.begin() + long(last) + 1,
+                                          [](bool d) { return d; });
+        SCOPED_TRACE(std::to_string(offset) + " + " + std::to_string(size));
+        ASSERT_EQ(m_cd->ReadCDRun(kDrive, offset, size, got.data()) != 0, readable);
+        if (readable) {
+          EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.begin() + offset));
+        }
+      }
+    }
+    m_slots.Eject(kDrive);
+  }
+  KelvoTest::RemoveTree(folder);
 }
 
 TEST_F(CDModule, FileContentsAreReadFromTheDiscNowInTheDrive) {

@@ -122,32 +122,51 @@ int DiscFile::ReadExactly(uint64_t offset, size_t size, void* out) const noexcep
   return ReadOn(*m_calls, int(m_fd), offset, size, static_cast<char*>(out), got) ? 1 : 0;
 }
 
-bool DiscFile::ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count) const {
-  if (m_fd < 0 || count < 0) return false;
-  while (count > 0) {
-    if (vectors->iov_len == 0) {
+namespace {
+
+// Goes on after a first preadv of `vectors` at `offset` answered `got` short of them: retries
+// on EINTR and continues after short reads. Out of line, as ReadOn.
+__attribute__((noinline)) bool ReadScatteredOn(const Sys::Table& calls, int fd, uint64_t offset,
+                                               struct iovec* vectors, int count, ssize_t got) {
+  for (;;) {
+    if (got < 0 && errno != EINTR) return false;
+    if (got == 0) return false;
+    if (got > 0) {
+      offset += uint64_t(got);
+      // The vectors filled whole are done; one filled in part goes on where it stopped.
+      size_t left = size_t(got);
+      while (count > 0 && left >= vectors->iov_len) {
+        left -= vectors->iov_len;
+        ++vectors;
+        --count;
+      }
+      if (count > 0 && left > 0) {
+        vectors->iov_base = static_cast<char*>(vectors->iov_base) + left;
+        vectors->iov_len -= left;
+      }
+    }
+    // Empty vectors left at the front would make a read of nothing look like the file's end.
+    while (count > 0 && vectors->iov_len == 0) {
       ++vectors;
       --count;
-      continue;
     }
-    if (offset > uint64_t(std::numeric_limits<off_t>::max())) return false;
-    ssize_t got = m_calls->preadv2(m_fd, vectors, std::min(count, IOV_MAX), off_t(offset), 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    offset += uint64_t(got);
-    // The vectors filled whole are done; one filled in part goes on where it stopped.
-    size_t left = size_t(got);
-    while (count > 0 && left >= vectors->iov_len) {
-      left -= vectors->iov_len;
-      ++vectors;
-      --count;
-    }
-    if (count > 0 && left > 0) {
-      vectors->iov_base = static_cast<char*>(vectors->iov_base) + left;
-      vectors->iov_len -= left;
-    }
+    if (count == 0) return true;
+    if (offset > kLastOffset) return false;
+    got = calls.preadv2(fd, vectors, std::min(count, IOV_MAX), off_t(offset), 0);
   }
-  return true;
+}
+
+}  // namespace
+
+bool DiscFile::ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count,
+                               size_t bytes) const noexcept {
+  if (m_fd < 0 || count < 0) return false;
+  if (bytes == 0) return true;
+  if (offset > kLastOffset) return false;
+  const ssize_t got =
+      m_calls->preadv2(int(m_fd), vectors, std::min(count, IOV_MAX), off_t(offset), 0);
+  if (got >= 0 && size_t(got) == bytes) return true;
+  return ReadScatteredOn(*m_calls, int(m_fd), offset, vectors, count, got);
 }
 
 bool DiscFile::Cached(uint64_t offset) const {

@@ -114,7 +114,8 @@ int DiscFile::ReadExactly(uint64_t offset, size_t size, void* out) const noexcep
   return 1;
 }
 
-bool DiscFile::ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count) const {
+bool DiscFile::ReadScatteredAt(uint64_t offset, struct iovec* vectors, int count,
+                               size_t) const noexcept {
   if (m_fd < 0 || count < 0) return false;
   // Windows has no scattered read of a plain file handle: one positioned read per vector.
   for (int i = 0; i < count; ++i) {

@@ -48,7 +48,9 @@ struct Handle {
 struct MountState {
   Kelvo::FString root;
   MountOptions options;
+  std::string mountPoint;
   bool started = false;  // the kernel's INIT was answered
+  bool readAheadWidened = false;
   bool ignorePartitions = false;
   std::time_t time = 0;
   MountTree tree;
@@ -66,6 +68,11 @@ namespace {
 constexpr double kCacheSeconds = 1.0;
 // How often the loop looks at the drive when the kernel asks nothing.
 constexpr int kPollMilliseconds = 1000;
+// How far the kernel reads ahead in the mount's files, in KiB. With its default of 128 KiB a
+// reader such as cp asks for each file in 256 KiB pieces and wakes this process for each; with
+// a window of four of FUSE's largest requests (1 MiB) most pages are filled before the reader
+// comes to them.
+constexpr const char* kReadAheadKb = "4096";
 
 MountState& State() { return *static_cast<MountState*>(fuse_get_context()->private_data); }
 
@@ -234,6 +241,26 @@ struct fuse_operations Operations() {
   return ops;
 }
 
+// Widens the kernel's read-ahead for the mount on `mountPoint`, through the mount's entry in
+// /sys/class/bdi. Only root may: anyone else keeps the kernel's default, which reads the same
+// bytes in smaller pieces. It must follow the kernel's taking of the INIT answer, which would
+// narrow it again.
+void WidenReadAhead(const std::string& mountPoint) {
+  MountEntry entry;
+  if (!FindMount(mountPoint, &entry) || !IsKelvoMount(entry)) return;
+  if (entry.device.empty() || entry.device.find_first_not_of("0123456789:") != std::string::npos) {
+    return;
+  }
+  const std::string setting = "/sys/class/bdi/" + entry.device + "/read_ahead_kb";
+  const int fd = open(setting.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const size_t length = std::strlen(kReadAheadKb);
+  if (write(fd, kReadAheadKb, length) != ssize_t(length)) {
+    // Refused: the default stays, and reads are as correct.
+  }
+  close(fd);
+}
+
 // A new snapshot after a media change; the kernel forgets the old names and pages.
 void TakeNewSnapshot(MountState* state) {
   const std::vector<std::string> old = state->tree.Paths();
@@ -274,6 +301,7 @@ MountServer::~MountServer() {
 bool MountServer::Mount(Session& session, MountRequest& request) {
   MountState& state = *m_state;
   state.root = request.root;
+  state.mountPoint = request.mountPoint;
   state.options = request.options;
   state.ignorePartitions = request.ignorePartitions;
   state.time = request.time;
@@ -325,6 +353,14 @@ bool MountServer::Turn(int timeoutMs) {
   if (received == -EINTR || received == -EAGAIN) return true;
   if (received <= 0) return false;  // 0 or -ENODEV: unmounted
   fuse_session_process_buf(session, &state.buffer);
+  if (state.started && !state.readAheadWidened) {
+    state.readAheadWidened = true;
+    try {
+      WidenReadAhead(state.mountPoint);
+    } catch (const std::bad_alloc&) {
+      // The default read-ahead stays.
+    }
+  }
   return true;
 }
 

@@ -84,6 +84,7 @@ bool FindMount(const std::string& folder, MountEntry* entry) {
     if (dash + 2 >= words.size()) continue;
     entry->fsType = Unescaped(words[dash + 1]);
     entry->source = Unescaped(words[dash + 2]);
+    entry->device = words[2];
     found = true;  // a later line is a mount on top of this one
   }
   return found;

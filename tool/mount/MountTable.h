@@ -13,6 +13,7 @@ constexpr const char* kMountFsType = "fuse.kelvo";
 struct MountEntry {
   std::string fsType;  // "fuse.kelvo", "tmpfs", ...
   std::string source;  // the mount's source ("kelvo" for kelvo's own)
+  std::string device;  // its file system's device, "MAJOR:MINOR"
 };
 
 // The mount on top of the absolute folder `folder` (the last one mounted there); false when

@@ -26,6 +26,7 @@
 #include <sys/statvfs.h>
 
 #include "mount/MountFs.h"
+#include "mount/MountTable.h"
 #include "support/DiscImages.h"
 #include "tool/DamagedDiscs.h"
 #include "tool/ToolFixture.h"
@@ -551,6 +552,19 @@ TEST_F(ToolMount, AnImageRewrittenWhileMountedFailsReads) {
   const std::string bytes = ReadAll(Path("mnt/A/KIT 1/KICK.S"), 65536, &error);
   EXPECT_EQ(error, EIO);
   EXPECT_EQ(bytes, "");
+  EXPECT_EQ(Run({"umount", "mnt"}).status, 0);
+}
+
+TEST_F(ToolMount, TheKernelReadsAheadFurtherInTheMountThanByDefault) {
+  MakeDemoImage("demo.img");
+  Mount({}, "demo.img", "mnt");
+  KelvoTool::MountEntry entry;
+  ASSERT_TRUE(KelvoTool::FindMount(Path("mnt"), &entry));
+  std::ifstream setting("/sys/class/bdi/" + entry.device + "/read_ahead_kb");
+  if (!setting) GTEST_SKIP() << "no /sys/class/bdi entry for the mount's device " << entry.device;
+  std::string kilobytes;
+  setting >> kilobytes;
+  EXPECT_EQ(kilobytes, "4096");
   EXPECT_EQ(Run({"umount", "mnt"}).status, 0);
 }
 

@@ -42,13 +42,6 @@ void CloseKeepingErrno(int fd) {
   errno = error;
 }
 
-int OpenUnnamedLocked(int folder) {
-  const int fd = OpenUnnamed(folder);
-  // Nobody else can reach a file without a name: the lock cannot be refused.
-  if (fd >= 0) LockPendingFile(fd);
-  return fd;
-}
-
 int OpenNamed(int folder, std::string* temporary) {
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
     *temporary = NewPendingName();
@@ -129,7 +122,7 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const st
 
   RemoveStaleTemporaries(folder, folderStatus);
   std::string temporary;
-  int fd = allowUnnamed ? OpenUnnamedLocked(folder) : -1;
+  int fd = allowUnnamed ? OpenUnnamed(folder) : -1;
   if (fd < 0 && (!allowUnnamed || UnnamedUnsupported(errno))) fd = OpenNamed(folder, &temporary);
   if (fd < 0) {
     CloseKeepingErrno(folder);
@@ -222,6 +215,10 @@ bool PosixPendingFile::Install() {
   if (m_temporary.empty() && m_failIfExists) return Link();
   if (m_temporary.empty()) {
     // A link never replaces: the file takes a temporary name for the rename over the target.
+    // Locked first, so that no sweep takes it for a leftover once named; nobody else can reach
+    // a file without a name, so the lock cannot be refused. A file linked under its target's
+    // name at once never has a temporary name, and needs no lock.
+    LockPendingFile(m_fd);
     LinkResult linked = LinkResult::kFailed;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
       // Named before the link, so that a name once made is always known to Discard.

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/OS.h"
+#include "platform/posix/CopyFilePipeTestHelper.h"
 #include "support/DiscImages.h"
 #include "support/FileChecks.h"
 #include "support/NoUnnamedFiles.h"
@@ -193,6 +194,7 @@ TEST_F(CopyFileTest, FastWaysFallBackOneToTheNext) {
     std::filesystem::remove(target);
     const FileSystem fileSystem(&ReportFileSystem);
     ReportedFileSystem() = c.fileSystem;
+    Platform::ForgetFileSystems();
     Splice splice = c.spliceError ? Splice::Fail(1, c.spliceError, 1 << 30) : Splice::Fail(0, 0, 0);
     Range range = c.rangeError ? Range::Fail(1, c.rangeError, 1 << 30) : Range::Fail(0, 0, 0);
     Send send = c.sendError ? Send::Fail(1, c.sendError, 1 << 30) : Send::Fail(0, 0, 0);
@@ -223,6 +225,7 @@ class CopyPipeTest : public CopyFileTest {
   void SetUp() override {
     CopyFileTest::SetUp();
     ReportedFileSystem() = EXT4_SUPER_MAGIC;
+    Platform::ForgetFileSystems();
   }
 
   bool CopyTo(const char* name) const {

@@ -66,7 +66,8 @@ class Descriptor {
 bool CopyContents(int in, PosixPendingFile* out, off_t size, const OS::CopyProgress* progress) {
   const Sys::Table& sys = Sys::Calls();
   const size_t piece = progress != nullptr ? kReportedPiece : kKernelPiece;
-  Way way = CopiesBetterThroughPipe(out->Descriptor()) ? Way::kOwnPipe : Way::kCopyRange;
+  Way way =
+      CopiesBetterThroughPipe(out->Descriptor(), out->Device()) ? Way::kOwnPipe : Way::kCopyRange;
   std::unique_ptr<char[]> buffer;
   off_t copied = 0;
   for (;;) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/posix/CopyFilePipeTestHelper.h"
 #include "platform/posix/Syscalls.h"
 
 namespace Kelvo {
@@ -106,6 +107,14 @@ class CopyPipe {
 
 thread_local CopyPipe t_pipe;
 
+// The file system this thread asked about last.
+struct FileSystemKind {
+  bool known;
+  dev_t device;
+  bool throughPipe;
+};
+thread_local FileSystemKind t_fileSystem{};
+
 // Empties the pipe into `out`: `count` bytes are in it.
 bool Drain(CopyPipe& pipe, int out, size_t count) {
   while (count > 0) {
@@ -123,10 +132,14 @@ bool Drain(CopyPipe& pipe, int out, size_t count) {
 
 }  // namespace
 
-bool CopiesBetterThroughPipe(int fd) {
+void ForgetFileSystems() { t_fileSystem = {}; }
+
+bool CopiesBetterThroughPipe(int fd, dev_t device) {
+  if (t_fileSystem.known && t_fileSystem.device == device) return t_fileSystem.throughPipe;
   struct statfs fileSystem;
-  return Sys::Calls().fstatfs(fd, &fileSystem) == 0 &&
-         CopiesThroughPageCache(uint32_t(fileSystem.f_type));
+  if (Sys::Calls().fstatfs(fd, &fileSystem) != 0) return false;
+  t_fileSystem = {true, device, CopiesThroughPageCache(uint32_t(fileSystem.f_type))};
+  return t_fileSystem.throughPipe;
 }
 
 ssize_t CopyThroughPipe(int in, int out, size_t count) {

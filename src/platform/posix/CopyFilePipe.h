@@ -10,8 +10,10 @@
 namespace Kelvo {
 namespace Platform {
 
-// Whether the file system that holds the open file `fd` is one of those.
-bool CopiesBetterThroughPipe(int fd);
+// Whether the file system that holds the open file `fd`, on `device`, is one of those. Each
+// thread asks the file system (a costly call on ext4, which sums its free counts) only when
+// the device differs from the one it asked about last.
+bool CopiesBetterThroughPipe(int fd, dev_t device);
 
 // Moves up to `count` bytes from `in`'s position to `out`'s through this thread's pipe, like
 // copy_file_range: the bytes moved (0 at the end of `in`), or -1 with errno. EINVAL or ENOSYS

@@ -132,7 +132,8 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const st
   // find no memory as well as the object itself.
   std::unique_ptr<PosixPendingFile> file;
   try {
-    file.reset(new PosixPendingFile(folder, name, temporary, fd, failIfExists));
+    file.reset(
+        new PosixPendingFile(folder, name, temporary, fd, failIfExists, folderStatus.st_dev));
   } catch (const std::bad_alloc&) {
   }
   if (!file) {
@@ -150,12 +151,14 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const st
 }
 
 PosixPendingFile::PosixPendingFile(int folder, const std::string& name,
-                                   const std::string& temporary, int fd, bool failIfExists)
+                                   const std::string& temporary, int fd, bool failIfExists,
+                                   dev_t device)
     : m_folder(folder),
       m_name(name),
       m_temporary(temporary),
       m_fd(fd),
-      m_failIfExists(failIfExists) {}
+      m_failIfExists(failIfExists),
+      m_device(device) {}
 
 PosixPendingFile::~PosixPendingFile() {
   if (!m_finished) Discard();

@@ -18,7 +18,9 @@
 #include <string>
 
 #include "platform/OS.h"
+#include "platform/posix/CopyFile.h"
 #include "platform/posix/CopyFilePipeTestHelper.h"
+#include "platform/posix/PendingFile.h"
 #include "support/DiscImages.h"
 #include "support/FileChecks.h"
 #include "support/NoUnnamedFiles.h"
@@ -290,6 +292,37 @@ TEST_F(CopyPipeTest, ReusedDescriptorsAreNotTakenForThePipe) {
   for (const auto& pipe : library) ::close(pipe.first);
   ::close(own[0]);
   ::close(own[1]);
+}
+
+// On ext4 a copy takes the room for the whole source at once, past the file's end, so that
+// the size stays what is written; a file system that refuses only costs speed.
+TEST_F(CopyPipeTest, RoomTakenAtOnceIsOnlyAdvice) {
+  using Room = SyscallPatch<&Sys::Table::fallocate>;
+  for (const int error : {0, EOPNOTSUPP, ENOSPC}) {
+    SCOPED_TRACE(error);
+    std::filesystem::remove(Path("Out/copy.wav"));
+    const Room room = error != 0 ? Room::Fail(1, error) : Room::Fail(0, 0);
+    ASSERT_TRUE(CopyTo("copy.wav"));
+    EXPECT_EQ(room.Calls(), 1);
+    EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
+    EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_size, off_t(source.size()));
+  }
+}
+
+// A source that ends before the size it had when opened gives the room beyond its end back.
+TEST_F(CopyPipeTest, ASourceThatEndsEarlyLeavesNoRoomBeyondItsEnd) {
+  const int in = ::open(Path("source.wav").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  auto out = Platform::PosixPendingFile::Begin(Path("Out/copy.wav"), true);
+  ASSERT_TRUE(out);
+  const off_t promised = off_t(source.size()) + (off_t(8) << 20);
+  EXPECT_TRUE(Platform::CopyContents(in, out.get(), promised));
+  EXPECT_TRUE(out->Commit());
+  ::close(in);
+  const struct stat copy = StatusOf(Path("Out/copy.wav"));
+  EXPECT_EQ(copy.st_size, off_t(source.size()));
+  EXPECT_LT(off_t(copy.st_blocks) * 512, off_t(source.size()) + (off_t(1) << 20));
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
 }
 
 // A forked child copies through a pipe of its own: through its parent's, the two processes

@@ -38,9 +38,9 @@ using KelvoTest::TempDrive;
 // Calls the services retry after EINTR: with them a signal never fails the operation.
 bool RetriedAfterSignals(const char* call) {
   static const std::set<std::string> retried = {
-      "open",      "openat",   "read",   "write",  "copy_file_range", "sendfile",
-      "renameat2", "linkat",   "unlink", "mkdir",  "rmdir",           "fchmod",
-      "futimens",  "fchmodat", "close",  "splice", "pipe2",           "fstatfs",
+      "open",   "openat", "read",  "write",   "copy_file_range", "sendfile",  "renameat2",
+      "linkat", "unlink", "mkdir", "rmdir",   "fchmod",          "futimens",  "fchmodat",
+      "close",  "splice", "pipe2", "fstatfs", "fallocate",       "ftruncate",
   };
   return retried.count(call) != 0;
 }

@@ -105,6 +105,7 @@ inline std::vector<FaultPoint> FileCallPoints() {
       PointOf<&T::splice>("splice"),
       PointOf<&T::pipe2>("pipe2"),
       PointOf<&T::fstatfs>("fstatfs"),
+      PointOf<&T::fallocate>("fallocate"),
       PointOf<&T::fchmod>("fchmod"),
       PointOf<&T::futimens>("futimens"),
       PointOf<&T::linkat>("linkat"),

@@ -4,6 +4,7 @@
 #include "platform/posix/CopyFile.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,13 +62,21 @@ class Descriptor {
   int m_fd;
 };
 
+// Gives back the room taken beyond `size`.
+bool TrimTo(int fd, off_t size) {
+  return RetryInterrupted([&] { return Sys::Calls().ftruncate(fd, size); }) == 0;
+}
+
 }  // namespace
 
 bool CopyContents(int in, PosixPendingFile* out, off_t size, const OS::CopyProgress* progress) {
   const Sys::Table& sys = Sys::Calls();
   const size_t piece = progress != nullptr ? kReportedPiece : kKernelPiece;
-  Way way =
-      CopiesBetterThroughPipe(out->Descriptor(), out->Device()) ? Way::kOwnPipe : Way::kCopyRange;
+  const CopyPlan plan = PlanCopiesOnto(out->Descriptor(), out->Device());
+  Way way = plan == CopyPlan::kKernelCopy ? Way::kCopyRange : Way::kOwnPipe;
+  // The size stays what is written, should the source end early; the room is only advice.
+  const bool roomTaken = plan == CopyPlan::kOwnPipeIntoRoom && size > 0 &&
+                         sys.fallocate(out->Descriptor(), FALLOC_FL_KEEP_SIZE, 0, size) == 0;
   std::unique_ptr<char[]> buffer;
   off_t copied = 0;
   for (;;) {
@@ -99,7 +108,9 @@ bool CopyContents(int in, PosixPendingFile* out, off_t size, const OS::CopyProgr
     if (n == 0) {
       // Some file systems answer 0 before the end to the kernel's copies; a plain read has the
       // last word on where the file ends.
-      if (copied >= size || way == Way::kReadWrite) return true;
+      if (copied >= size) return true;
+      // A source that ended early leaves no room taken beyond its end.
+      if (way == Way::kReadWrite) return !roomTaken || TrimTo(out->Descriptor(), copied);
       way = NextWay(way);
       continue;
     }

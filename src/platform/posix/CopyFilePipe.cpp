@@ -26,11 +26,14 @@ constexpr int kPipeSize = 1 << 20;
 
 // Own pipes gain nothing where the file system copies by itself (a clone, a copy on the
 // server): only these copy through the page cache.
-bool CopiesThroughPageCache(uint32_t type) {
+CopyPlan PlanFor(uint32_t type) {
   constexpr uint32_t kExfat = 0x2011BAB0;
   constexpr uint32_t kF2fs = 0xF2F52010;
-  return type == EXT4_SUPER_MAGIC || type == TMPFS_MAGIC || type == MSDOS_SUPER_MAGIC ||
-         type == kExfat || type == kF2fs;
+  if (type == EXT4_SUPER_MAGIC) return CopyPlan::kOwnPipeIntoRoom;
+  if (type == TMPFS_MAGIC || type == MSDOS_SUPER_MAGIC || type == kExfat || type == kF2fs) {
+    return CopyPlan::kOwnPipe;
+  }
+  return CopyPlan::kKernelCopy;
 }
 
 class CopyPipe {
@@ -111,7 +114,7 @@ thread_local CopyPipe t_pipe;
 struct FileSystemKind {
   bool known;
   dev_t device;
-  bool throughPipe;
+  CopyPlan plan;
 };
 thread_local FileSystemKind t_fileSystem{};
 
@@ -134,12 +137,12 @@ bool Drain(CopyPipe& pipe, int out, size_t count) {
 
 void ForgetFileSystems() { t_fileSystem = {}; }
 
-bool CopiesBetterThroughPipe(int fd, dev_t device) {
-  if (t_fileSystem.known && t_fileSystem.device == device) return t_fileSystem.throughPipe;
+CopyPlan PlanCopiesOnto(int fd, dev_t device) {
+  if (t_fileSystem.known && t_fileSystem.device == device) return t_fileSystem.plan;
   struct statfs fileSystem;
-  if (Sys::Calls().fstatfs(fd, &fileSystem) != 0) return false;
-  t_fileSystem = {true, device, CopiesThroughPageCache(uint32_t(fileSystem.f_type))};
-  return t_fileSystem.throughPipe;
+  if (Sys::Calls().fstatfs(fd, &fileSystem) != 0) return CopyPlan::kKernelCopy;
+  t_fileSystem = {true, device, PlanFor(uint32_t(fileSystem.f_type))};
+  return t_fileSystem.plan;
 }
 
 ssize_t CopyThroughPipe(int in, int out, size_t count) {

@@ -10,10 +10,15 @@
 namespace Kelvo {
 namespace Platform {
 
-// Whether the file system that holds the open file `fd`, on `device`, is one of those. Each
-// thread asks the file system (a costly call on ext4, which sums its free counts) only when
-// the device differs from the one it asked about last.
-bool CopiesBetterThroughPipe(int fd, dev_t device);
+// How copies onto a file system go fastest: the kernel's copy; an own pipe; or an own pipe
+// into room taken at once, where the file system would otherwise reserve each block as it is
+// written (ext4's delayed allocation).
+enum class CopyPlan { kKernelCopy, kOwnPipe, kOwnPipeIntoRoom };
+
+// The plan for the file system that holds the open file `fd`, on `device`. Each thread asks
+// the file system (a costly call on ext4, which sums its free counts) only when the device
+// differs from the one it asked about last.
+CopyPlan PlanCopiesOnto(int fd, dev_t device);
 
 // Moves up to `count` bytes from `in`'s position to `out`'s through this thread's pipe, like
 // copy_file_range: the bytes moved (0 at the end of `in`), or -1 with errno. EINVAL or ENOSYS

@@ -108,6 +108,7 @@ constexpr Table RealTable() {
   t.splice = ::splice;
   t.fstatfs = ::fstatfs;
   t.getpid = ::getpid;
+  t.fallocate = ::fallocate;
   return t;
 }
 

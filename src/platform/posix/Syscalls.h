@@ -97,6 +97,8 @@ struct Table {
                     unsigned flags);
   int (*fstatfs)(int fd, struct statfs* out);
   pid_t (*getpid)();
+  // Room for a copy taken at once, where that beats allocating it block by block.
+  int (*fallocate)(int fd, int mode, off_t offset, off_t length);
 };
 
 // The table in use, the one of the process. Tests may overwrite entries and must restore them

@@ -229,8 +229,10 @@ int32_t LogProgress(FSCopyInfo* info, const FString*, const FString*) {
 TEST_F(CopyTest, AFileCopyTellsItsProgressAndMayBeAbandonedInTheMiddle) {
 #ifndef _WIN32
   // Plain reads and writes: pieces of 128 KiB, so a megabyte is told several times.
+  using Splice = KelvoTest::SyscallPatch<&Sys::Table::splice>;
   using Range = KelvoTest::SyscallPatch<&Sys::Table::copy_file_range>;
   using Send = KelvoTest::SyscallPatch<&Sys::Table::sendfile>;
+  const Splice splice = Splice::Fail(1, ENOSYS, 1 << 30);
   const Range range = Range::Fail(1, ENOSYS, 1 << 30);
   const Send send = Send::Fail(1, ENOSYS, 1 << 30);
 #endif

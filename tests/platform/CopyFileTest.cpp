@@ -3,17 +3,24 @@
 // back one to the next; a move never replaces and copies a file across file systems.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "platform/OS.h"
+#include "platform/posix/CopyFile.h"
+#include "platform/posix/CopyFilePipeTestHelper.h"
+#include "platform/posix/PendingFile.h"
 #include "support/DiscImages.h"
 #include "support/FileChecks.h"
 #include "support/NoUnnamedFiles.h"
@@ -32,6 +39,28 @@ using KelvoTest::SameBytes;
 using KelvoTest::StatusOf;
 using KelvoTest::SyscallPatch;
 using KelvoTest::TempDrive;
+
+// The file system type that ReportFileSystem, put in place of fstatfs, reports.
+long& ReportedFileSystem() {
+  static long type = 0;
+  return type;
+}
+int ReportFileSystem(int, struct statfs* out) {
+  *out = {};
+  out->f_type = ReportedFileSystem();
+  return 0;
+}
+
+// The pipes the process holds open beyond the standard three, by descriptor: their inodes.
+std::map<int, ino_t> OpenPipes() {
+  std::map<int, ino_t> pipes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    struct stat status;
+    if (fd > 2 && ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) pipes[fd] = status.st_ino;
+  }
+  return pipes;
+}
 
 class CopyFileTest : public ::testing::Test {
  protected:
@@ -135,32 +164,46 @@ TEST_F(CopyFileTest, EndsThatAreNoFilesFail) {
   EXPECT_EQ(Contents(Path("elsewhere.wav")), "outside");
 }
 
-// Each way the kernel offers may be missing; the next one takes over where it stopped.
+// Each way the kernel offers may be missing; the next one takes over where it stopped. The own
+// pipe is tried first only on file systems whose kernel copy goes through the page cache.
 TEST_F(CopyFileTest, FastWaysFallBackOneToTheNext) {
+  using FileSystem = SyscallPatch<&Sys::Table::fstatfs>;
+  using Splice = SyscallPatch<&Sys::Table::splice>;
   using Range = SyscallPatch<&Sys::Table::copy_file_range>;
   using Send = SyscallPatch<&Sys::Table::sendfile>;
   using Read = SyscallPatch<&Sys::Table::read>;
   struct Case {
     const char* what;
-    int rangeError;  // 0: copy_file_range works
-    int sendError;   // 0: sendfile works
+    long fileSystem;  // the destination's file system type
+    int spliceError;  // 0: splicing through a pipe works
+    int rangeError;   // 0: copy_file_range works
+    int sendError;    // 0: sendfile works
+    bool throughPipe;
   };
   const Case cases[] = {
-      {"all ways", 0, 0},
-      {"no copy across file systems", EXDEV, 0},
-      {"no copy_file_range", ENOSYS, 0},
-      {"not on this file system", EOPNOTSUPP, 0},
-      {"plain reads and writes", ENOSYS, EINVAL},
+      {"an own pipe on ext4", EXT4_SUPER_MAGIC, 0, 0, 0, true},
+      {"an own pipe on tmpfs", TMPFS_MAGIC, 0, 0, 0, true},
+      {"the file system's copy on XFS", XFS_SUPER_MAGIC, 0, 0, 0, false},
+      {"no splice", EXT4_SUPER_MAGIC, EINVAL, 0, 0, false},
+      {"no copy across file systems", XFS_SUPER_MAGIC, 0, EXDEV, 0, false},
+      {"no copy_file_range", EXT4_SUPER_MAGIC, ENOSYS, ENOSYS, 0, false},
+      {"not on this file system", XFS_SUPER_MAGIC, 0, EOPNOTSUPP, 0, false},
+      {"plain reads and writes", EXT4_SUPER_MAGIC, EINVAL, ENOSYS, EINVAL, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string target = Path("Out/copy.wav");
     std::filesystem::remove(target);
+    const FileSystem fileSystem(&ReportFileSystem);
+    ReportedFileSystem() = c.fileSystem;
+    Platform::ForgetFileSystems();
+    Splice splice = c.spliceError ? Splice::Fail(1, c.spliceError, 1 << 30) : Splice::Fail(0, 0, 0);
     Range range = c.rangeError ? Range::Fail(1, c.rangeError, 1 << 30) : Range::Fail(0, 0, 0);
     Send send = c.sendError ? Send::Fail(1, c.sendError, 1 << 30) : Send::Fail(0, 0, 0);
     Read reads = Read::Fail(0, 0, 0);  // counts only
     ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
     EXPECT_TRUE(SameBytes(Contents(target), source));
+    EXPECT_EQ(range.Calls() > 0, !c.throughPipe);
     EXPECT_EQ(send.Calls() > 0, c.rangeError != 0);
     EXPECT_EQ(reads.Calls() > 0, c.sendError != 0);
   }
@@ -168,12 +211,139 @@ TEST_F(CopyFileTest, FastWaysFallBackOneToTheNext) {
 
 // A file system whose fast copy answers 0 before the end does not cut the copy short.
 TEST_F(CopyFileTest, AnEarlyEndFromTheFastWayIsCheckedByReading) {
+  using Splice = SyscallPatch<&Sys::Table::splice>;
   using Range = SyscallPatch<&Sys::Table::copy_file_range>;
   using Send = SyscallPatch<&Sys::Table::sendfile>;
+  const Splice splice = Splice::Fail(1, 0, 1 << 30, 0);
   const Range range = Range::Fail(1, 0, 1 << 30, 0);
   const Send send = Send::Fail(1, 0, 1 << 30, 0);
   ASSERT_TRUE(OS::CopyFileA(Host("source.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
   EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
+}
+
+// Copies through the own pipe, whatever file system the test runs on.
+class CopyPipeTest : public CopyFileTest {
+ protected:
+  void SetUp() override {
+    CopyFileTest::SetUp();
+    ReportedFileSystem() = EXT4_SUPER_MAGIC;
+    Platform::ForgetFileSystems();
+  }
+
+  bool CopyTo(const char* name) const {
+    const std::string target = std::string("Out\\") + name;
+    return OS::CopyFileA(Host("source.wav").c_str(), Host(target.c_str()).c_str(), true);
+  }
+
+  // Copies to `name` through a pipe made for it, and answers that pipe's descriptors: a failed
+  // copy first takes away any pipe the thread has.
+  std::map<int, ino_t> CopyThroughNewPipe(const char* name) const {
+    {
+      const auto full = SyscallPatch<&Sys::Table::splice>::Fail(2, ENOSPC);
+      EXPECT_FALSE(CopyTo(name));
+    }
+    const std::map<int, ino_t> before = OpenPipes();
+    EXPECT_TRUE(CopyTo(name));
+    std::map<int, ino_t> made;
+    for (const auto& pipe : OpenPipes()) {
+      if (before.count(pipe.first) == 0) made.insert(pipe);
+    }
+    return made;
+  }
+
+  const SyscallPatch<&Sys::Table::fstatfs> fileSystem{&ReportFileSystem};
+};
+
+// A copy that fails part way leaves nothing behind, in the folder or in the pipe: the next copy
+// gets its own bytes only.
+TEST_F(CopyPipeTest, AFailedCopyLeavesNoBytesForTheNext) {
+  {
+    // The first move out of the pipe.
+    const auto full = SyscallPatch<&Sys::Table::splice>::Fail(2, ENOSPC);
+    EXPECT_FALSE(CopyTo("copy.wav"));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_TRUE(full.Fired());
+  }
+  EXPECT_TRUE(NamesIn(Path("Out")).empty());
+  const std::string other = Bytes(5000, 2);
+  drive.WriteFile("other.wav", other);
+  ASSERT_TRUE(OS::CopyFileA(Host("other.wav").c_str(), Host("Out\\copy.wav").c_str(), true));
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), other));
+}
+
+// An application may close the library's pipe and give its numbers to a pipe of its own: a copy
+// neither takes that pipe's bytes nor leaves any in it.
+TEST_F(CopyPipeTest, ReusedDescriptorsAreNotTakenForThePipe) {
+  const std::map<int, ino_t> library = CopyThroughNewPipe("first.wav");
+  ASSERT_EQ(library.size(), 2u);
+  int own[2];
+  ASSERT_EQ(::pipe2(own, O_NONBLOCK), 0);
+  ASSERT_EQ(::write(own[1], "app", 3), 3);
+  for (const auto& pipe : library) {
+    const bool readEnd = (::fcntl(pipe.first, F_GETFL) & O_ACCMODE) == O_RDONLY;
+    ASSERT_EQ(::dup2(readEnd ? own[0] : own[1], pipe.first), pipe.first);
+  }
+  ASSERT_TRUE(CopyTo("second.wav"));
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/second.wav")), source));
+  char left[8];
+  EXPECT_EQ(::read(own[0], left, sizeof left), 3);
+  EXPECT_EQ(std::string(left, 3), "app");
+  EXPECT_EQ(::read(own[0], left, sizeof left), -1);
+  for (const auto& pipe : library) ::close(pipe.first);
+  ::close(own[0]);
+  ::close(own[1]);
+}
+
+// On ext4 a copy takes the room for the whole source at once, past the file's end, so that
+// the size stays what is written; a file system that refuses only costs speed.
+TEST_F(CopyPipeTest, RoomTakenAtOnceIsOnlyAdvice) {
+  using Room = SyscallPatch<&Sys::Table::fallocate>;
+  for (const int error : {0, EOPNOTSUPP, ENOSPC}) {
+    SCOPED_TRACE(error);
+    std::filesystem::remove(Path("Out/copy.wav"));
+    const Room room = error != 0 ? Room::Fail(1, error) : Room::Fail(0, 0);
+    ASSERT_TRUE(CopyTo("copy.wav"));
+    EXPECT_EQ(room.Calls(), 1);
+    EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
+    EXPECT_EQ(StatusOf(Path("Out/copy.wav")).st_size, off_t(source.size()));
+  }
+}
+
+// A source that ends before the size it had when opened gives the room beyond its end back.
+TEST_F(CopyPipeTest, ASourceThatEndsEarlyLeavesNoRoomBeyondItsEnd) {
+  const int in = ::open(Path("source.wav").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  auto out = Platform::PosixPendingFile::Begin(Path("Out/copy.wav"), true);
+  ASSERT_TRUE(out);
+  const off_t promised = off_t(source.size()) + (off_t(8) << 20);
+  EXPECT_TRUE(Platform::CopyContents(in, out.get(), promised));
+  EXPECT_TRUE(out->Commit());
+  ::close(in);
+  const struct stat copy = StatusOf(Path("Out/copy.wav"));
+  EXPECT_EQ(copy.st_size, off_t(source.size()));
+  EXPECT_LT(off_t(copy.st_blocks) * 512, off_t(source.size()) + (off_t(1) << 20));
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/copy.wav")), source));
+}
+
+// A forked child copies through a pipe of its own: through its parent's, the two processes
+// would take each other's bytes.
+TEST_F(CopyPipeTest, AForkedChildCopiesThroughAPipeOfItsOwn) {
+  const std::map<int, ino_t> parents = CopyThroughNewPipe("parent.wav");
+  ASSERT_EQ(parents.size(), 2u);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool fine = CopyTo("child.wav") && Contents(Path("Out/child.wav")) == source;
+    for (const auto& pipe : OpenPipes()) {
+      for (const auto& parent : parents) fine = fine && pipe.second != parent.second;
+    }
+    ::_exit(fine ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(CopyTo("after.wav"));
+  EXPECT_TRUE(SameBytes(Contents(Path("Out/after.wav")), source));
 }
 
 TEST_F(CopyFileTest, APendingFileTakesThePlaceOnlyWhenCommitted) {

@@ -38,8 +38,9 @@ using KelvoTest::TempDrive;
 // Calls the services retry after EINTR: with them a signal never fails the operation.
 bool RetriedAfterSignals(const char* call) {
   static const std::set<std::string> retried = {
-      "open",   "openat", "read",  "write",  "copy_file_range", "sendfile", "renameat2", "linkat",
-      "unlink", "mkdir",  "rmdir", "fchmod", "futimens",        "fchmodat", "close",
+      "open",   "openat", "read",  "write",   "copy_file_range", "sendfile",  "renameat2",
+      "linkat", "unlink", "mkdir", "rmdir",   "fchmod",          "futimens",  "fchmodat",
+      "close",  "splice", "pipe2", "fstatfs", "fallocate",       "ftruncate",
   };
   return retried.count(call) != 0;
 }
@@ -87,8 +88,12 @@ TEST_F(FileFaultTest, ACopyThatReplacesKeepsOrReplacesWhole) {
 TEST_F(FileFaultTest, ACopyThatMustNotReplaceMakesAWholeFileOrNone) {
   const std::string from = drive.Host("source.wav");
   const std::string to = drive.Host("Out\\copy.wav");
-  // Every way of copying the bytes goes through the sweep: the kernel's copy, sendfile once it
-  // is missing, reads and writes once both are.
+  // Every way of copying the bytes goes through the sweep: an own pipe where the file system
+  // gains by it, the kernel's copy, sendfile once it is missing, reads and writes once both are.
+  struct NoSplice {
+    KelvoTest::SyscallPatch<& Sys::Table::splice> patch =
+        KelvoTest::SyscallPatch<&Sys::Table::splice>::Fail(1, EINVAL, 1 << 30);
+  };
   struct NoCopyRange {
     KelvoTest::SyscallPatch<& Sys::Table::copy_file_range> patch =
         KelvoTest::SyscallPatch<&Sys::Table::copy_file_range>::Fail(1, ENOSYS, 1 << 30);
@@ -97,15 +102,17 @@ TEST_F(FileFaultTest, ACopyThatMustNotReplaceMakesAWholeFileOrNone) {
     KelvoTest::SyscallPatch<& Sys::Table::sendfile> patch =
         KelvoTest::SyscallPatch<&Sys::Table::sendfile>::Fail(1, EINVAL, 1 << 30);
   };
-  for (int way = 0; way < 3; ++way) {
+  for (int way = 0; way < 4; ++way) {
     SCOPED_TRACE("way " + std::to_string(way));
-    const auto noRange = way > 0 ? std::make_unique<NoCopyRange>() : nullptr;
-    const auto noSendfile = way > 1 ? std::make_unique<NoSendfile>() : nullptr;
+    const auto noSplice = way > 0 ? std::make_unique<NoSplice>() : nullptr;
+    const auto noRange = way > 1 ? std::make_unique<NoCopyRange>() : nullptr;
+    const auto noSendfile = way > 2 ? std::make_unique<NoSendfile>() : nullptr;
     std::vector<KelvoTest::FaultPoint> points;
     for (const KelvoTest::FaultPoint& point : KelvoTest::FileCallPoints()) {
       const std::string name = point.name;
-      if (name == "copy_file_range" && way > 0) continue;
-      if (name == "sendfile" && way > 1) continue;
+      if (name == "splice" && way > 0) continue;
+      if (name == "copy_file_range" && way > 1) continue;
+      if (name == "sendfile" && way > 2) continue;
       points.push_back(point);
     }
     KelvoTest::Sweep(

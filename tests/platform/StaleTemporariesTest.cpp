@@ -137,6 +137,38 @@ TEST(StaleTemporaries, ANamedTemporaryIsLockedWhileItIsWritten) {
   EXPECT_EQ(NamesIn(drive.Path("Out")), std::set<std::string>{"new.wav"});
 }
 
+// A replacement written unnamed takes a temporary name for its rename over the target: it is
+// locked from before it has that name, so no sweep between the link and the rename takes it.
+int Renames = 0;
+int LockableTemporaries = 0;
+int RenameAfterTryingTheLock(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                             unsigned flags) {
+  ++Renames;
+  const int other = ::openat(olddirfd, oldpath, O_RDONLY | O_CLOEXEC);
+  if (other >= 0 && flock(other, LOCK_EX | LOCK_NB) == 0) ++LockableTemporaries;
+  if (other >= 0) close(other);
+  return Sys::RealCalls().renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+TEST(StaleTemporaries, AReplacementIsLockedOnceItHasATemporaryName) {
+  Platform::ForgetSweptFolders();
+  TempDrive drive;
+  drive.WriteFile("Out/old.wav", "old");
+  Renames = LockableTemporaries = 0;
+  {
+    const SyscallPatch<&Sys::Table::renameat2> rename(&RenameAfterTryingTheLock);
+    auto file = OS::PendingFile::Begin(drive.Host("Out\\old.wav").c_str(), false);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(NamesIn(drive.Path("Out")), std::set<std::string>{"old.wav"});
+    EXPECT_TRUE(file->Write("new", 3));
+    EXPECT_TRUE(file->Commit());
+  }
+  EXPECT_EQ(Renames, 1);
+  EXPECT_EQ(LockableTemporaries, 0);
+  EXPECT_EQ(KelvoTest::Contents(drive.Path("Out/old.wav")), "new");
+  EXPECT_EQ(NamesIn(drive.Path("Out")), std::set<std::string>{"old.wav"});
+}
+
 // A sweep that locks a writer's new temporary between its create and its lock takes it: the
 // writer gives that name up and makes another.
 TEST(StaleTemporaries, AWriterGivesUpATemporaryASweepTook) {

@@ -4,16 +4,19 @@
 #include "platform/posix/CopyFile.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <new>
 
 #include "platform/HostServices.h"
 #include "platform/OS.h"
 #include "platform/posix/ChangeRules.h"
+#include "platform/posix/CopyFilePipe.h"
 #include "platform/posix/HostPath.h"
 #include "platform/posix/PendingFile.h"
 #include "platform/posix/Syscalls.h"
@@ -28,7 +31,11 @@ constexpr size_t kKernelPiece = size_t(1) << 30;
 constexpr size_t kReportedPiece = size_t(1) << 25;
 constexpr size_t kBufferSize = size_t(1) << 17;
 
-enum class Way { kCopyRange, kSendfile, kReadWrite };
+// Tried in this order, each going on where the one before stopped; the own pipe only where it
+// beats the kernel's copy (CopyFilePipe.h).
+enum class Way { kOwnPipe, kCopyRange, kSendfile, kReadWrite };
+
+Way NextWay(Way way) { return way == Way::kReadWrite ? way : Way(int(way) + 1); }
 
 // Failures that say only that this way does not serve these two files.
 bool WayUnsupported(Way way, int error) {
@@ -55,17 +62,31 @@ class Descriptor {
   int m_fd;
 };
 
+// Gives back the room taken beyond `size`.
+bool TrimTo(int fd, off_t size) {
+  return RetryInterrupted([&] { return Sys::Calls().ftruncate(fd, size); }) == 0;
+}
+
 }  // namespace
 
 bool CopyContents(int in, PosixPendingFile* out, off_t size, const OS::CopyProgress* progress) {
   const Sys::Table& sys = Sys::Calls();
   const size_t piece = progress != nullptr ? kReportedPiece : kKernelPiece;
-  Way way = Way::kCopyRange;
+  const CopyPlan plan = PlanCopiesOnto(out->Descriptor(), out->Device());
+  Way way = plan == CopyPlan::kKernelCopy ? Way::kCopyRange : Way::kOwnPipe;
+  // The size stays what is written, should the source end early; the room is only advice.
+  const bool roomTaken = plan == CopyPlan::kOwnPipeIntoRoom && size > 0 &&
+                         sys.fallocate(out->Descriptor(), FALLOC_FL_KEEP_SIZE, 0, size) == 0;
   std::unique_ptr<char[]> buffer;
   off_t copied = 0;
   for (;;) {
     ssize_t n;
-    if (way == Way::kCopyRange) {
+    if (way == Way::kOwnPipe) {
+      // Asked for no more than the rest, it needs no further call to find the end.
+      const size_t rest =
+          size > copied && uint64_t(size - copied) < piece ? size_t(size - copied) : piece;
+      n = CopyThroughPipe(in, out->Descriptor(), rest);
+    } else if (way == Way::kCopyRange) {
       n = sys.copy_file_range(in, nullptr, out->Descriptor(), nullptr, piece, 0);
     } else if (way == Way::kSendfile) {
       n = sys.sendfile(out->Descriptor(), in, nullptr, piece);
@@ -81,14 +102,16 @@ bool CopyContents(int in, PosixPendingFile* out, off_t size, const OS::CopyProgr
     if (n < 0) {
       if (errno == EINTR) continue;
       if (way == Way::kReadWrite || !WayUnsupported(way, errno)) return false;
-      way = way == Way::kCopyRange ? Way::kSendfile : Way::kReadWrite;
+      way = NextWay(way);
       continue;
     }
     if (n == 0) {
       // Some file systems answer 0 before the end to the kernel's copies; a plain read has the
       // last word on where the file ends.
-      if (copied >= size || way == Way::kReadWrite) return true;
-      way = way == Way::kCopyRange ? Way::kSendfile : Way::kReadWrite;
+      if (copied >= size) return true;
+      // A source that ended early leaves no room taken beyond its end.
+      if (way == Way::kReadWrite) return !roomTaken || TrimTo(out->Descriptor(), copied);
+      way = NextWay(way);
       continue;
     }
     copied += n;

@@ -42,13 +42,6 @@ void CloseKeepingErrno(int fd) {
   errno = error;
 }
 
-int OpenUnnamedLocked(int folder) {
-  const int fd = OpenUnnamed(folder);
-  // Nobody else can reach a file without a name: the lock cannot be refused.
-  if (fd >= 0) LockPendingFile(fd);
-  return fd;
-}
-
 int OpenNamed(int folder, std::string* temporary) {
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
     *temporary = NewPendingName();
@@ -129,7 +122,7 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const st
 
   RemoveStaleTemporaries(folder, folderStatus);
   std::string temporary;
-  int fd = allowUnnamed ? OpenUnnamedLocked(folder) : -1;
+  int fd = allowUnnamed ? OpenUnnamed(folder) : -1;
   if (fd < 0 && (!allowUnnamed || UnnamedUnsupported(errno))) fd = OpenNamed(folder, &temporary);
   if (fd < 0) {
     CloseKeepingErrno(folder);
@@ -139,7 +132,8 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const st
   // find no memory as well as the object itself.
   std::unique_ptr<PosixPendingFile> file;
   try {
-    file.reset(new PosixPendingFile(folder, name, temporary, fd, failIfExists));
+    file.reset(
+        new PosixPendingFile(folder, name, temporary, fd, failIfExists, folderStatus.st_dev));
   } catch (const std::bad_alloc&) {
   }
   if (!file) {
@@ -157,12 +151,14 @@ std::unique_ptr<PosixPendingFile> PosixPendingFile::BeginIn(int folder, const st
 }
 
 PosixPendingFile::PosixPendingFile(int folder, const std::string& name,
-                                   const std::string& temporary, int fd, bool failIfExists)
+                                   const std::string& temporary, int fd, bool failIfExists,
+                                   dev_t device)
     : m_folder(folder),
       m_name(name),
       m_temporary(temporary),
       m_fd(fd),
-      m_failIfExists(failIfExists) {}
+      m_failIfExists(failIfExists),
+      m_device(device) {}
 
 PosixPendingFile::~PosixPendingFile() {
   if (!m_finished) Discard();
@@ -222,6 +218,10 @@ bool PosixPendingFile::Install() {
   if (m_temporary.empty() && m_failIfExists) return Link();
   if (m_temporary.empty()) {
     // A link never replaces: the file takes a temporary name for the rename over the target.
+    // Locked first, so that no sweep takes it for a leftover once named; nobody else can reach
+    // a file without a name, so the lock cannot be refused. A file linked under its target's
+    // name at once never has a temporary name, and needs no lock.
+    LockPendingFile(m_fd);
     LinkResult linked = LinkResult::kFailed;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
       // Named before the link, so that a name once made is always known to Discard.

@@ -31,6 +31,8 @@ class PosixPendingFile final : public OS::PendingFile {
 
   // The open descriptor of the written file, for copies made by the kernel.
   int Descriptor() const { return m_fd; }
+  // The device of the file system the file is written on.
+  dev_t Device() const { return m_device; }
   // The committed file takes the permission bits and the modification time of `source`.
   void TakeStatusOf(const struct stat& source);
 
@@ -39,7 +41,7 @@ class PosixPendingFile final : public OS::PendingFile {
 
  private:
   PosixPendingFile(int folder, const std::string& name, const std::string& temporary, int fd,
-                   bool failIfExists);
+                   bool failIfExists, dev_t device);
   enum class LinkResult { kLinked, kFailed, kUnsupported };
 
   // Applies the status and gives the file the target's name.
@@ -60,6 +62,7 @@ class PosixPendingFile final : public OS::PendingFile {
   std::string m_temporary;  // the hidden file's name in the folder; empty for an unnamed file
   int m_fd;
   bool m_failIfExists;
+  dev_t m_device;
   bool m_finished = false;
   bool m_setMode = false;
   mode_t m_mode = 0;

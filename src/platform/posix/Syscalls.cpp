@@ -104,6 +104,11 @@ constexpr Table RealTable() {
   t.timerfd_settime = ::timerfd_settime;
   t.flock = ::flock;
   t.fdopendir = ::fdopendir;
+  t.pipe2 = ::pipe2;
+  t.splice = ::splice;
+  t.fstatfs = ::fstatfs;
+  t.getpid = ::getpid;
+  t.fallocate = ::fallocate;
   return t;
 }
 

@@ -10,6 +10,7 @@
 #include <linux/openat2.h>
 #include <sys/epoll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/timerfd.h>
 #include <sys/types.h>
@@ -59,7 +60,7 @@ struct Table {
   void* (*dlsym)(void* handle, const char* symbol);
   int (*dlclose)(void* handle);
   int (*ftruncate)(int fd, off_t length);
-  // Commands whose argument is an int: F_GETFL, F_SETFL, F_DUPFD_CLOEXEC.
+  // Commands whose argument is an int: F_GETFL, F_SETFL, F_DUPFD_CLOEXEC, F_SETPIPE_SZ.
   int (*fcntl)(int fd, int command, int argument);
   char* (*realpath)(const char* path, char* resolved);
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
@@ -89,6 +90,15 @@ struct Table {
   // listing of the folder swept for temporaries that no live writer holds.
   int (*flock)(int fd, int operation);
   DIR* (*fdopendir)(int fd);
+  // File copies through a pipe of their own: the pipe, the moves into and out of it, the file
+  // system of the destination, and the process the pipe was made in.
+  int (*pipe2)(int fds[2], int flags);
+  ssize_t (*splice)(int fdIn, loff_t* offIn, int fdOut, loff_t* offOut, size_t count,
+                    unsigned flags);
+  int (*fstatfs)(int fd, struct statfs* out);
+  pid_t (*getpid)();
+  // Room for a copy taken at once, where that beats allocating it block by block.
+  int (*fallocate)(int fd, int mode, off_t offset, off_t length);
 };
 
 // The table in use, the one of the process. Tests may overwrite entries and must restore them

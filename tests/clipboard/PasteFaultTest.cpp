@@ -74,13 +74,19 @@ const Scene kScenes[] = {
 };
 
 // Which of the kernel's copy paths are taken away, so that the sweep reaches the next one.
-enum class Fallback { kNone, kNoCopyRange, kNoKernelCopy };
+enum class Fallback { kNone, kNoOwnPipe, kNoCopyRange, kNoKernelCopy };
 
 ssize_t NoCopyRange(int, off_t*, int, off_t*, size_t, unsigned) {
   errno = EXDEV;
   return -1;
 }
 ssize_t NoSendfile(int, int, off_t*, size_t) {
+  errno = EINVAL;
+  return -1;
+}
+// A copy through a pipe of the library's own is a kernel copy too: without it the fallbacks
+// are reached on every file system.
+ssize_t NoSplice(int, loff_t*, int, loff_t*, size_t, unsigned) {
   errno = EINVAL;
   return -1;
 }
@@ -156,6 +162,7 @@ class PasteFaults : public ::testing::Test {
   template <auto Entry>
   void Sweep(const char* entry, Fallback fallback = Fallback::kNone) {
     KelvoTest::ImageDrive disc(SmallDisc());
+    bool everFired = false;
     for (const Scene& scene : kScenes) {
       for (int error : kErrors) {
         int n = 1;
@@ -169,12 +176,17 @@ class PasteFaults : public ::testing::Test {
           {
             std::optional<SyscallPatch<&Sys::Table::copy_file_range>> noCopyRange;
             std::optional<SyscallPatch<&Sys::Table::sendfile>> noSendfile;
-            if (fallback != Fallback::kNone) noCopyRange.emplace(&NoCopyRange);
+            std::optional<SyscallPatch<&Sys::Table::splice>> noSplice;
+            if (fallback != Fallback::kNone) noSplice.emplace(&NoSplice);
+            if (fallback != Fallback::kNone && fallback != Fallback::kNoOwnPipe) {
+              noCopyRange.emplace(&NoCopyRange);
+            }
             if (fallback == Fallback::kNoKernelCopy) noSendfile.emplace(&NoSendfile);
             auto fault = SyscallPatch<Entry>::Fail(n, error);
             EXPECT_TRUE(source.Paste(FString(tree.Host("dst/").c_str()), nullptr, 0));
             fired = fault.Fired();
           }
+          everFired = everFired || fired;
           CheckWhole(scene);
           if (!fired) {
             CheckComplete(scene);
@@ -185,6 +197,8 @@ class PasteFaults : public ::testing::Test {
         EXPECT_LE(n, kMostCalls) << entry << " is called without end";
       }
     }
+    // A sweep of a call no scene makes would test nothing.
+    EXPECT_TRUE(everFired) << entry << " is never called";
   }
 
   TempDrive tree;
@@ -195,30 +209,28 @@ class PasteFaults : public ::testing::Test {
 
 KELVO_SWEEP(open)
 KELVO_SWEEP(close)
-KELVO_SWEEP(read)
 KELVO_SWEEP(write)
 KELVO_SWEEP(fstat)
 KELVO_SWEEP(fstatat)
 KELVO_SWEEP(statx)
-KELVO_SWEEP(access)
-KELVO_SWEEP(mkdir)
-KELVO_SWEEP(rmdir)
-KELVO_SWEEP(unlink)
 KELVO_SWEEP(renameat2)
 KELVO_SWEEP(linkat)
-KELVO_SWEEP(copy_file_range)
-KELVO_SWEEP(fchmod)
-KELVO_SWEEP(fchmodat)
+KELVO_SWEEP(splice)
+KELVO_SWEEP(fallocate)
 KELVO_SWEEP(futimens)
-KELVO_SWEEP(fsync)
-KELVO_SWEEP(fopencookie)
+KELVO_SWEEP(fcntl)
+KELVO_SWEEP(flock)
 KELVO_SWEEP(openat)
-KELVO_SWEEP(lseek)
-KELVO_SWEEP(ftruncate)
+KELVO_SWEEP(openat2)
+KELVO_SWEEP(mkdirat)
+KELVO_SWEEP(unlinkat)
 // The disc's reads, inside the CD access module.
 KELVO_SWEEP(pread)
 KELVO_SWEEP(preadv2)
 
+TEST_F(PasteFaults, copy_file_rangeWithoutOwnPipe) {
+  Sweep<&Sys::Table::copy_file_range>("copy_file_range", Fallback::kNoOwnPipe);
+}
 TEST_F(PasteFaults, sendfileWithoutCopyRange) {
   Sweep<&Sys::Table::sendfile>("sendfile", Fallback::kNoCopyRange);
 }

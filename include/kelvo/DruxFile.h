@@ -56,7 +56,18 @@ class KELVO_API DruxFile : public File {
   // does, after its one request failed.
   long ReadPlanned(long count, uint8_t* out);
   long ReadAfterFailedRequest(long count, uint8_t* out);
+  // Aims the window at the run of blocks that holds the position, after a planned read.
+  void AimWindow();
+  // The state and window of `other`, as a copy of it reads on.
+  void CopyStateOf(const DruxFile& other);
 
+  // The run of the map that the last read left off in, for reads that end inside it: file
+  // positions m_windowStart up to m_windowEnd (not included, nor past the size) lie at disc
+  // byte m_windowBase + position. Empty (both ends 0) while there is none, as always
+  // without m_state. First, beside what File keeps: such a read looks at this object alone.
+  int64_t m_windowBase = 0;
+  int32_t m_windowStart = 0;
+  int32_t m_windowEnd = 0;
   int32_t m_partStart;
   int32_t m_firstBlock;
   int32_t m_size;

@@ -2,6 +2,7 @@
 #include "sampler/DruxChainTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "kelvo/FSDrux.h"
@@ -31,6 +32,36 @@ int32_t DruxChainTable::Entry(uint16_t block) {
                                                                        : -1;
 }
 
+namespace {
+
+// How many of the `limit` entries from `entry` on (the entry of `block` first) each name the
+// block after their own. A file stored in one run has up to 2048 of them, the bulk of an open's
+// work when checked one at a time: where the host keeps 16-bit words low byte first, as the
+// table does, eight are checked at once against the words they must hold.
+int ConsecutiveEntries(const uint8_t* entry, int32_t block, int limit) {
+  int step = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Word k holds entries 4k .. 4k+3, which must be block+4k+1 .. block+4k+4. A lane may run
+  // past 16 bits only in words beyond `limit`, which are never compared.
+  const uint64_t ramp = uint64_t(block + 1) | uint64_t(block + 2) << 16 |
+                        uint64_t(block + 3) << 32 | uint64_t(block + 4) << 48;
+  constexpr uint64_t kFour = 0x0004000400040004u;
+  uint64_t low = ramp;
+  uint64_t high = ramp + kFour;
+  for (; step + 8 <= limit; step += 8) {
+    uint64_t words[2];
+    std::memcpy(words, entry + 2 * step, sizeof words);
+    if (((words[0] ^ low) | (words[1] ^ high)) != 0) break;
+    low += 2 * kFour;
+    high += 2 * kFour;
+  }
+#endif
+  while (step < limit && DruxLayout::LoadU16(entry + 2 * step) == block + step + 1) ++step;
+  return step;
+}
+
+}  // namespace
+
 int DruxChainTable::Follow(DruxListedRun* runs, int* runCount, int listed, int wanted) {
   int count = *runCount;
   int32_t block = runs[count - 1].block + (listed - 1 - runs[count - 1].index);
@@ -56,9 +87,7 @@ int DruxChainTable::Follow(DruxListedRun* runs, int* runCount, int listed, int w
     // below its last block.
     const int stretchEnd = (block / kStretch + 1) * kStretch;
     const int limit = std::min({wanted - listed, stretchEnd - block, m_partBlocks - 1 - block});
-    const uint8_t* entry = m_bytes.get() + 2 * size_t(block);
-    int step = 0;
-    while (step < limit && DruxLayout::LoadU16(entry + 2 * step) == block + step + 1) ++step;
+    const int step = ConsecutiveEntries(m_bytes.get() + 2 * size_t(block), block, limit);
     block += step;
     listed += step;
   }

@@ -17,12 +17,6 @@ struct DruxReadState {
   // Blocks read ahead for this file, served before the disc is asked (null: none). With it
   // there is no window: every read looks into the store.
   DruxBlockStore* store = nullptr;
-  // The run of the map that the last read left off in, for reads that end inside it: file
-  // positions windowStart up to windowEnd (not included, nor past the size) lie at disc byte
-  // windowBase + position. Empty (both ends 0) while there is none.
-  int32_t windowStart = 0;
-  int32_t windowEnd = 0;
-  int64_t windowBase = 0;
 };
 
 namespace {
@@ -122,33 +116,35 @@ std::unique_ptr<DruxReadState> StateWith(std::unique_ptr<DruxBlockMap> map) {
 }
 
 std::unique_ptr<DruxReadState> CopyOf(const DruxReadState* state) {
-  if (state == nullptr) return nullptr;
-  std::unique_ptr<DruxReadState> copy = StateWith(state->map->Copy());
-  if (copy) {
-    copy->windowStart = state->windowStart;
-    copy->windowEnd = state->windowEnd;
-    copy->windowBase = state->windowBase;
-  }
-  return copy;
-}
-
-// Aims the window at the run of the map that holds `pos` (none past the map).
-void AimWindow(DruxReadState* state, int32_t partStart, int32_t size, int32_t pos) {
-  state->windowStart = state->windowEnd = 0;
-  const int32_t index = int32_t(uint32_t(pos) / kDruxBlockSize);
-  if (index >= state->map->Mapped()) return;
-  const DruxBlockMap::Run run = state->map->RunOf(index);
-  const int64_t start = int64_t(run.index) * kDruxBlockSize;
-  const int64_t end = std::min<int64_t>(int64_t(run.end) * kDruxBlockSize, size);
-  const int64_t base = DruxDisc::BlockByte(partStart, run.block) - start;
-  // What the module cannot be asked for is left to the planned reads, which refuse it.
-  if (!DruxDisc::FitsInterface(base + start, end - start)) return;
-  state->windowStart = int32_t(start);
-  state->windowEnd = int32_t(end);
-  state->windowBase = base;
+  return state == nullptr ? nullptr : StateWith(state->map->Copy());
 }
 
 }  // namespace
+
+// Aims the window at the run of the map that holds the position (none past the map).
+void DruxFile::AimWindow() {
+  m_windowStart = m_windowEnd = 0;
+  const int32_t index = int32_t(uint32_t(m_pos) / kDruxBlockSize);
+  if (index >= m_state->map->Mapped()) return;
+  const DruxBlockMap::Run run = m_state->map->RunOf(index);
+  const int64_t start = int64_t(run.index) * kDruxBlockSize;
+  const int64_t end = std::min<int64_t>(int64_t(run.end) * kDruxBlockSize, m_size);
+  const int64_t base = DruxDisc::BlockByte(m_partStart, run.block) - start;
+  // What the module cannot be asked for is left to the planned reads, which refuse it.
+  if (!DruxDisc::FitsInterface(base + start, end - start)) return;
+  m_windowStart = int32_t(start);
+  m_windowEnd = int32_t(end);
+  m_windowBase = base;
+}
+
+void DruxFile::CopyStateOf(const DruxFile& other) {
+  m_state = CopyOf(other.m_state.get());
+  // A copy without the memory for its state has no window either.
+  const bool windowed = m_state != nullptr;
+  m_windowBase = windowed ? other.m_windowBase : 0;
+  m_windowStart = windowed ? other.m_windowStart : 0;
+  m_windowEnd = windowed ? other.m_windowEnd : 0;
+}
 
 DruxFile* DruxFileAccess::Make(const DruxFilePlace& place, std::unique_ptr<DruxBlockMap> map,
                                DruxBlockStore* store) {
@@ -174,8 +170,9 @@ DruxFile::DruxFile(const DruxFile& other)
       m_size(other.m_size),
       m_pos(other.m_pos),
       m_drive(other.m_drive),
-      m_partBlocks(other.m_partBlocks),
-      m_state(CopyOf(other.m_state.get())) {}
+      m_partBlocks(other.m_partBlocks) {
+  CopyStateOf(other);
+}
 
 DruxFile& DruxFile::operator=(const DruxFile& other) {
   if (this == &other) return *this;
@@ -186,7 +183,7 @@ DruxFile& DruxFile::operator=(const DruxFile& other) {
   m_pos = other.m_pos;
   m_drive = other.m_drive;
   m_partBlocks = other.m_partBlocks;
-  m_state = CopyOf(other.m_state.get());
+  CopyStateOf(other);
   return *this;
 }
 
@@ -221,7 +218,7 @@ __attribute__((noinline)) long DruxFile::ReadPlanned(long count, uint8_t* out) {
     m_failed = true;
     return 0;
   }
-  if (m_state->store == nullptr) AimWindow(m_state.get(), m_partStart, m_size, m_pos);
+  if (m_state->store == nullptr) AimWindow();
   return static_cast<long>(n);
 }
 
@@ -242,12 +239,11 @@ long DruxFile::Read(long count, void* buffer) {
   // one run of the map, whose every block lies inside the partition, and its bytes within the
   // module's positions. Ending before the window's end, it needs no block after the run.
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  const DruxReadState* state = m_state.get();
-  if (state == nullptr || !m_isOpen || out == nullptr || count <= 0 || m_pos < state->windowStart ||
-      count >= state->windowEnd - m_pos) {
+  if (!m_isOpen || out == nullptr || count <= 0 || m_pos < m_windowStart ||
+      count >= m_windowEnd - m_pos) {
     return ReadPlanned(count, out);
   }
-  if (!DruxDisc(m_drive).ReadRun(state->windowBase + m_pos, count, out)) {
+  if (!DruxDisc(m_drive).ReadRun(m_windowBase + m_pos, count, out)) {
     return ReadAfterFailedRequest(count, out);
   }
   m_pos += int32_t(count);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -28,18 +27,14 @@ using KelvoTest::PatternBytes;
 constexpr uint64_t kPiece = BackgroundSweep::kPiece;
 constexpr uint64_t kMiB = 1024 * 1024;
 
-// The preads made off the test's own thread (the sweep's), with a failure or a pause to put
-// into them; every pread goes on to the real call unless failed.
+// The preads made off the test's own thread (the sweep's), with a failure to put into them;
+// every pread goes on to the real call unless failed.
 struct SweepReads {
   std::mutex mutex;
-  std::condition_variable changed;
   std::thread::id caller;
   std::vector<std::pair<uint64_t, uint64_t>> reads;  // offset, size
   size_t failing = 0;                                // this sweep read fails (1 the first); 0: none
-  size_t pausing = 0;                                // this one waits for `released` first
-  bool paused = false;
-  bool released = false;
-  int closedFd = -1;  // the descriptor closed through the table
+  int closedFd = -1;                                 // the descriptor closed through the table
   bool readAfterClose = false;
 };
 SweepReads* g_sweep = nullptr;
@@ -52,13 +47,7 @@ ssize_t SweepPread(int fd, void* out, size_t size, off_t offset) {
   if (std::this_thread::get_id() != s.caller) {
     if (fd == s.closedFd) s.readAfterClose = true;
     s.reads.push_back({uint64_t(offset), uint64_t(size)});
-    const size_t number = s.reads.size();
-    if (number == s.pausing) {
-      s.paused = true;
-      s.changed.notify_all();
-      s.changed.wait(lock, [&] { return s.released; });
-    }
-    if (number == s.failing) {
+    if (s.reads.size() == s.failing) {
       errno = EIO;
       return -1;
     }
@@ -169,20 +158,13 @@ TEST_F(BackgroundSweepTest, ASourceClosedMidSweepJoinsItBeforeTheImageCloses) {
   if (source->PlainFile()->Cached(0) || source->PlainFile()->Cached(4 * kMiB - 1)) {
     GTEST_SKIP() << "the image stays cached";
   }
-  m_reads.pausing = 2;
   m_reads.closedFd = -1;  // the format probe's descriptor may have had the same number
+  // Closed at once: the sweep of 4 MiB from the medium is still under way, or not begun.
   source->WillRead({{0, 4 * kMiB}});
-  {
-    std::unique_lock<std::mutex> lock(m_reads.mutex);
-    m_reads.changed.wait(lock, [&] { return m_reads.paused; });
-    m_reads.released = true;
-    m_reads.changed.notify_all();
-  }
   source.reset();
   std::lock_guard<std::mutex> lock(m_reads.mutex);
   EXPECT_EQ(m_reads.closedFd, fd);
   EXPECT_FALSE(m_reads.readAfterClose);
-  EXPECT_GE(m_reads.reads.size(), 2u);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void LinearSource::WillRead(const std::vector<DiscRange>& ranges) {
   for (const DiscRange& range : OnDisc(ranges)) {
     wanted.push_back(FileRange{&m_file, range.offset, range.size});
   }
-  WillNeedUnlessCached(wanted);
+  WillNeedUnlessCached(wanted, &m_sweep);
 }
 
 bool LinearSource::ReadToc(Toc* out) {

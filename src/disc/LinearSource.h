@@ -2,6 +2,7 @@
 // file, or an optical drive read through its block device with reads bounded in time.
 #pragma once
 
+#include "disc/BackgroundSweep.h"
 #include "disc/SectorSource.h"
 #include "platform/DiscFile.h"
 #include "platform/OpticalDriveRead.h"
@@ -13,7 +14,11 @@ class LinearSource : public SectorSource {
   // `isDrive`: an optical drive, read through OpticalDriveRead.h and given no read-ahead
   // advice; else an image file.
   LinearSource(DiscFile file, uint64_t sectorCount, const Toc& toc, bool isDrive)
-      : m_file(std::move(file)), m_sectorCount(sectorCount), m_toc(toc), m_isDrive(isDrive) {}
+      : m_file(std::move(file)),
+        m_sectorCount(sectorCount),
+        m_toc(toc),
+        m_isDrive(isDrive),
+        m_sweep(m_file) {}
 
   // A plain image: the size from fstat (a trailing partial sector is not a sector) and one
   // data track. Null, with `why`, when it cannot be opened, is not a regular file or is too
@@ -41,6 +46,8 @@ class LinearSource : public SectorSource {
   Toc m_toc;
   bool m_isDrive;
   DriveReadState m_driveState;
+  // After m_file: stopped and joined before the file closes.
+  BackgroundSweep m_sweep;
 };
 
 }  // namespace Kelvo

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "disc/BackgroundSweep.h"
+
 namespace Kelvo {
 
 namespace {
@@ -18,11 +20,11 @@ constexpr uint64_t kAdvicePiece = 128 * 1024;
 // folios, where advice fills it a page at a time, which costs more than copying the bytes
 // once into a scratch buffer, and makes every later read of them slower too.
 constexpr uint64_t kSweepRange = 1024 * 1024;
-constexpr uint64_t kSweepPiece = 256 * 1024;
+constexpr uint64_t kSweepPiece = BackgroundSweep::kPiece;
 
 }  // namespace
 
-void WillNeedUnlessCached(const std::vector<FileRange>& ranges) {
+void WillNeedUnlessCached(const std::vector<FileRange>& ranges, BackgroundSweep* sweep) {
   if (ranges.empty()) return;
   const FileRange& first = ranges.front();
   const FileRange& last = ranges.back();
@@ -31,6 +33,10 @@ void WillNeedUnlessCached(const std::vector<FileRange>& ranges) {
   if (first.file->Cached(first.offset) && last.file->Cached(last.offset + last.size - 1)) return;
   std::unique_ptr<char[]> scratch;
   for (const FileRange& range : ranges) {
+    if (range.size >= kSweepRange && sweep && range.file == &sweep->File() &&
+        sweep->Add(range.offset, range.size)) {
+      continue;
+    }
     if (range.size >= kSweepRange && !scratch) scratch.reset(new (std::nothrow) char[kSweepPiece]);
     uint64_t swept = 0;
     // After a failed read the rest is only advised: a damaged medium is slow to fail, and the

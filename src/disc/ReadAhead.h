@@ -8,6 +8,8 @@
 
 namespace Kelvo {
 
+class BackgroundSweep;
+
 // A range of bytes of one disc file.
 struct FileRange {
   const DiscFile* file;
@@ -17,7 +19,8 @@ struct FileRange {
 
 // Read-ahead advice for `ranges`, skipped when the first and the last byte of them are in the
 // page cache already: the reads will then not wait for the medium, and the advice would only
-// cost. Ranges of 1 MiB or more are read ahead by reading them (up to a read that fails).
-void WillNeedUnlessCached(const std::vector<FileRange>& ranges);
+// cost. Ranges of 1 MiB or more are read ahead by reading them (up to a read that fails): those
+// of the file of `sweep` on its thread, while the caller goes on; the others before returning.
+void WillNeedUnlessCached(const std::vector<FileRange>& ranges, BackgroundSweep* sweep = nullptr);
 
 }  // namespace Kelvo

@@ -15,6 +15,7 @@
 
 #include "disc/BinCueSource.h"
 #include "disc/LinearSource.h"
+#include "disc/ReadAhead.h"
 #include "disc/SectorSource.h"
 #include "platform/DiscFile.h"
 #include "support/DiscImages.h"
@@ -444,7 +445,9 @@ TEST(SectorSource, ALongRangeIsReadAheadByReadingItEvenWhenItsStartIsCached) {
     auto failing = KelvoTest::SyscallPatch<&Kelvo::Sys::Table::pread>::Fail(
         std::max(c.failingRead, 1), EIO, c.failingRead > 0 ? 1 : 0);
     g_advised.clear();
-    source->WillRead({{0, uint64_t(kLong)}});
+    // The sweep on the caller's thread: a plain image's own sweeps run on a thread of their
+    // own (BackgroundSweepTest).
+    Kelvo::WillNeedUnlessCached({{source->PlainFile(), 0, uint64_t(kLong)}});
     EXPECT_EQ(g_advised, c.advised);
     if (c.failingRead == 0) {
       resident = ResidentPages(file.Path());

@@ -169,6 +169,25 @@ TEST(StaleTemporaries, AReplacementIsLockedOnceItHasATemporaryName) {
   EXPECT_EQ(NamesIn(drive.Path("Out")), std::set<std::string>{"old.wav"});
 }
 
+// A writer that may replace, whose target is not there, links the file under the target's name
+// at once: it never has a temporary name that a kill before the rename would leave behind.
+TEST(StaleTemporaries, AWriterThatMayReplaceANewTargetTakesNoTemporaryName) {
+  Platform::ForgetSweptFolders();
+  TempDrive drive;
+  drive.MakeFolder("Out");
+  Renames = LockableTemporaries = 0;
+  {
+    const SyscallPatch<&Sys::Table::renameat2> rename(&RenameAfterTryingTheLock);
+    auto file = OS::PendingFile::Begin(drive.Host("Out\\new.wav").c_str(), false);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->Write("new", 3));
+    EXPECT_TRUE(file->Commit());
+  }
+  EXPECT_EQ(Renames, 0);
+  EXPECT_EQ(KelvoTest::Contents(drive.Path("Out/new.wav")), "new");
+  EXPECT_EQ(NamesIn(drive.Path("Out")), std::set<std::string>{"new.wav"});
+}
+
 // A sweep that locks a writer's new temporary between its create and its lock takes it: the
 // writer gives that name up and makes another.
 TEST(StaleTemporaries, AWriterGivesUpATemporaryASweepTook) {

@@ -215,12 +215,16 @@ bool PosixPendingFile::Install() {
     const struct timespec times[2] = {{0, UTIME_OMIT}, m_modified};
     if (RetryInterrupted([&] { return sys.futimens(m_fd, times); }) != 0) return false;
   }
-  if (m_temporary.empty() && m_failIfExists) return Link();
   if (m_temporary.empty()) {
+    // A target that is not there yet takes the file under its own name at once: it never has
+    // a temporary name that a kill could leave behind, and needs no lock.
+    const LinkResult direct = LinkUnnamed(m_name.c_str());
+    if (direct == LinkResult::kUnsupported) return CommitAsNamed();
+    if (direct == LinkResult::kLinked) return CloseLinked();
+    if (m_failIfExists || errno != EEXIST) return false;
     // A link never replaces: the file takes a temporary name for the rename over the target.
     // Locked first, so that no sweep takes it for a leftover once named; nobody else can reach
-    // a file without a name, so the lock cannot be refused. A file linked under its target's
-    // name at once never has a temporary name, and needs no lock.
+    // a file without a name, so the lock cannot be refused.
     LockPendingFile(m_fd);
     LinkResult linked = LinkResult::kFailed;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
@@ -267,18 +271,14 @@ PosixPendingFile::LinkResult PosixPendingFile::LinkUnnamed(const char* name) {
   return UnnamedUnsupported(errno) ? LinkResult::kUnsupported : LinkResult::kFailed;
 }
 
-bool PosixPendingFile::Link() {
+bool PosixPendingFile::CloseLinked() {
   const Sys::Table& sys = Sys::Calls();
-  const char* name = m_name.c_str();
-  const LinkResult linked = LinkUnnamed(name);
-  if (linked == LinkResult::kUnsupported) return CommitAsNamed();
-  if (linked == LinkResult::kFailed) return false;
   const int fd = m_fd;
   m_fd = -1;
   if (sys.close(fd) == 0 || errno == EINTR) return true;
   // The name is this copy's own, so it goes again with the file it could not complete.
   const int error = errno;
-  sys.unlinkat(m_folder, name, 0);
+  sys.unlinkat(m_folder, m_name.c_str(), 0);
   errno = error;
   return false;
 }

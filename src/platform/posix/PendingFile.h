@@ -51,7 +51,8 @@ class PosixPendingFile final : public OS::PendingFile {
   bool Rename();
   // The unnamed file linked under `name`; kUnsupported where no unnamed file can be linked.
   LinkResult LinkUnnamed(const char* name);
-  bool Link();
+  // Closes a file linked under the target's name; a close that fails takes the name away again.
+  bool CloseLinked();
   // Where no unnamed file can be linked: its bytes go into a named one, committed instead.
   bool CommitAsNamed();
   // Closes the file and removes a named one, keeping errno as the failure left it.

@@ -412,6 +412,17 @@ TEST_F(ToolMount, HostileNamesLeaveNothingReachableOutsideTheMount) {
   }
 }
 
+// The command line of process `pid`; empty when it cannot be read, as when the process has
+// ended since the listing named it.
+std::string CommandLineOf(const char* pid) {
+  const int fd = open(("/proc/" + std::string(pid) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  std::string args;
+  char buffer[4096];
+  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) args.append(buffer, n);
+  if (fd >= 0) close(fd);
+  return args;
+}
+
 // The process serving the kelvo mount of the image `image` (absolute): the one whose command
 // line names it and holds /dev/fuse open; -1 when there is none.
 pid_t MountProcessOf(const std::string& image) {
@@ -420,8 +431,7 @@ pid_t MountProcessOf(const std::string& image) {
   while (const struct dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
     const pid_t pid = pid_t(std::atoi(entry->d_name));
     if (pid <= 0 || pid == getpid()) continue;
-    std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
-    std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    const std::string args = CommandLineOf(entry->d_name);
     if (args.find(std::string("mount") + '\0' + image + '\0') == std::string::npos) continue;
     const std::string fds = "/proc/" + std::string(entry->d_name) + "/fd";
     DIR* list = opendir(fds.c_str());

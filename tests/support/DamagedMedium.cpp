@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <fuse.h>
 #include <linux/loop.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -56,12 +59,28 @@ int Read(const char*, char* out, size_t size, off_t offset, struct fuse_file_inf
 
 bool IsRoot() { return geteuid() == 0; }
 
+// The server's loop may be blocked in its read of the FUSE device when it is told to end: a
+// connection still held (a loop device whose detach waits for its last opener) never answers
+// it. A signal without SA_RESTART breaks that read, and the loop then sees it is to end.
+constexpr int kWakeSignal = SIGUSR2;
+
+void Wake(int) {}
+
+void CatchWake() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = Wake;
+  sigemptyset(&action.sa_mask);
+  sigaction(kWakeSignal, &action, nullptr);
+}
+
 }  // namespace
 
 struct DamagedMedium::Server {
   std::string mountPoint;
   struct fuse* fuse = nullptr;
   bool mounted = false;
+  std::atomic<bool> ended{false};
   std::thread loop;
 };
 
@@ -145,7 +164,12 @@ DamagedMedium::DamagedMedium(std::vector<uint8_t> bytes)
   }
   m_server->mounted = true;
   struct fuse* fuse = m_server->fuse;
-  m_server->loop = std::thread([fuse] { fuse_loop(fuse); });
+  Server* server = m_server.get();
+  CatchWake();
+  m_server->loop = std::thread([fuse, server] {
+    fuse_loop(fuse);
+    server->ended = true;
+  });
 
   const std::string file = m_server->mountPoint + kFileName;
   m_backing = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
@@ -195,7 +219,13 @@ DamagedMedium::~DamagedMedium() {
     fuse_exit(m_server->fuse);
     fuse_unmount(m_server->fuse);
   }
-  if (m_server->loop.joinable()) m_server->loop.join();
+  if (m_server->loop.joinable()) {
+    while (!m_server->ended) {
+      pthread_kill(m_server->loop.native_handle(), kWakeSignal);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_server->loop.join();
+  }
   if (m_server->fuse != nullptr) fuse_destroy(m_server->fuse);
   if (!m_server->mountPoint.empty()) rmdir(m_server->mountPoint.c_str());
 }
